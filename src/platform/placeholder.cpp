@@ -1,0 +1,1 @@
+int qv_platform_placeholder;

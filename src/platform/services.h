@@ -1,0 +1,97 @@
+// The few services through which the windows reach the outside world. Production code uses
+// the real ones (libmpv, QMessageBox/QFileDialog, the system clock, WebEngine, QSettings);
+// tests hand in their own.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qv {
+
+// The embedded media player. Only these members are used by the program.
+class MediaPlayer {
+public:
+    virtual ~MediaPlayer() = default;
+    // Loads the file (UTF-8 path as a QString) and starts playing it at once.
+    virtual void setURL(const QString& file) = 0;
+    // 1 = stopped (ended, stop called, or the file could not be played), 2 = paused,
+    // anything else = playing or loading.
+    virtual int playState() const = 0;
+    // A short German text of the state, shown unchanged while paused.
+    virtual QString status() const = 0;
+    // The stop operation of the player's own controls.
+    virtual void stop() = 0;
+    // The widget that shows the player's controls and video; may be nullptr for fakes.
+    virtual QWidget* widget() = 0;
+};
+
+// Message boxes, the one-button alert and the file-open dialog. Modal dialogs run a nested
+// event loop, so timers keep ticking while a question waits.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Yes/No with a question icon; true for Yes.
+    virtual bool askYesNo(const QString& text, const QString& caption) = 0;
+    // OK with a stop icon.
+    virtual void stopMessage(const QString& text, const QString& caption) = 0;
+    // A one-button alert (the about box, the import's closing message).
+    virtual void alert(const QString& text, const QString& caption = QString()) = 0;
+    // File-open dialog starting in folder, file box pre-filled with prefilledName, one filter
+    // entry. Returns the chosen full name ("" when cancelled); the folder open when the user
+    // confirmed becomes the current folder. The name need not exist.
+    virtual QString openFile(const QString& caption, const QString& folder,
+                             const QString& prefilledName, const QString& filter) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    // A whole number from lo to hi, both included, every value equally likely.
+    virtual int between(int lo, int hi) = 0;
+};
+
+// The per-user key/value store that stands in for the registry.
+class UserStore {
+public:
+    virtual ~UserStore() = default;
+    virtual QString value(const QString& keyPath, const QString& name) const = 0;
+    // Creates the key when missing.
+    virtual void setValue(const QString& keyPath, const QString& name, const QString& value) = 0;
+};
+
+// The embedded web browser of the internet window.
+class Browser {
+public:
+    virtual ~Browser() = default;
+    virtual void navigate(const QUrl& url) = 0;
+    virtual void pageSetup() = 0;
+    virtual void printPreview() = 0;
+    virtual QWidget* widget() = 0;
+};
+
+// Everything a window needs from outside, gathered once. Factories so that every new
+// window can get its own browser.
+struct Services {
+    std::function<std::unique_ptr<MediaPlayer>(QWidget* parent)> makePlayer;
+    std::function<std::unique_ptr<Browser>(QWidget* parent)> makeBrowser;
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<RandomSource> random;
+    std::shared_ptr<UserStore> store;
+};
+
+// The real services of the running program.
+Services productionServices();
+
+}  // namespace qv

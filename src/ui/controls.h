@@ -1,0 +1,172 @@
+// The controls of the main window that Qt does not offer as they are needed: the data grid
+// bound to a table or to the found list, the found list itself, the picture box, the drive
+// box, the image list and the playback timer.
+#pragma once
+
+#include <QColor>
+#include <QComboBox>
+#include <QFrame>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+#include <QVector>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTableView;
+namespace xbase {
+class Engine;
+class Table;
+}
+
+// ---------------------------------------------------------------------------------------
+// `gefunden`: the in-memory found list. Fields hold exactly the bytes written to them
+// (Windows-1252), neither filled with blanks nor cut.
+class FoundList {
+public:
+    static const std::vector<std::string>& fieldNames();  // NAME TITEL ALBUM GENRE INTERPRET DATUM PFAD ISTSCHON
+
+    void append();              // new last row, current; text fields empty, ISTSCHON false
+    void empty();               // no rows, current 0; flags unchanged
+    void goTop();
+    void skip(long n = 1);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    int count() const { return int(rows_.size()); }
+    int current() const { return current_; }  // 1-based, 0 while empty
+    void setCurrent(int row);                 // the grid moves it; 1..count
+
+    // Field access on the current row (names in any case). Reading with no row gives "".
+    std::string get(const std::string& field) const;
+    bool getLogical(const std::string& field) const;
+    void set(const std::string& field, const std::string& value);
+    void setLogical(const std::string& field, bool value);
+    // Field access of any row, 1-based, for drawing.
+    std::string getAt(int row, const std::string& field) const;
+    bool getLogicalAt(int row, const std::string& field) const;
+
+    uint64_t changeCount() const { return changes_; }
+
+private:
+    struct Row {
+        std::vector<std::string> text;  // by field index; ISTSCHON kept in flag
+        bool istschon = false;
+    };
+    int fieldIndex(const std::string& field) const;
+    std::vector<Row> rows_;
+    int current_ = 0;
+    bool eof_ = false;
+    bool bof_ = false;
+    uint64_t changes_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// One row being drawn, handed to a column's image query.
+class GridRow {
+public:
+    virtual ~GridRow() = default;
+    virtual std::string text(const std::string& field) const = 0;  // stored bytes
+    virtual bool logical(const std::string& field) const = 0;
+};
+
+struct GridColumn {
+    QString name;      // the column's control name, e.g. "mp3name"
+    QString caption;   // header text
+    QString field;     // field of the data source
+    int width = 100;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QColor textColor;  // invalid: the grid's colour
+    bool fixed = false;  // can be neither resized nor moved
+    // Image per row (0 = none), asked while the row is drawn.
+    std::function<int(const GridRow&)> queryImageIndex;
+    // Header click (button released on the header without drag or resize).
+    std::function<void()> headerClick;
+};
+
+// A data grid with a small title bar above its column headers. It shows the current record
+// of its data source as the highlighted row and moves the data source when the user moves
+// the row. It takes every key itself: typed characters go to onChar (Windows-1252 code,
+// Enter = 13), every key press also goes to onGetDlgCode (virtual-key code, see keys.h)
+// before the grid's own movement keys; Tab and Shift+Tab move between the visible grids.
+class DataGrid : public QFrame {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent, const QString& objectName);
+
+    void bindTable(xbase::Engine* engine, const QString& alias);
+    void bindFoundList(FoundList* list);
+    void addColumn(const GridColumn& column);
+    void setImages(const QVector<QIcon>* images);  // numbered from 1
+    void setColours(const QColor& text, const QColor& highlightBack, const QColor& highlightText);
+
+    void setCaption(const QString& caption);
+    QString caption() const;
+    // Redisplay from the data source; the highlighted row follows its current record.
+    void refresh();
+    // Moves the current row one on (and the data source with it).
+    void skipRow();
+
+    QTableView* view() const;
+    int rowCount() const;
+    int currentRowIndex() const;  // 0-based row shown highlighted, -1 for none
+    void setCurrentRowIndex(int row);  // as a click on that row
+
+    // Events.
+    std::function<void()> onSetFocus;
+    std::function<void()> onClick;
+    std::function<void()> onDblClk;
+    std::function<void(int charCode)> onChar;
+    std::function<void(int virtualKey)> onGetDlgCode;
+
+    struct Private;
+
+private:
+    Private* d;
+};
+
+// ---------------------------------------------------------------------------------------
+// `picturebox1`: draws its picture scaled as large as it fits, aspect kept, centred.
+class PictureBox : public QLabel {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent);
+    void setImage(const QImage& image);
+    QImage image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QImage image_;
+};
+
+// `playlistenlaufwerk`: the mounted volumes, each item "ROOT\tDISPLAY NAME".
+class DriveBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveBox(QWidget* parent);
+    // The chosen entry's text, empty until a drive is picked.
+    QString chosenText() const;
+    // The drive of the chosen entry: the text before the Tab.
+    QString chosenDrive() const;
+};
+
+// `Timer1`: setting the period of a running timer restarts it; a stopped timer stays stopped.
+class PlaybackTimer : public QTimer {
+    Q_OBJECT
+public:
+    explicit PlaybackTimer(QObject* parent);
+    // Periods below this floor are raised to it so that a blank TIMER cannot spin a core.
+    static constexpr int kMinimumPeriodMs = 20;
+    void setPeriod(int ms);
+    int period() const { return period_; }
+
+private:
+    int period_ = 100;
+};
+
+// `ImageList1`: 24 icons numbered from 1.
+QVector<QIcon> loadImageList();

@@ -1,0 +1,180 @@
+// The table engine: dBASE III tables (.dbf) with one Clipper NTX index file per order.
+//
+// Work areas numbered from 1 hold one open table each under an alias. Tables are opened
+// exclusively (an operating-system lock, so a second running copy is refused). Every change
+// is written to the files as it happens: a killed process loses at most the record being
+// written. Text is stored as bytes (the program keeps Windows-1252 there; see cp1252.h).
+//
+// Errors (damaged files, files that are no table, locks held by another process, write
+// failures) are thrown as xbase::Error with a German message that names the file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace xbase {
+
+class Error : public std::runtime_error {
+public:
+    Error(const std::string& file, const std::string& germanMessage)
+        : std::runtime_error(germanMessage), file_(file) {}
+    const std::string& file() const { return file_; }
+
+private:
+    std::string file_;
+};
+
+struct FieldDef {
+    std::string name;  // stored upper case, at most 10 characters
+    char type = 'C';   // 'C', 'N', 'D' or 'L' (either case on input)
+    int length = 1;
+    int decimals = 0;
+};
+
+// Settings that apply to every work area (the run-time settings of the application object).
+struct Settings {
+    bool deletedHidden = true;  // deleted records are passed over by navigation and counts
+};
+
+class Order;  // one attached NTX index file (private to the engine)
+
+// One open table with its attached orders. Obtained from Engine; never copied.
+class Table {
+public:
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const std::string& alias() const;
+    const std::string& path() const;
+    const std::vector<FieldDef>& fields() const;
+    int fieldIndex(const std::string& name) const;  // -1 when the table has no such field (any case)
+
+    // ---- navigation (deleted records are passed over while Settings::deletedHidden) ----
+    uint32_t recno() const;       // count + 1 on the end-of-table record
+    uint32_t recCount() const;    // records in the file, deleted ones included
+    bool eof() const;
+    bool bof() const;
+    bool found() const;           // result of the last seek / locate / wildcard seek
+    void goTop();
+    void goBottom();
+    void go(uint32_t recno);      // 0 or past the count: end-of-table record (eof and bof true)
+    void skip(long n = 1);        // in the controlling order, or file order without one
+    uint32_t countVisible();      // records not hidden, over the whole table
+
+    // ---- fields of the current record; on the end-of-table record reads give blank values
+    //      and writes do nothing ----
+    std::string getRaw(const std::string& field) const;   // the stored bytes, with blanks
+    std::string getString(const std::string& field) const; // C as stored (blank padded)
+    std::string getTrimmed(const std::string& field) const; // C with blanks removed on both sides
+    double getNumber(const std::string& field) const;       // N; blank or '*'-filled gives 0
+    bool getLogical(const std::string& field) const;        // T t Y y are true
+    std::string getDate(const std::string& field) const;    // "YYYYMMDD" or 8 blanks
+    void putString(const std::string& field, const std::string& value); // filled with blanks or cut
+    void putNumber(const std::string& field, double value);  // right-aligned; too wide: '*' filled
+    void putLogical(const std::string& field, bool value);
+    void putDate(const std::string& field, const std::string& yyyymmdd);
+
+    // Reads a field of any record without moving the current record (grids draw rows so).
+    // Blank value for a record number out of range.
+    std::string peekRaw(uint32_t recno, const std::string& field) const;
+
+    bool deleted() const;         // deletion flag of the current record
+    void deleteRecord();          // marks deleted; keys stay in the orders
+    void recall();
+
+    // ---- records ----
+    void append();                // blank record at the end, made current; orders kept
+    void pack();                  // removes deleted records, renumbers, rebuilds the orders
+    void zap();                   // empties the table and every attached order
+    // Copies the visible records in controlling order into a new table of equal structure
+    // (a file of that name is replaced).
+    void copyTo(const std::string& path) const;
+
+    // ---- orders ----
+    // Builds the index file from a key expression over this table's fields and attaches it
+    // as the last order (a file of that name is replaced). Supported expressions:
+    // FIELD, ALIAS->FIELD, UPPER(...), and '+' joins of character fields.
+    void createIndex(const std::string& path, const std::string& keyExpression);
+    void attachIndex(const std::string& path);  // appended as the next order number
+    void detachIndexes();                       // all of them; natural order controls
+    void reindex();                             // rebuilds every attached order
+    int orderCount() const;
+    int order() const;                          // controlling order number, 0 = natural order
+    void setOrder(int n);                       // keeps the current record
+    std::string orderKeyExpression(int n) const;
+
+    // Seek on the controlling order. A text matches keys that begin with it (cut to the key
+    // length). Numeric orders take the number's text as written by putNumber. No match:
+    // end-of-table record, or with soft, the first greater key.
+    bool seek(const std::string& key, bool soft = false);
+    bool seek(double key, bool soft = false);
+    // Continuing wildcard seek over the controlling order's keys after the current record's
+    // key: '*' any run, '?' one byte, other bytes equal (case matters), matched from the key's
+    // start with trailing bytes allowed. Starting on the end-of-table record finds nothing.
+    bool wildSeek(const std::string& pattern);
+
+    // From the top (in controlling order), the first visible record meeting the condition.
+    bool locate(const std::function<bool(const Table&)>& condition);
+    // Calls step for every visible record from the top to the end, in controlling order.
+    void evaluate(const std::function<void(Table&)>& step);
+
+    // Record numbers of the visible records in controlling order: what a grid shows.
+    std::vector<uint32_t> visibleRecnos();
+    // Grows with every change to the table or its controlling order; grids compare it.
+    uint64_t changeCount() const;
+
+    struct Impl;
+
+private:
+    friend class Engine;
+    explicit Table(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// The work areas.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Settings& settings();
+
+    // Creates a table file from a structure (a file of that name is replaced).
+    static void create(const std::string& path, const std::vector<FieldDef>& fields);
+
+    // Opens a table exclusively. area 0: the selected area when it is free, else the lowest
+    // free one; the area becomes selected. The alias defaults to the file name without folder
+    // and extension; it must begin with a letter or '_' and hold only letters, digits and '_',
+    // and must not be in use. A name without a folder means the current folder.
+    Table& use(const std::string& path, const std::string& alias = "", int area = 0);
+
+    void select(int area);                      // any number from 1; may be empty
+    bool select(const std::string& alias);      // false when no area has that alias
+    int selected() const;
+    int lowestFreeArea() const;
+    Table* area(int n);                          // nullptr when empty
+    Table* area(const std::string& alias);       // any case; nullptr when not open
+    Table* current();                            // the selected area's table or nullptr
+
+    void close(int area);
+    void closeAll();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Upper-casing of keys, patterns and duplicate tests: only a-z change.
+std::string upperAscii(std::string s);
+
+// True when a file exists, whatever the case of its name's letters (the folder is taken as is).
+bool fileExistsAnyCase(const std::string& path);
+
+}  // namespace xbase
