@@ -83,6 +83,9 @@ public:
 // Everything a window needs from outside, gathered once. Factories so that every new
 // window can get its own browser.
 struct Services {
+    // The program's folder: liste.DBF and playliste.DBF are opened there. The executable's
+    // folder in production; tests use a folder of their own.
+    QString programFolder;
     std::function<std::unique_ptr<MediaPlayer>(QWidget* parent)> makePlayer;
     std::function<std::unique_ptr<Browser>(QWidget* parent)> makeBrowser;
     std::shared_ptr<Dialogs> dialogs;

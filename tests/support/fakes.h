@@ -1,0 +1,135 @@
+// Stand-ins for the outside world, for tests of the windows.
+#pragma once
+
+#include <QDateTime>
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "platform/services.h"
+
+namespace qvtest {
+
+class FakePlayer : public qv::MediaPlayer {
+public:
+    QStringList played;          // every URL handed over, in order
+    int state = 1;               // what playState() answers
+    QString statusText = "Angehalten";
+    int stops = 0;
+    void setURL(const QString& file) override { played << file; state = 3; }
+    int playState() const override { return state; }
+    QString status() const override { return statusText; }
+    void stop() override { ++stops; state = 1; }
+    QWidget* widget() override { return nullptr; }
+};
+
+// Answers questions from a script; unanswered questions get `defaultYes`.
+class FakeDialogs : public qv::Dialogs {
+public:
+    std::deque<bool> answers;
+    bool defaultYes = false;
+    std::deque<QString> files;   // answers to openFile ("" = cancelled)
+    QStringList asked;           // texts of every question, stop message and alert
+    QStringList captions;
+    bool askYesNo(const QString& text, const QString& caption) override {
+        asked << text;
+        captions << caption;
+        if (answers.empty()) return defaultYes;
+        bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void stopMessage(const QString& text, const QString& caption) override {
+        asked << text;
+        captions << caption;
+    }
+    void alert(const QString& text, const QString& caption) override {
+        asked << text;
+        captions << caption;
+    }
+    QString openFile(const QString& caption, const QString&, const QString&, const QString&) override {
+        captions << caption;
+        if (files.empty()) return QString();
+        QString f = files.front();
+        files.pop_front();
+        // The real dialog makes the chosen folder current.
+        if (!f.isEmpty()) QDir::setCurrent(QFileInfo(f).absolutePath());
+        return f;
+    }
+};
+
+class FakeClock : public qv::Clock {
+public:
+    QDateTime t = QDateTime(QDate(2026, 12, 14), QTime(12, 20, 22));
+    QDateTime now() const override { return t; }
+};
+
+// Returns the scripted values in turn, then lo.
+class FakeRandom : public qv::RandomSource {
+public:
+    std::deque<int> values;
+    int between(int lo, int hi) override {
+        if (values.empty()) return lo;
+        int v = values.front();
+        values.pop_front();
+        return std::max(lo, std::min(hi, v));
+    }
+};
+
+class FakeStore : public qv::UserStore {
+public:
+    std::map<QString, QString> values;
+    QString value(const QString& key, const QString& name) const override {
+        auto it = values.find(key + "\\" + name);
+        return it == values.end() ? QString() : it->second;
+    }
+    void setValue(const QString& key, const QString& name, const QString& v) override {
+        values[key + "\\" + name] = v;
+    }
+};
+
+class FakeBrowser : public qv::Browser {
+public:
+    QList<QUrl> visited;
+    int pageSetups = 0;
+    int previews = 0;
+    void navigate(const QUrl& url) override { visited << url; }
+    void pageSetup() override { ++pageSetups; }
+    void printPreview() override { ++previews; }
+    QWidget* widget() override { return nullptr; }
+};
+
+// A full set of fakes; the pointers stay reachable for assertions.
+struct FakeServices {
+    FakePlayer* player = nullptr;  // the last player made
+    std::vector<FakeBrowser*> browsers;
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeRandom> random = std::make_shared<FakeRandom>();
+    std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
+
+    qv::Services services(const QString& programFolder) {
+        qv::Services s;
+        s.programFolder = programFolder;
+        s.makePlayer = [this](QWidget*) {
+            auto p = std::make_unique<FakePlayer>();
+            player = p.get();
+            return std::unique_ptr<qv::MediaPlayer>(std::move(p));
+        };
+        s.makeBrowser = [this](QWidget*) {
+            auto b = std::make_unique<FakeBrowser>();
+            browsers.push_back(b.get());
+            return std::unique_ptr<qv::Browser>(std::move(b));
+        };
+        s.dialogs = dialogs;
+        s.clock = clock;
+        s.random = random;
+        s.store = store;
+        return s;
+    }
+};
+
+}  // namespace qvtest
