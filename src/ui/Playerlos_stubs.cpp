@@ -1,0 +1,67 @@
+// Handlers that are not written yet. Whoever defines a handler in its own file removes
+// its line here. This file goes away when it is empty.
+#include "ui/Playerlos.h"
+
+// settings/internet windows (Playerlos_windows.cpp)
+void Playerlos::CoolMenuItem16_OnClick() {}
+void Playerlos::CoolMenuItem20_OnClick() {}
+
+// lists and keys (Playerlos_lists.cpp, Playerlos_keys.cpp)
+void Playerlos::suchen_OnKillFocus() {}
+void Playerlos::suchen_OnSetFocus() {}
+void Playerlos::eigeneliste_OnSetFocus() {}
+void Playerlos::Button_suchen_OnClick() {}
+void Playerlos::button_umschalten_OnClick() {}
+void Playerlos::mp3liste_OnSetFocus() {}
+int Playerlos::mp3name_OnQueryImageIndex(const GridRow&) { return 0; }
+void Playerlos::mp3name_OnHeaderClick() {}
+void Playerlos::mp3titel_OnHeaderClick() {}
+void Playerlos::mp3interpret_OnHeaderClick() {}
+void Playerlos::mp3album_OnHeaderClick() {}
+void Playerlos::mp3genre_OnHeaderClick() {}
+void Playerlos::mp3pfad_OnHeaderClick() {}
+void Playerlos::fundliste_OnClick() {}
+void Playerlos::fundliste_OnSetFocus() {}
+int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow&) { return 0; }
+void Playerlos::eigeneliste_OnChar(int) {}
+void Playerlos::eigeneliste_OnGetDlgCode(int) {}
+void Playerlos::mp3liste_OnChar(int) {}
+void Playerlos::mp3liste_OnGetDlgCode(int) {}
+void Playerlos::fundliste_OnChar(int) {}
+void Playerlos::fundliste_OnGetDlgCode(int) {}
+
+// playback (Playerlos_playback.cpp)
+void Playerlos::Playerlos_OnSetFocus() {}
+void Playerlos::Timer1_OnTimeOut() {}
+void Playerlos::eigeneliste_OnLButtonDblClk() {}
+void Playerlos::mp3liste_OnLButtonDblClk() {}
+void Playerlos::fundliste_OnLButtonDblClk() {}
+void Playerlos::skippen_OnClick() {}
+void Playerlos::loeschbox_OnClick() {}
+void Playerlos::zufallbox_OnClick() {}
+
+// playlist (Playerlos_playlist.cpp)
+void Playerlos::Button_nach_oben_OnClick() {}
+void Playerlos::Button_anhaengen_OnClick() {}
+void Playerlos::Button_anheangen_OnLButtonDblClk() {}
+void Playerlos::Button_einfuegen_OnClick() {}
+void Playerlos::Button_playlisteladen_OnClick() {}
+void Playerlos::Button_playlistespeichern_OnClick() {}
+void Playerlos::Button_nach_unten_OnClick() {}
+void Playerlos::Button_rechts_raus_OnClick() {}
+void Playerlos::CoolMenuItem18_OnClick() {}
+void Playerlos::CoolMenuItem22_OnClick() {}
+void Playerlos::CoolMenuItem24_OnClick() {}
+void Playerlos::rechtsloesch_OnClick() {}
+void Playerlos::linksloesch_OnClick() {}
+void Playerlos::markloesch_OnClick() {}
+
+// import (Playerlos_import.cpp)
+void Playerlos::datenimport_OnClick() {}
+void Playerlos::mp3import_OnClick() {}
+void Playerlos::filmimport_OnClick() {}
+
+// tree (Playerlos_tree.cpp)
+void Playerlos::Baumauswertung_OnClick() {}
+void Playerlos::TreeView1_OnLButtonDblClk() {}
+void Playerlos::TreeView1_OnGetDlgCode(int) {}
