@@ -188,6 +188,12 @@ private:
     static int leadingNumber(const std::string& text);
 
     // ---- list helpers (Playerlos_lists.cpp) ----
+    void showLeftGrid(DataGrid* shown, DataGrid* hidden);
+    void sortLibrary(int order);
+    void showEditingButtons(bool leftList);
+    // the grids' keys (Playerlos_keys.cpp)
+    bool leftListChar(int code, bool foundList);
+    void leftListVirtualKey(int virtualKey, bool libraryGrid);
 
     // ---- playlist helpers (Playerlos_playlist.cpp) ----
 

@@ -6,30 +6,6 @@
 void Playerlos::CoolMenuItem16_OnClick() {}
 void Playerlos::CoolMenuItem20_OnClick() {}
 
-// lists and keys (Playerlos_lists.cpp, Playerlos_keys.cpp)
-void Playerlos::suchen_OnKillFocus() {}
-void Playerlos::suchen_OnSetFocus() {}
-void Playerlos::eigeneliste_OnSetFocus() {}
-void Playerlos::Button_suchen_OnClick() {}
-void Playerlos::button_umschalten_OnClick() {}
-void Playerlos::mp3liste_OnSetFocus() {}
-int Playerlos::mp3name_OnQueryImageIndex(const GridRow&) { return 0; }
-void Playerlos::mp3name_OnHeaderClick() {}
-void Playerlos::mp3titel_OnHeaderClick() {}
-void Playerlos::mp3interpret_OnHeaderClick() {}
-void Playerlos::mp3album_OnHeaderClick() {}
-void Playerlos::mp3genre_OnHeaderClick() {}
-void Playerlos::mp3pfad_OnHeaderClick() {}
-void Playerlos::fundliste_OnClick() {}
-void Playerlos::fundliste_OnSetFocus() {}
-int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow&) { return 0; }
-void Playerlos::eigeneliste_OnChar(int) {}
-void Playerlos::eigeneliste_OnGetDlgCode(int) {}
-void Playerlos::mp3liste_OnChar(int) {}
-void Playerlos::mp3liste_OnGetDlgCode(int) {}
-void Playerlos::fundliste_OnChar(int) {}
-void Playerlos::fundliste_OnGetDlgCode(int) {}
-
 // playback (Playerlos_playback.cpp)
 void Playerlos::Playerlos_OnSetFocus() {}
 void Playerlos::Timer1_OnTimeOut() {}

@@ -1,0 +1,187 @@
+// The left-hand lists: the wildcard search of the library into the found list, switching
+// between library and found list, sorting the library by column header, the played mark
+// in the Name columns, and the focus handlers that keep the editing buttons, the selected
+// work area and fundlisteAktiv.
+#include <QString>
+
+#include "ui/Playerlos.h"
+#include "ui/search_pattern.h"
+
+namespace {
+
+// Orders of LISTE by number.
+constexpr int kOrderName = 1;
+constexpr int kOrderPfad = 2;
+constexpr int kOrderTitel = 3;
+constexpr int kOrderInterpret = 4;
+constexpr int kOrderAlbum = 5;
+constexpr int kOrderGenre = 6;
+constexpr int kOrderSuch = 7;
+
+constexpr int kPlayedMark = 16;  // image of ImageList1 for a played title
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Search field and search
+
+void Playerlos::suchen_OnSetFocus() {
+    tables.select(1);
+    xbase::Table* liste = tables.current();
+    if (!liste) return;
+    liste->goTop();
+    if (mp3liste) mp3liste->refresh();
+}
+
+void Playerlos::suchen_OnKillFocus() {
+    tables.select(1);
+    xbase::Table* liste = tables.current();
+    if (!liste) return;
+    // `such` controls from here on, even when the text turns out to be empty.
+    if (liste->orderCount() >= kOrderSuch) liste->setOrder(kOrderSuch);
+
+    const std::string text = toTable(suchen->text());
+    if (search::isBlankText(text)) return;
+
+    const uint32_t remembered = liste->recno();
+    gefunden.empty();
+    long hits = 0;
+    const std::string pattern = search::buildPattern(text);
+    anzeige->setText(fromTable(pattern));
+
+    std::string lastHit;
+    bool hasLastHit = false;
+    auto takeHit = [&] {
+        gefunden.append();
+        gefunden.set("NAME", liste->getString("NAME"));
+        gefunden.set("TITEL", liste->getString("TITEL"));
+        gefunden.set("GENRE", liste->getString("GENRE"));
+        gefunden.set("INTERPRET", liste->getString("INTERPRET"));
+        gefunden.set("ALBUM", liste->getString("ALBUM"));
+        gefunden.set("PFAD", liste->getString("PFAD"));
+        gefunden.setLogical("ISTSCHON", liste->getLogical("ISTSCHON"));
+        gefunden.set("DATUM", liste->getString("DATUM"));
+        lastHit = search::hitLine(gefunden.get("TITEL"), gefunden.get("INTERPRET"),
+                                  gefunden.get("GENRE"));
+        hasLastHit = true;
+        ++hits;
+    };
+
+    try {
+        // The continuing wildcard seek tests only the keys after the current record's, so
+        // the first record's own key is tested here.
+        liste->goTop();
+        if (!liste->eof()) {
+            const std::string firstKey = search::suchKey(
+                liste->getRaw("NAME"), liste->getRaw("PFAD"), liste->getRaw("TITEL"),
+                liste->getRaw("INTERPRET"), liste->getRaw("ALBUM"), liste->getRaw("GENRE"));
+            if (search::wildMatch(pattern, firstKey)) takeHit();
+            while (liste->wildSeek(pattern)) takeHit();
+        }
+    } catch (const xbase::Error& e) {
+        services.dialogs->stopMessage(
+            QStringLiteral("Die Suche wurde abgebrochen: %1").arg(QString::fromStdString(e.what())),
+            QStringLiteral("Suchen"));
+    }
+    // The label shows the last hit; nothing is drawn in between, so it is written once.
+    if (hasLastHit) anzeige->setText(fromTable(lastHit));
+
+    Panel_status->setText(fromTable(pattern));
+    liste->go(remembered);
+    state.fundlisteAktiv = true;
+    fundliste->setCaption(QStringLiteral("Gefundene Stücke: ") + countText(hits));
+    if (hits == 0) {
+        gefunden.append();
+        gefunden.set("TITEL", search::notFoundTitle(pattern));
+        gefunden.set("PFAD", "/");
+    }
+    gefunden.goTop();
+    showLeftGrid(fundliste, mp3liste);
+}
+
+void Playerlos::Button_suchen_OnClick() {
+    tables.select(1);
+    mp3liste->show();
+    mp3liste->refresh();
+    // The focus moves before the found grid is hidden, so that hiding it passes the focus
+    // to no other control on the way.
+    suchen->setFocus(Qt::OtherFocusReason);
+    fundliste->hide();
+}
+
+void Playerlos::button_umschalten_OnClick() {
+    if (state.fundlisteAktiv) {
+        tables.select(1);
+        button_umschalten->setText(QStringLiteral("Suchliste (Q)"));
+        state.fundlisteAktiv = false;
+        showLeftGrid(mp3liste, fundliste);
+    } else {
+        state.fundlisteAktiv = true;
+        button_umschalten->setText(QStringLiteral("Alle Titel (Q)"));
+        showLeftGrid(fundliste, mp3liste);
+    }
+}
+
+void Playerlos::fundliste_OnClick() { state.fundlisteAktiv = true; }
+
+// Shows one left grid in place of the other, redisplays it and gives it the focus (which
+// runs its focus handler). The other grid is hidden only after the focus has moved, so the
+// focus never wanders through a third control.
+void Playerlos::showLeftGrid(DataGrid* shown, DataGrid* hidden) {
+    shown->show();
+    shown->refresh();
+    shown->setFocus(Qt::OtherFocusReason);
+    hidden->hide();
+}
+
+// ---------------------------------------------------------------------------------------
+// Column headers of the library grid: the current record stays, only its neighbours change.
+
+void Playerlos::sortLibrary(int order) {
+    tables.select(1);
+    xbase::Table* liste = tables.current();
+    if (!liste || order > liste->orderCount()) return;
+    liste->setOrder(order);
+    mp3liste->refresh();
+}
+
+void Playerlos::mp3name_OnHeaderClick() { sortLibrary(kOrderName); }
+void Playerlos::mp3pfad_OnHeaderClick() { sortLibrary(kOrderPfad); }
+void Playerlos::mp3titel_OnHeaderClick() { sortLibrary(kOrderTitel); }
+void Playerlos::mp3interpret_OnHeaderClick() { sortLibrary(kOrderInterpret); }
+void Playerlos::mp3album_OnHeaderClick() { sortLibrary(kOrderAlbum); }
+void Playerlos::mp3genre_OnHeaderClick() { sortLibrary(kOrderGenre); }
+
+// ---------------------------------------------------------------------------------------
+// Played mark
+
+int Playerlos::mp3name_OnQueryImageIndex(const GridRow& row) {
+    return row.logical("ISTSCHON") ? kPlayedMark : 0;
+}
+
+int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow& row) {
+    return row.logical("ISTSCHON") ? kPlayedMark : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Focus handlers: the editing buttons follow the grid focused last.
+
+void Playerlos::showEditingButtons(bool leftList) {
+    Button_einfuegen->setVisible(leftList);
+    Button_anheangen->setVisible(leftList);
+    Button_rechts_raus->setVisible(!leftList);
+    Button_nach_oben->setVisible(!leftList);
+    Button_nach_unten->setVisible(!leftList);
+}
+
+void Playerlos::mp3liste_OnSetFocus() {
+    showEditingButtons(true);
+    tables.select(1);
+}
+
+void Playerlos::fundliste_OnSetFocus() {
+    showEditingButtons(true);
+    state.fundlisteAktiv = true;
+}
+
+void Playerlos::eigeneliste_OnSetFocus() { showEditingButtons(false); }
