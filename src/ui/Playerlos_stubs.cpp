@@ -2,10 +2,6 @@
 // its line here. This file goes away when it is empty.
 #include "ui/Playerlos.h"
 
-// settings/internet windows (Playerlos_windows.cpp)
-void Playerlos::CoolMenuItem16_OnClick() {}
-void Playerlos::CoolMenuItem20_OnClick() {}
-
 // playback (Playerlos_playback.cpp)
 void Playerlos::Playerlos_OnSetFocus() {}
 void Playerlos::Timer1_OnTimeOut() {}

@@ -1,0 +1,156 @@
+#include "ui/Parameter.h"
+
+#include <QCloseEvent>
+
+#include "xbase/cp1252.h"
+
+namespace {
+
+// Open settings windows, oldest first.
+QList<Parameter*>& registry() {
+    static QList<Parameter*> windows;
+    return windows;
+}
+
+constexpr int kOpeningMs = 1000;
+
+bool isOne(const std::string& field) { return !field.empty() && field[0] == '1'; }
+
+}  // namespace
+
+Parameter::Parameter(xbase::Engine& tables, MainState& state, const qv::Services& services)
+    : QWidget(nullptr), tables_(tables), state_(state), services_(services) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Parameter"));
+    setWindowTitle(QStringLiteral("Parameter"));
+    setGeometry(57, 21, 295, 187);
+
+    RadioButton1 = new QRadioButton(QStringLiteral("mit Cover"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(165, 69, 100, 15);
+
+    Label1 = new QLabel(QStringLiteral("Timer in ms"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(53, 22, 80, 16);
+
+    RadioButton2 = new QRadioButton(QStringLiteral("ohne Cover"), this);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setGeometry(165, 93, 100, 15);
+
+    timer = new MaskedEdit(this);
+    timer->setObjectName(QStringLiteral("timer"));
+    timer->setText(QStringLiteral("MaskEdit1"));
+    timer->setGeometry(165, 22, 80, 22);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("mit Bedienung"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(13, 71, 106, 18);
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1_OnClick(); });
+
+    registry().append(this);
+
+    Parameter_OnLoad();
+    show();
+    animateOpening();
+}
+
+Parameter::~Parameter() {
+    // Destroyed without a close: the record is written all the same.
+    Parameter_OnDestroy();
+    registry().removeAll(this);
+}
+
+QList<Parameter*> Parameter::openWindows() { return registry(); }
+
+void Parameter::saveAndCloseAll(xbase::Engine& tables) {
+    const QList<Parameter*> windows = registry();
+    for (Parameter* w : windows) {
+        if (&w->tables_ != &tables) continue;
+        w->Parameter_OnDestroy();
+        w->close();
+    }
+}
+
+void Parameter::animateOpening() {
+    const QRect full = geometry();
+    QRect start(QPoint(0, 0), QSize(1, 1));
+    start.moveCenter(full.center());
+    opening_ = new QPropertyAnimation(this, "geometry", this);
+    opening_->setDuration(kOpeningMs);
+    opening_->setStartValue(start);
+    opening_->setEndValue(full);
+    opening_->start();
+}
+
+xbase::Table* Parameter::param() const { return tables_.area(std::string("PARAM")); }
+
+void Parameter::report(const std::exception& e) {
+    if (services_.dialogs)
+        services_.dialogs->stopMessage(QString::fromUtf8(e.what()), QStringLiteral("Parameter"));
+}
+
+void Parameter::Parameter_OnLoad() {
+    try {
+        tables_.select(5);
+        xbase::Table* t = param();
+        if (!t) {
+            throw xbase::Error("param.DBF", "Die Einstellungstabelle PARAM ist nicht geöffnet.");
+        }
+        for (const char* f : {"TIMER", "MITJPG", "MITST"}) {
+            if (t->fieldIndex(f) < 0)
+                throw xbase::Error(t->path(), "Der Einstellungstabelle " + t->path() +
+                                                  " fehlt das Feld " + f + ".");
+        }
+        if (t->eof()) {
+            t->append();
+            t->putString("MITJPG", "0");
+            t->putString("MITST", "0");
+            t->putString("TIMER", "120");
+        }
+        timer->setText(QString::fromUtf8(cp1252::toUtf8(t->getRaw("TIMER"))));
+        if (isOne(t->getRaw("MITJPG")))
+            RadioButton1->setChecked(true);
+        else
+            RadioButton2->setChecked(true);
+        setCheckBox1Value(isOne(t->getRaw("MITST")) ? 1 : 0);
+        loaded_ = true;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
+void Parameter::CheckBox1_OnClick() { setCheckBox1Value(checkBox1Value_ == 1 ? 0 : 1); }
+
+void Parameter::setCheckBox1Value(int value) {
+    checkBox1Value_ = value == 1 ? 1 : 0;
+    CheckBox1->setChecked(checkBox1Value_ == 1);
+}
+
+void Parameter::closeEvent(QCloseEvent* e) {
+    // The field gives up the focus first, so the close handler reads what it shows.
+    if (timer->hasFocus()) timer->clearFocus();
+    Parameter_OnDestroy();
+    e->accept();
+}
+
+void Parameter::Parameter_OnDestroy() {
+    if (written_) return;
+    written_ = true;
+    registry().removeAll(this);
+    // A window whose load failed holds no values of the record: it must not overwrite it.
+    if (!loaded_) return;
+    const bool cover = RadioButton1->isChecked();
+    const bool keys = checkBox1Value_ == 1;
+    // The flags take effect even when the record cannot be written.
+    state_.mitCover = cover;
+    state_.mitBedienung = keys;
+    try {
+        xbase::Table* t = param();
+        if (!t) throw xbase::Error("param.DBF", "Die Einstellungstabelle PARAM ist nicht geöffnet.");
+        t->putString("TIMER", cp1252::fromUtf8(timer->text().toStdString()));
+        t->putString("MITJPG", cover ? "1" : "0");
+        t->putString("MITST", keys ? "1" : "0");
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
