@@ -61,6 +61,10 @@ public:
     virtual int between(int lo, int hi) = 0;
 };
 
+// Where the per-user store keeps the browser's download folder.
+inline const QString kDownloadKeyPath = QStringLiteral("Software\\Microsoft\\Internet Explorer");
+inline const QString kDownloadValueName = QStringLiteral("Download Directory");
+
 // The per-user key/value store that stands in for the registry.
 class UserStore {
 public:

@@ -1,0 +1,115 @@
+#include "platform/desktop_services.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace qv {
+
+namespace {
+
+// The boxes have no owner: the main window stays usable and its timer keeps ticking while
+// one waits, so the box runs its own event loop instead of blocking the application.
+QAbstractButton* waitForAnswer(QMessageBox& box) {
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    loop.exec();
+    return box.clickedButton();
+}
+
+void showOk(QMessageBox::Icon icon, const QString& text, const QString& caption) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText("OK");
+    box.setEscapeButton(QMessageBox::Ok);
+    waitForAnswer(box);
+}
+
+}  // namespace
+
+bool QtDialogs::askYesNo(const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
+    QAbstractButton* yes = box.button(QMessageBox::Yes);
+    yes->setText("Ja");
+    box.button(QMessageBox::No)->setText("Nein");
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return waitForAnswer(box) == yes;
+}
+
+void QtDialogs::stopMessage(const QString& text, const QString& caption) {
+    showOk(QMessageBox::Critical, text, caption);
+}
+
+void QtDialogs::alert(const QString& text, const QString& caption) {
+    showOk(QMessageBox::Information, text, caption);
+}
+
+QString QtDialogs::openFile(const QString& caption, const QString& folder,
+                            const QString& prefilledName, const QString& filter) {
+    QFileDialog dlg(nullptr, caption, folder, filter);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The name in the file box need not exist: the folder is what the user chooses.
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setLabelText(QFileDialog::LookIn, "Suchen in:");
+    dlg.setLabelText(QFileDialog::FileName, "Dateiname:");
+    dlg.setLabelText(QFileDialog::FileType, "Dateityp:");
+    dlg.setLabelText(QFileDialog::Accept, "Öffnen");
+    dlg.setLabelText(QFileDialog::Reject, "Abbrechen");
+    if (!prefilledName.isEmpty()) dlg.selectFile(prefilledName);
+    if (dlg.exec() != QDialog::Accepted) return QString();
+    const QString chosen = dlg.selectedFiles().value(0);
+    if (chosen.isEmpty()) return QString();
+    const QFileInfo info(chosen);
+    const QString dir = info.absolutePath();
+    QDir::setCurrent(dir);
+    return QDir::cleanPath(dir + "/" + info.fileName());
+}
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+StdRandom::StdRandom() : engine_(std::random_device{}()) {}
+
+StdRandom::StdRandom(unsigned seed) : engine_(seed) {}
+
+int StdRandom::between(int lo, int hi) {
+    if (hi <= lo) return lo;
+    return std::uniform_int_distribution<int>(lo, hi)(engine_);
+}
+
+SettingsStore::SettingsStore()
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "QV Player",
+                                            "QV Player")) {}
+
+SettingsStore::SettingsStore(const QString& iniFile)
+    : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::settingsKey(const QString& keyPath, const QString& name) {
+    QString key = keyPath;
+    key.replace('\\', '/');
+    while (key.endsWith('/')) key.chop(1);
+    return key.isEmpty() ? name : key + "/" + name;
+}
+
+QString SettingsStore::value(const QString& keyPath, const QString& name) const {
+    settings_->sync();  // another window or a second copy of the program may have written
+    return settings_->value(settingsKey(keyPath, name)).toString();
+}
+
+void SettingsStore::setValue(const QString& keyPath, const QString& name, const QString& value) {
+    settings_->setValue(settingsKey(keyPath, name), value);
+    settings_->sync();
+}
+
+}  // namespace qv
