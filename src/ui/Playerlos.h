@@ -198,6 +198,20 @@ private:
     // ---- playlist helpers (Playerlos_playlist.cpp) ----
 
     // ---- playback helpers (Playerlos_playback.cpp) ----
+    enum class CoverCall { LibraryStart, ListStart, TimerLibraryOrPlaylist, TimerFoundList };
+    void coverScan(CoverCall caller);
+    void slideStep();
+    void showCover(const QString& file);
+    void showDefaultPicture();
+    void showClock();
+    void markPlayedInLibrary(const std::string& pfad, const std::string& name);
+    void playTitle(const QString& file);
+    void playbackFailed(const xbase::Error& e);
+    void advanceLibrary();
+    void advancePlaylist();
+    void advanceFoundList();
+    int loeschOption_ = 0;  // stored state of loeschbox: 1 = on
+    int zufallOption_ = 0;  // stored state of zufallbox: 1 = on
 
     // ---- import helpers (Playerlos_import.cpp) ----
 

@@ -2,16 +2,6 @@
 // its line here. This file goes away when it is empty.
 #include "ui/Playerlos.h"
 
-// playback (Playerlos_playback.cpp)
-void Playerlos::Playerlos_OnSetFocus() {}
-void Playerlos::Timer1_OnTimeOut() {}
-void Playerlos::eigeneliste_OnLButtonDblClk() {}
-void Playerlos::mp3liste_OnLButtonDblClk() {}
-void Playerlos::fundliste_OnLButtonDblClk() {}
-void Playerlos::skippen_OnClick() {}
-void Playerlos::loeschbox_OnClick() {}
-void Playerlos::zufallbox_OnClick() {}
-
 // playlist (Playerlos_playlist.cpp)
 void Playerlos::Button_nach_oben_OnClick() {}
 void Playerlos::Button_anhaengen_OnClick() {}

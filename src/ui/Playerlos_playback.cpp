@@ -1,0 +1,369 @@
+// Playback: starting a title from the three lists, the playback timer that moves on to the
+// next title whenever the player has stopped, the cover pictures of the playing title's
+// folder tree with their slide show, and the clock.
+#include <QDir>
+#include <algorithm>
+#include <vector>
+
+#include "media/cover_scan.h"
+#include "ui/Playerlos.h"
+#include "ui/playback_logic.h"
+
+namespace {
+
+constexpr int kAreaListe = 1;
+constexpr int kAreaPlayliste = 2;
+constexpr int kOrderPfad = 2;
+constexpr int kStopped = 1;
+constexpr int kPaused = 2;
+constexpr int kSlideTicks = 3;  // a new picture every third tick
+
+using playback::nowPlaying;
+using playback::titleFile;
+using playback::titleFolder;
+using playback::trimBlanks;
+
+const QString kPlaylistCaption = QStringLiteral("Playlisten Stücke: ");
+
+// A failing folder change leaves the current folder as it was; the scan then runs there.
+void enterFolder(const std::string& pfad) { QDir::setCurrent(titleFolder(pfad)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Starting a title
+
+void Playerlos::mp3liste_OnLButtonDblClk() {
+    xbase::Table* liste = tables.area(kAreaListe);
+    // An empty library (or one standing past its last record) has no title to start.
+    if (!liste || liste->eof()) return;
+    try {
+        state.fundlisteAktiv = false;
+        tables.select(kAreaListe);
+        state.abspielposition = int(liste->recno());
+        state.abspielquelle = 1;
+        const std::string pfad = liste->getRaw("PFAD");
+        const std::string name = liste->getRaw("NAME");
+        enterFolder(pfad);
+        coverScan(CoverCall::LibraryStart);
+        liste->putLogical("ISTSCHON", true);
+        anzeige->setText(nowPlaying({liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
+                                     liste->getRaw("GENRE")}));
+        playTitle(titleFile(pfad, name));
+        mp3liste->refresh();
+    } catch (const xbase::Error& e) {
+        playbackFailed(e);
+    }
+}
+
+void Playerlos::fundliste_OnLButtonDblClk() {
+    if (gefunden.count() == 0) return;
+    try {
+        const std::string pfad = gefunden.get("PFAD");
+        const std::string name = gefunden.get("NAME");
+        markPlayedInLibrary(pfad, name);
+        state.fundlisteAktiv = true;
+        gefunden.setLogical("ISTSCHON", true);
+        xbase::Table* liste = tables.area(kAreaListe);
+        state.abspielposition = liste ? int(liste->recno()) : 0;
+        state.abspielquelle = 3;
+        enterFolder(pfad);
+        coverScan(CoverCall::ListStart);
+        anzeige->setText(
+            nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
+        playTitle(titleFile(pfad, name));
+    } catch (const xbase::Error& e) {
+        playbackFailed(e);
+    }
+}
+
+void Playerlos::eigeneliste_OnLButtonDblClk() {
+    xbase::Table* playliste = tables.area(kAreaPlayliste);
+    if (!playliste || playliste->eof()) return;  // an empty playlist has no title
+    try {
+        state.fundlisteAktiv = false;
+        const std::string pfad = playliste->getRaw("PFAD");
+        const std::string name = playliste->getRaw("NAME");
+        markPlayedInLibrary(pfad, name);
+        tables.select(kAreaPlayliste);
+        state.abspielquelle = 2;
+        state.abspielposition = int(playliste->getNumber("NR"));
+        enterFolder(pfad);
+        coverScan(CoverCall::ListStart);
+        anzeige->setText(nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"),
+                                     playliste->getRaw("GENRE")}));
+        playTitle(titleFile(pfad, name));
+    } catch (const xbase::Error& e) {
+        playbackFailed(e);
+    }
+}
+
+void Playerlos::skippen_OnClick() {
+    if (Player) Player->stop();
+}
+
+// Qt has ticked the box before the click arrives: the stored state follows the box.
+void Playerlos::loeschbox_OnClick() { loeschOption_ = loeschbox->isChecked() ? 1 : 0; }
+
+void Playerlos::zufallbox_OnClick() { zufallOption_ = zufallbox->isChecked() ? 1 : 0; }
+
+void Playerlos::Playerlos_OnSetFocus() {
+    switch (state.abspielquelle) {
+    case 1: mp3liste->setFocus(Qt::OtherFocusReason); break;
+    case 2: eigeneliste->setFocus(Qt::OtherFocusReason); break;
+    case 3: fundliste->setFocus(Qt::OtherFocusReason); break;
+    default: break;
+    }
+}
+
+// The library record with the title's folder and file name (both compared in upper case)
+// gets its played mark. The library keeps its record and its controlling order.
+void Playerlos::markPlayedInLibrary(const std::string& pfad, const std::string& name) {
+    tables.select(kAreaListe);
+    xbase::Table* liste = tables.area(kAreaListe);
+    if (!liste) return;
+    const int order = liste->order();
+    const uint32_t recno = liste->recno();
+    const std::string folder = xbase::upperAscii(trimBlanks(pfad));
+    const std::string file = xbase::upperAscii(trimBlanks(name));
+    auto sameFolder = [&](const xbase::Table& t) {
+        return xbase::upperAscii(trimBlanks(t.getRaw("PFAD"))) == folder;
+    };
+    auto sameFile = [&](const xbase::Table& t) {
+        return xbase::upperAscii(trimBlanks(t.getRaw("NAME"))) == file;
+    };
+    bool found = false;
+    if (liste->orderCount() >= kOrderPfad) {
+        liste->setOrder(kOrderPfad);
+        // The key is the whole field, so that "/a" does not also find "/ab".
+        std::string key = folder;
+        const int width = liste->fieldIndex("PFAD") >= 0
+                              ? liste->fields()[size_t(liste->fieldIndex("PFAD"))].length
+                              : 0;
+        if (int(key.size()) < width) key.resize(size_t(width), ' ');
+        if (liste->seek(key)) {
+            for (; !liste->eof() && sameFolder(*liste); liste->skip(1)) {
+                if (sameFile(*liste)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+    } else {
+        found = liste->locate([&](const xbase::Table& t) { return sameFolder(t) && sameFile(t); });
+    }
+    if (found) liste->putLogical("ISTSCHON", true);
+    liste->go(recno);
+    liste->setOrder(order);
+}
+
+void Playerlos::playTitle(const QString& file) {
+    if (Player) Player->setURL(file);
+}
+
+// A table that cannot be read or written stops the play source, so that the following ticks
+// do not run into the same fault again while the message waits.
+void Playerlos::playbackFailed(const xbase::Error& e) {
+    state.abspielquelle = 0;
+    services.dialogs->stopMessage(
+        QStringLiteral("Der nächste Titel kann nicht gespielt werden: %1")
+            .arg(QString::fromStdString(e.what())),
+        QStringLiteral("Abspielen"));
+}
+
+// ---------------------------------------------------------------------------------------
+// The playback timer
+
+void Playerlos::Timer1_OnTimeOut() {
+    const int playState = Player ? Player->playState() : kStopped;
+    if (playState == kStopped) {
+        try {
+            switch (state.abspielquelle) {
+            case 1: advanceLibrary(); break;
+            case 2: advancePlaylist(); break;
+            case 3: advanceFoundList(); break;
+            default: break;
+            }
+        } catch (const xbase::Error& e) {
+            playbackFailed(e);
+        }
+    } else {
+        if (playState == kPaused) anzeige->setText(Player->status());
+        slideStep();
+    }
+    showClock();
+}
+
+void Playerlos::advanceLibrary() {
+    mp3liste->setFocus(Qt::OtherFocusReason);
+    tables.select(kAreaListe);
+    xbase::Table* liste = tables.area(kAreaListe);
+    if (!liste) return;
+    liste->go(uint32_t(std::max(0, state.abspielposition)));
+    if (zufallOption_ == 1) {
+        std::vector<uint32_t> unplayed;
+        liste->evaluate([&](xbase::Table& t) {
+            if (!t.getLogical("ISTSCHON")) unplayed.push_back(t.recno());
+        });
+        std::sort(unplayed.begin(), unplayed.end());
+        const uint32_t next = playback::pickUnplayed(unplayed, liste->recCount(), *services.random);
+        liste->go(next ? next : uint32_t(std::max(0, state.abspielposition)));
+        if (!next) return;  // every title has played
+    } else {
+        liste->skip(1);
+        if (liste->eof()) return;  // the end of the library
+    }
+    const std::string pfad = liste->getRaw("PFAD");
+    const std::string name = liste->getRaw("NAME");
+    enterFolder(pfad);
+    coverScan(CoverCall::TimerLibraryOrPlaylist);
+    liste->putLogical("ISTSCHON", true);
+    playTitle(titleFile(pfad, name));
+    anzeige->setText(nowPlaying({liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
+                                 liste->getRaw("ALBUM"), liste->getRaw("GENRE")}));
+    state.abspielposition = int(liste->recno());
+    mp3liste->refresh();
+}
+
+void Playerlos::advancePlaylist() {
+    eigeneliste->setFocus(Qt::OtherFocusReason);
+    tables.select(kAreaPlayliste);
+    xbase::Table* playliste = tables.area(kAreaPlayliste);
+    if (!playliste) return;
+    long count = long(playliste->countVisible());
+    const bool lastFound = playliste->seek(double(state.abspielposition));
+    bool removed = false;
+    if (loeschOption_ == 1 && lastFound) {
+        Button_rechts_raus_OnClick();
+        removed = true;
+        --count;
+        tables.select(kAreaPlayliste);
+    }
+    bool next = false;
+    if (zufallOption_ == 1) {
+        if (count > 0) {
+            playliste->go(uint32_t(services.random->between(1, int(count))));
+            next = !playliste->eof();
+        }
+    } else if (lastFound) {
+        if (removed) {
+            // The entries keep their numbers: the next one is the first above the removed.
+            playliste->seek(double(state.abspielposition) + 1, true);
+        } else {
+            playliste->skip(1);
+        }
+        next = !playliste->eof();
+    }
+    if (!next) return;  // the end of the playlist
+
+    const std::string pfad = playliste->getRaw("PFAD");
+    const std::string name = playliste->getRaw("NAME");
+    playTitle(titleFile(pfad, name));
+    enterFolder(pfad);
+    coverScan(CoverCall::TimerLibraryOrPlaylist);
+    markPlayedInLibrary(pfad, name);
+    tables.select(kAreaPlayliste);
+    anzeige->setText(nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"),
+                                 playliste->getRaw("ALBUM"), playliste->getRaw("GENRE")}));
+    state.abspielposition = int(playliste->getNumber("NR"));
+    eigeneliste->setCaption(kPlaylistCaption + countText(count));
+    eigeneliste->refresh();
+    eigeneliste->setFocus(Qt::OtherFocusReason);
+}
+
+void Playerlos::advanceFoundList() {
+    fundliste->setFocus(Qt::OtherFocusReason);
+    gefunden.skip(1);
+    if (gefunden.eof()) return;  // stays on its last row
+    const std::string pfad = gefunden.get("PFAD");
+    const std::string name = gefunden.get("NAME");
+    playTitle(titleFile(pfad, name));
+    anzeige->setText(
+        nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
+    enterFolder(pfad);
+    coverScan(CoverCall::TimerFoundList);
+    gefunden.setLogical("ISTSCHON", true);
+    markPlayedInLibrary(pfad, name);
+    fundliste->setFocus(Qt::OtherFocusReason);
+    fundliste->refresh();
+}
+
+// ---------------------------------------------------------------------------------------
+// Cover pictures and clock
+
+// The pictures of the current folder's tree, and what the caller shows of them.
+void Playerlos::coverScan(CoverCall caller) {
+    if (!state.mitCover) {
+        if (caller == CoverCall::LibraryStart) state.coverindex = 1;
+        return;
+    }
+    state.coverliste = qv::scanCovers(QDir::currentPath());
+    if (state.coverliste.isEmpty()) {
+        switch (caller) {
+        case CoverCall::LibraryStart: break;
+        case CoverCall::ListStart: state.coverindex = 1; break;
+        case CoverCall::TimerLibraryOrPlaylist:
+        case CoverCall::TimerFoundList:
+            showDefaultPicture();
+            state.coverindex = 1;
+            break;
+        }
+        return;
+    }
+    const QString first = state.coverliste.first();
+    switch (caller) {
+    case CoverCall::LibraryStart:
+    case CoverCall::ListStart:
+        showCover(first);
+        break;
+    case CoverCall::TimerLibraryOrPlaylist: {
+        const QString name = playback::reduceDoubledSlashes(first);
+        showCover(name);
+        Panel_status->setText(name);
+        ++state.coverindex;
+        break;
+    }
+    case CoverCall::TimerFoundList:
+        showCover(playback::reduceDoubledSlashes(first));
+        ++state.coverindex;
+        break;
+    }
+}
+
+// Every third tick on which the player is not stopped: the next picture of the list.
+void Playerlos::slideStep() {
+    ++state.covertakt;
+    if (state.covertakt < kSlideTicks) return;
+    if (!state.mitCover) return;  // keeps counting: turning covers on shows a picture at once
+    if (!state.coverliste.isEmpty()) {
+        if (state.coverindex > state.coverliste.size() || state.coverindex < 1)
+            state.coverindex = 1;
+        const QString name = state.coverliste.at(state.coverindex - 1);
+        Panel_status->setText(name);
+        showCover(name);
+        ++state.coverindex;
+    } else {
+        showDefaultPicture();
+        state.coverindex = 1;
+    }
+    state.covertakt = 0;
+}
+
+// A picture that cannot be read (gone, damaged, no picture at all) shows the default one.
+void Playerlos::showCover(const QString& file) {
+    if (!showPicture(file)) showDefaultPicture();
+}
+
+void Playerlos::showDefaultPicture() {
+    QString folder = state.startOrdner;
+    if (!folder.endsWith('/')) folder += '/';
+    showPicture(folder + QStringLiteral("qv.bmp"));
+}
+
+void Playerlos::showClock() {
+    const QDateTime now = services.clock->now();
+    const QString time = playback::clockTime(now);
+    Labeluhr->setText(time);
+    panel_datum->setText(playback::clockDate(now));
+    panel_zeit->setText(time);
+}

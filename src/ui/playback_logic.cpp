@@ -1,0 +1,63 @@
+#include "ui/playback_logic.h"
+
+#include <QFile>
+#include <algorithm>
+
+#include "platform/services.h"
+#include "xbase/cp1252.h"
+
+namespace playback {
+
+std::string trimBlanks(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const size_t last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+std::string titlePath(const std::string& pfad, const std::string& name) {
+    std::string path = trimBlanks(pfad);
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + trimBlanks(name);
+}
+
+QString titleFile(const std::string& pfad, const std::string& name) {
+    return QString::fromStdString(cp1252::toUtf8(titlePath(pfad, name)));
+}
+
+QString titleFolder(const std::string& pfad) {
+    return QString::fromStdString(cp1252::toUtf8(trimBlanks(pfad)));
+}
+
+QString nowPlaying(std::initializer_list<std::string> fields) {
+    std::string line;
+    bool first = true;
+    for (const std::string& f : fields) {
+        if (!first) line += ' ';
+        line += trimBlanks(f);
+        first = false;
+    }
+    return QString::fromStdString(cp1252::toUtf8(line));
+}
+
+QString reduceDoubledSlashes(QString name) {
+    while (name.contains(QLatin1String("//"))) name.replace(QLatin1String("//"), QLatin1String("/"));
+    return name;
+}
+
+QString clockTime(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
+
+QString clockDate(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy")); }
+
+uint32_t pickUnplayed(const std::vector<uint32_t>& unplayed, uint32_t recordCount,
+                      qv::RandomSource& random) {
+    if (unplayed.empty() || recordCount == 0) return 0;
+    constexpr int kDraws = 64;
+    for (int i = 0; i < kDraws; ++i) {
+        const auto drawn = uint32_t(random.between(1, int(recordCount)));
+        if (std::binary_search(unplayed.begin(), unplayed.end(), drawn)) return drawn;
+    }
+    return unplayed[size_t(random.between(1, int(unplayed.size())) - 1)];
+}
+
+}  // namespace playback
