@@ -1,0 +1,123 @@
+#include "media/file_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace filesearch {
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Length of the UTF-8 sequence that begins at s[i] (1 for a stray byte).
+std::size_t charLength(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    std::size_t k = 1;
+    while (k < n && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80) ++k;
+    return k;
+}
+
+enum class Kind { Other, File, Folder };
+
+// What an entry is, without following a link to a folder.
+Kind kindOf(const std::string& full, unsigned char dtype) {
+    if (dtype == DT_REG) return Kind::File;
+    if (dtype == DT_DIR) return Kind::Folder;
+    struct stat st {};
+    if (dtype == DT_UNKNOWN) {
+        if (::lstat(full.c_str(), &st) != 0) return Kind::Other;
+        if (S_ISREG(st.st_mode)) return Kind::File;
+        if (S_ISDIR(st.st_mode)) return Kind::Folder;
+        if (!S_ISLNK(st.st_mode)) return Kind::Other;
+    } else if (dtype != DT_LNK) {
+        return Kind::Other;
+    }
+    // A link: listed when it leads to a file, never walked into.
+    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Kind::File;
+    return Kind::Other;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+void walk(const std::string& folder, std::string_view mask, std::vector<std::string>& out) {
+    // The folder's entries are read whole and the folder closed before walking on, so that
+    // a deep tree does not hold one open folder per level.
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+    std::vector<Entry> entries;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.') continue;  // ".", ".." and hidden entries
+            entries.push_back({e->d_name, e->d_type});
+        }
+        ::closedir(dir);
+    }
+    for (const Entry& e : entries) {
+        const std::string full = join(folder, e.name);
+        switch (kindOf(full, e.type)) {
+        case Kind::File:
+            if (matchesMask(e.name, mask)) out.push_back(full);
+            break;
+        case Kind::Folder:
+            walk(full, mask, out);
+            break;
+        case Kind::Other:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool matchesMask(std::string_view name, std::string_view mask) {
+    // Greedy match with one backtrack point: the last '*' seen.
+    std::size_t n = 0, m = 0;
+    std::size_t starM = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size() && mask[m] == '?') {
+            n += charLength(name, n);
+            ++m;
+        } else if (m < mask.size() && lower(mask[m]) == lower(name[n])) {
+            ++n;
+            ++m;
+        } else if (starM != std::string_view::npos) {
+            m = starM + 1;
+            starN += charLength(name, starN);
+            n = starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+std::vector<std::string> findFiles(const std::string& folder, std::string_view mask) {
+    std::string start = folder;
+    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    std::vector<std::string> out;
+    walk(start, mask, out);
+    return out;
+}
+
+std::string folderOf(const std::string& fullName) {
+    const auto slash = fullName.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return fullName.substr(0, slash);
+}
+
+std::string nameOf(const std::string& fullName) {
+    const auto slash = fullName.rfind('/');
+    return slash == std::string::npos ? fullName : fullName.substr(slash + 1);
+}
+
+}  // namespace filesearch
