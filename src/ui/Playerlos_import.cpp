@@ -1,0 +1,320 @@
+// Import into the library: the MP3 files of a folder tree with their tags, the film files of
+// a folder tree, and one single file of any kind, which is also handed to the player.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "media/file_search.h"
+#include "media/id3.h"
+#include "ui/Playerlos.h"
+#include "ui/playback_logic.h"
+#include "xbase/cp1252.h"
+
+namespace {
+
+constexpr int kAreaListe = 1;
+constexpr int kOrderName = 1;
+constexpr std::size_t kNameWidth = 100;
+constexpr std::size_t kPfadWidth = 230;
+
+// The film kinds, in the order in which their records are added.
+const char* const kFilmMasks[] = {"*.AVI", "*.VOB", "*.WMV", "*.MPEG", "*.MPG", "*.FLV"};
+
+const QString kFolderFilter = QStringLiteral("Verzeichniss (*. )");
+
+QString count10(long n) { return Playerlos::countText(n); }
+
+std::string onDisk(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A file as the library stores it: NAME and PFAD in Windows-1252. A name that the library
+// cannot hold exactly (a character outside the code page, too long for its field, blanks at
+// an end, which the title's file name drops) would give a record pointing at another file.
+struct LibraryName {
+    std::string name;
+    std::string pfad;
+    bool storable = false;
+};
+
+bool sameBack(const std::string& utf8, const std::string& stored) {
+    bool lossless = false;
+    const std::string back = cp1252::fromUtf8(utf8, &lossless);
+    return lossless && back == stored && cp1252::toUtf8(stored) == utf8;
+}
+
+LibraryName libraryName(const std::string& folderUtf8, const std::string& nameUtf8) {
+    LibraryName n;
+    n.name = cp1252::fromUtf8(nameUtf8);
+    n.pfad = cp1252::fromUtf8(folderUtf8);
+    n.storable = sameBack(nameUtf8, n.name) && sameBack(folderUtf8, n.pfad) && !n.name.empty() &&
+                 n.name.size() <= kNameWidth && n.pfad.size() <= kPfadWidth && n.name.front() != ' ' &&
+                 n.name.back() != ' ' && n.pfad.back() != ' ';
+    return n;
+}
+
+LibraryName libraryName(const std::string& fullUtf8) {
+    return libraryName(filesearch::folderOf(fullUtf8), filesearch::nameOf(fullUtf8));
+}
+
+// The duplicate test on the order `name`: the whole key, so that a library record whose name
+// merely begins with this one does not hide the file.
+bool inLibrary(xbase::Table& liste, const std::string& name) {
+    std::string key = xbase::upperAscii(name);
+    key.resize(kNameWidth, ' ');
+    return liste.seek(key);
+}
+
+void appendFile(xbase::Table& liste, const LibraryName& n) {
+    liste.append();
+    liste.putString("NAME", n.name);
+    liste.putString("PFAD", n.pfad);
+}
+
+// The folder of a name the file dialog returned: up to its last '/', the root as "/".
+QString folderOfChoice(const QString& chosen) {
+    const int slash = chosen.lastIndexOf('/');
+    if (slash < 0) return QDir::currentPath();
+    return slash == 0 ? QStringLiteral("/") : chosen.left(slash);
+}
+
+QString nameOfChoice(const QString& chosen) { return chosen.mid(chosen.lastIndexOf('/') + 1); }
+
+QString unstorableNote(long n) {
+    if (n == 0) return {};
+    return QStringLiteral("\n\n%1 Datei(en) nicht importiert: Name oder Ordner ist zu lang, endet mit "
+                          "einem Leerzeichen oder enthält Zeichen, die die Bibliothek nicht speichern "
+                          "kann.")
+        .arg(n);
+}
+
+QString failureNote(const std::exception& e) {
+    return QStringLiteral("\n\nDer Import wurde abgebrochen:\n") + QString::fromUtf8(e.what());
+}
+
+// Lets the window repaint now and then while a long import runs; no input is taken.
+class Repaint {
+public:
+    Repaint() { clock_.start(); }
+    void now() {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        clock_.restart();
+    }
+    void sometimes() {
+        if (clock_.elapsed() >= 100) now();
+    }
+
+private:
+    QElapsedTimer clock_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// MP3 folder tree
+
+void Playerlos::mp3import_OnClick() {
+    Timer1->stop();
+    const QString before = QDir::currentPath();
+    tables.select(kAreaListe);
+    if (xbase::Table* liste = tables.area(kAreaListe)) liste->setOrder(kOrderName);
+
+    const QString chosen =
+        services.dialogs->openFile(QString(), QDir::currentPath(), QStringLiteral("MP3 Verzeichniss"), kFolderFilter);
+    xbase::Table* liste = tables.area(kAreaListe);
+    if (chosen.isEmpty() || !liste) {
+        Timer1->start();
+        return;
+    }
+    const QString folder = folderOfChoice(chosen);
+
+    long imported = 0;
+    long unstorable = 0;
+    QString failure;
+    Repaint repaint;
+    try {
+        liste->setOrder(kOrderName);
+        QDir::setCurrent(folder);
+        anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
+        repaint.now();
+
+        id3::GenreNames genres;
+        for (const QString& g : state.genreNamen) genres.push_back(toTable(g));
+
+        for (const std::string& file : filesearch::findFiles(onDisk(folder), "*.mp3")) {
+            const LibraryName n = libraryName(file);
+            if (!n.storable) {
+                ++unstorable;
+                continue;
+            }
+            if (inLibrary(*liste, n.name)) continue;
+            appendFile(*liste, n);
+            const id3::Tags tags = id3::fromFile(file, genres);
+            liste->putString("TITEL", tags.titel);
+            liste->putString("INTERPRET", tags.interpret);
+            liste->putString("ALBUM", tags.album);
+            liste->putString("DATUM", tags.datum);
+            liste->putString("KOMENTAR", tags.komentar);
+            liste->putString("GENRE", tags.genre);
+            anzeige->setText("Import Nummer : " + count10(imported));
+            ++imported;
+            repaint.sometimes();
+            // The tables outlive every event of the running program; this only guards
+            // against a window being torn down under the import.
+            if (!(liste = tables.area(kAreaListe))) break;
+        }
+    } catch (const std::exception& e) {
+        failure = failureNote(e);
+    }
+
+    try {
+        if ((liste = tables.area(kAreaListe))) {
+            mp3liste->setCaption("Gesamt Stücke: " + count10(long(liste->countVisible())));
+            anzeige->setText("Import Nummer : " + count10(imported) + " Indexe aufbauen");
+            repaint.now();
+            liste->reindex();
+            liste->setOrder(kOrderName);
+            liste->goTop();
+        }
+    } catch (const std::exception& e) {
+        if (failure.isEmpty()) failure = failureNote(e);
+    }
+
+    const QString done = count10(imported) + " Stücke Importiert";
+    services.dialogs->stopMessage(done + unstorableNote(unstorable) + failure, QString());
+    anzeige->setText(done);
+    mp3liste->refresh();
+    mp3liste->takeFocus();
+    QDir::setCurrent(before);
+    Timer1->start();
+}
+
+// ---------------------------------------------------------------------------------------
+// Film folder tree
+
+void Playerlos::filmimport_OnClick() {
+    Timer1->stop();
+    tables.select(kAreaListe);
+    if (xbase::Table* liste = tables.area(kAreaListe)) liste->setOrder(kOrderName);
+
+    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(),
+                                                      QStringLiteral("Film Verzeichniss"), kFolderFilter);
+    xbase::Table* liste = tables.area(kAreaListe);
+    if (chosen.isEmpty() || !liste) {
+        Timer1->start();
+        return;
+    }
+    const QString folder = folderOfChoice(chosen);
+
+    long imported = 0;
+    long unstorable = 0;
+    QString failure;
+    Repaint repaint;
+    try {
+        QDir::setCurrent(folder);
+        liste->setOrder(kOrderName);
+        anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
+        repaint.now();
+
+        const std::string year = services.clock->now().toString(QStringLiteral("yyyy")).toStdString();
+        // One walk serves all kinds: each kind takes its files in walk order.
+        const std::vector<std::string> files = filesearch::findFiles(onDisk(folder), "*");
+        for (const char* mask : kFilmMasks) {
+            liste->setOrder(kOrderName);
+            for (const std::string& file : files) {
+                const std::string nameUtf8 = filesearch::nameOf(file);
+                if (!filesearch::matchesMask(nameUtf8, mask)) continue;
+                const LibraryName n = libraryName(filesearch::folderOf(file), nameUtf8);
+                if (!n.storable) {
+                    ++unstorable;
+                    continue;
+                }
+                if (inLibrary(*liste, n.name)) continue;
+                appendFile(*liste, n);
+                ++imported;
+                liste->putString("TITEL", n.name);
+                liste->putString("DATUM", year);
+                liste->putString("KOMENTAR", "Importierter Film");
+                liste->putString("GENRE", "Film");
+                anzeige->setText(count10(imported));
+                repaint.sometimes();
+                if (!(liste = tables.area(kAreaListe))) break;
+            }
+            if (!liste) break;
+        }
+        if (liste) mp3liste->setCaption("Gesamt  Stücke: " + count10(long(liste->countVisible())));
+    } catch (const std::exception& e) {
+        failure = failureNote(e);
+    }
+
+    tables.select(kAreaListe);
+    Timer1->start();
+    if ((liste = tables.area(kAreaListe))) {
+        try {
+            liste->setOrder(kOrderName);
+            liste->goTop();
+        } catch (const std::exception& e) {
+            if (failure.isEmpty()) failure = failureNote(e);
+        }
+    }
+    mp3liste->refresh();
+    mp3liste->takeFocus();
+    const QString done = count10(imported) + " Filme Importiert";
+    anzeige->setText(done);
+    services.dialogs->stopMessage(done + unstorableNote(unstorable) + failure, QString());
+}
+
+// ---------------------------------------------------------------------------------------
+// Single file
+
+void Playerlos::datenimport_OnClick() {
+    Timer1->stop();
+    tables.select(kAreaListe);
+
+    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(),
+                                                      QStringLiteral("Einzelne Datei"), QStringLiteral("Alles (*.*)"));
+    xbase::Table* liste = tables.area(kAreaListe);
+    if (chosen.isEmpty() || !liste) {
+        Timer1->start();
+        return;
+    }
+    const QString folder = folderOfChoice(chosen);
+    const QString name = nameOfChoice(chosen);
+
+    try {
+        QDir::setCurrent(folder);
+        liste->setOrder(kOrderName);
+        const LibraryName n = libraryName(onDisk(folder), onDisk(name));
+        if (!n.storable) {
+            services.dialogs->stopMessage(
+                "Die Datei\n" + QDir::toNativeSeparators(chosen) +
+                    "\nwurde nicht importiert: Name oder Ordner ist zu lang, endet mit einem Leerzeichen "
+                    "oder enthält Zeichen, die die Bibliothek nicht speichern kann.",
+                QString());
+            Timer1->start();
+            return;
+        }
+        if (!inLibrary(*liste, n.name)) appendFile(*liste, n);
+        anzeige->setText(name);
+        if (Player) Player->setURL(playback::titleFile(liste->getRaw("PFAD"), liste->getRaw("NAME")));
+
+        const long count = long(liste->countVisible());
+        services.dialogs->stopMessage(count10(count) + " Stücke Importiert", QString());
+        mp3liste->setCaption("Gesamt  Stücke: " + count10(count));
+        // The box let other handlers run; the library is addressed anew.
+        if ((liste = tables.area(kAreaListe))) {
+            liste->reindex();
+            liste->setOrder(kOrderName);
+            liste->goTop();
+        }
+    } catch (const std::exception& e) {
+        services.dialogs->stopMessage("Die Datei\n" + QDir::toNativeSeparators(chosen) +
+                                          "\nwurde nicht importiert:\n" + QString::fromUtf8(e.what()),
+                                      QString());
+    }
+    mp3liste->refresh();
+    mp3liste->takeFocus();
+    Timer1->start();
+}
