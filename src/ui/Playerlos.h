@@ -171,6 +171,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void reject() override;  // Esc outside the grids asks the close question
     void done(int r) override;
+    // Tab and Shift+Tab: only between the visible grids, in creation order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool loadFailed_ = false;
@@ -186,6 +188,7 @@ private:
 
     // ---- load helpers (Playerlos_lifecycle.cpp) ----
     static int leadingNumber(const std::string& text);
+    void failLoad(const QString& file, const QString& action, const std::exception& e);
 
     // ---- list helpers (Playerlos_lists.cpp) ----
     void showLeftGrid(DataGrid* shown, DataGrid* hidden);

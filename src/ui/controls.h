@@ -106,8 +106,13 @@ public:
     QString caption() const;
     // Redisplay from the data source; the highlighted row follows its current record.
     void refresh();
-    // Moves the current row one on (and the data source with it).
+    // Moves the data source one record (row) on and the highlighted row with it. At the end
+    // the table stands past its last record (the next refresh shows its last record) and
+    // the found list stays on its last row with its end flag set.
     void skipRow();
+    // Gives the grid the focus; its onSetFocus runs at once, also while the window is not
+    // the active one (Qt then sends no focus event).
+    void takeFocus();
 
     QTableView* view() const;
     int rowCount() const;

@@ -1,0 +1,290 @@
+// The window as a whole: construction with its components, the load that opens the tables,
+// activation, the close question, destruction and the about box.
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/pictures.h"
+#include "ui/Playerlos.h"
+#include "ui/genres.h"
+#include "ui/tabledefs.h"
+#include "xbase/cp1252.h"
+
+namespace {
+
+// The name of an existing file in a folder whatever the case of its letters, or the name as
+// given when there is none (tables written on other systems may be named "LISTE.DBF").
+QString existingName(const QString& folder, const QString& name) {
+    QDir dir(folder);
+    if (dir.exists(name)) return dir.filePath(name);
+    const QStringList hits = dir.entryList({name}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& hit : hits)
+        if (hit.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(hit);
+    return dir.filePath(name);
+}
+
+bool existsAnyCase(const QString& folder, const QString& name) {
+    return xbase::fileExistsAnyCase(QDir(folder).filePath(name).toStdString());
+}
+
+std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A step of the load that failed: the file concerned and what was being done with it.
+struct LoadStep {
+    QString file;
+    QString action;  // "anlegen" or "öffnen"
+};
+
+}  // namespace
+
+Playerlos::Playerlos(qv::Services s, QWidget* parent) : QDialog(parent), services(std::move(s)) {
+    if (services.programFolder.isEmpty()) services.programFolder = QCoreApplication::applicationDirPath();
+    tables.settings().deletedHidden = true;
+
+    // Components, in their order. The folder dialog is never shown (folders are chosen with
+    // the file-open dialog) and the table components are opened by the load.
+    Timer1 = new PlaybackTimer(this);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_OnTimeOut(); });
+    ImageList1 = loadImageList();
+
+    // The form.
+    setObjectName("Playerlos");
+    setWindowTitle("6.0");
+    setWindowIcon(QIcon(":/_1DRUMSETICO"));
+    setModal(true);
+    setGeometry(0, 2, 1024, 768);
+
+    OnInitDialog();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+    Timer1->start();
+    Playerlos_OnLoad();
+}
+
+void Playerlos::mp3daten_OnInit() {
+    // The component has no folder of its own: liste.DBF is always opened from the program's
+    // folder.
+}
+
+void Playerlos::mp3eigeneliste_OnInit() {
+    // As mp3daten: playliste.DBF comes from the program's folder.
+}
+
+int Playerlos::leadingNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long value = 0;
+    bool digits = false;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        digits = true;
+        value = std::min(value * 10 + (text[i] - '0'), 1000000L);
+        ++i;
+    }
+    if (!digits) return 0;
+    return int(negative ? -value : value);
+}
+
+QString Playerlos::countText(long count) { return QString("%1").arg(count, 10); }
+
+QString Playerlos::fromTable(const std::string& bytes) {
+    return QString::fromStdString(cp1252::toUtf8(bytes));
+}
+
+std::string Playerlos::toTable(const QString& text, bool* lossless) {
+    return cp1252::fromUtf8(text.toStdString(), lossless);
+}
+
+bool Playerlos::showPicture(const QString& file) {
+    const QImage image = qv::loadPicture(file);
+    if (image.isNull()) return false;
+    picturebox1->setImage(image);
+    return true;
+}
+
+void Playerlos::Playerlos_OnLoad() {
+    const QString start = QDir::currentPath();
+    const QString program = services.programFolder;
+
+    state.startOrdner = start;
+    state.fundlisteAktiv = false;
+    state.abspielposition = 0;
+    state.abspielquelle = 0;
+    state.coverindex = 1;
+    state.covertakt = 0;
+    state.genreNamen = qv::genreNames();
+
+    LoadStep step;
+    try {
+        // Settings table in the start folder, with its one record when it is new.
+        bool paramCreated = false;
+        if (!existsAnyCase(start, "Param.DBF")) {
+            step = {QDir(start).filePath("param.DBF"), "anlegen"};
+            xbase::Engine::create(local(step.file), qv::paramFields());
+            paramCreated = true;
+        }
+        step = {existingName(start, "param.DBF"), "öffnen"};
+        tables.select(5);
+        xbase::Table& param = tables.use(local(step.file), "PARAM", 5);
+        if (paramCreated) {
+            param.append();
+            param.putString("TIMER", "80");
+            param.putString("MITJPG", "1");
+        }
+        state.coverliste.clear();
+        Timer1->setPeriod(leadingNumber(param.getRaw("TIMER")));
+        state.mitCover = param.getRaw("MITJPG").substr(0, 1) == "1";
+        state.mitBedienung = param.getRaw("MITST").substr(0, 1) == "1";
+
+        // The library and the playlist are created where they are opened, in the program's
+        // folder, and the load goes on with the new tables.
+        if (!existsAnyCase(program, "Liste.DBF")) {
+            step = {QDir(program).filePath("liste.DBF"), "anlegen"};
+            xbase::Engine::create(local(step.file), qv::libraryFields());
+        }
+        if (!existsAnyCase(program, "playListe.DBF")) {
+            step = {QDir(program).filePath("playliste.DBF"), "anlegen"};
+            xbase::Engine::create(local(step.file), qv::playlistFields());
+        }
+
+        // Library in work area 1 with its seven orders, `name` controlling.
+        tables.select(1);
+        mp3daten_OnInit();
+        step = {existingName(program, "liste.DBF"), "öffnen"};
+        xbase::Table& liste = tables.use(local(step.file), "LISTE");
+        if (!existsAnyCase(start, "name.NTX")) {
+            for (const qv::IndexDef& index : qv::libraryIndexes()) {
+                step = {QDir(start).filePath(QString(index.file) + ".ntx"), "anlegen"};
+                liste.createIndex(local(step.file), index.expression);
+            }
+        }
+        liste.detachIndexes();
+        for (const qv::IndexDef& index : qv::libraryIndexes()) {
+            step = {existingName(start, QString(index.file) + ".ntx"), "öffnen"};
+            liste.attachIndex(local(step.file));
+        }
+        liste.setOrder(1);
+        mp3liste->setCaption("Gesamt  Stücke: " + countText(long(liste.countVisible())));
+        showPicture(QDir(start).filePath("qv.bmp"));
+        liste.goTop();
+
+        // Playlist in work area 2 with `playnr`; entries left deleted are removed.
+        tables.select(2);
+        mp3eigeneliste_OnInit();
+        step = {existingName(program, "playliste.DBF"), "öffnen"};
+        xbase::Table& playliste = tables.use(local(step.file), "playliste");
+        const qv::IndexDef& nr = qv::playlistIndex();
+        if (!existsAnyCase(start, "playnr.NTX")) {
+            step = {QDir(start).filePath(QString(nr.file) + ".ntx"), "anlegen"};
+            playliste.createIndex(local(step.file), nr.expression);
+        }
+        playliste.detachIndexes();
+        step = {existingName(start, QString(nr.file) + ".ntx"), "öffnen"};
+        playliste.attachIndex(local(step.file));
+        step = {existingName(program, "playliste.DBF"), "aufräumen"};
+        playliste.pack();
+        eigeneliste->refresh();
+        eigeneliste->setCaption("Playlisten Stücke: " + countText(long(playliste.countVisible())));
+        playliste.goTop();
+    } catch (const std::exception& e) {
+        failLoad(step.file, step.action, e);
+        return;
+    }
+
+    tables.select(1);
+    Timer1->start();
+    mp3liste->refresh();
+    eigeneliste->refresh();
+    mp3liste->takeFocus();
+}
+
+void Playerlos::failLoad(const QString& file, const QString& action, const std::exception& e) {
+    QString name = file;
+    if (const auto* xe = dynamic_cast<const xbase::Error*>(&e); xe && !xe->file().empty())
+        name = QFile::decodeName(QByteArray::fromStdString(xe->file()));
+    name = QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+    const QString reason = QString::fromUtf8(e.what());
+    QString what = "Die Datei\n%1\nkann nicht %2 werden:\n%3\n\nQV Player wird beendet.";
+    what = what.arg(name, action == "aufräumen" ? QString("aufgeräumt")
+                        : action == "anlegen"   ? QString("angelegt")
+                                                : QString("geöffnet"),
+                    reason);
+    // Nothing stays open: no other file is read or written after this.
+    Timer1->stop();
+    tables.closeAll();
+    loadFailed_ = true;
+    mp3liste->refresh();
+    eigeneliste->refresh();
+    services.dialogs->stopMessage(what, "QV Player");
+}
+
+void Playerlos::Playerlos_OnActivate() {
+    xbase::Table* param = tables.area("PARAM");
+    if (!param) return;
+    Timer1->setPeriod(leadingNumber(param->getRaw("TIMER")));
+    state.mitCover = param->getRaw("MITJPG").substr(0, 1) == "1";
+}
+
+bool Playerlos::Playerlos_OnClose() {
+    return !services.dialogs->askYesNo("QV Player Beenden ?", "Ende");
+}
+
+void Playerlos::Playerlos_OnDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (Timer1) Timer1->stop();
+    tables.closeAll();
+    tables.select(1);
+}
+
+void Playerlos::ueber_OnClick() {
+    services.dialogs->alert(
+        "QV Player - der MP3 Player von QV Soft\n"
+        "hast du Vorschläge\n"
+        "melde dich unter\n"
+        "info@qvplayer.example");
+}
+
+// ---- window events ----
+
+void Playerlos::closeEvent(QCloseEvent* e) {
+    if (destroyed_ || loadFailed_) {
+        e->accept();
+        return;
+    }
+    if (Playerlos_OnClose()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    done(QDialog::Rejected);
+}
+
+void Playerlos::reject() {
+    // Esc outside the grids: the same question as the close box.
+    close();
+}
+
+void Playerlos::done(int r) {
+    QDialog::done(r);
+    Playerlos_OnDestroy();
+}
+
+void Playerlos::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && !loadFailed_ && !destroyed_) Playerlos_OnActivate();
+}
+
+void Playerlos::focusInEvent(QFocusEvent* e) {
+    QDialog::focusInEvent(e);
+    if (!loadFailed_ && !destroyed_) Playerlos_OnSetFocus();
+}

@@ -1,0 +1,666 @@
+#include "ui/controls.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/drives.h"
+#include "platform/keys.h"
+#include "xbase/cp1252.h"
+#include "xbase/xbase.h"
+
+// =======================================================================================
+// FoundList
+
+namespace {
+
+const std::vector<std::string> kFoundFields = {"NAME",      "TITEL", "ALBUM", "GENRE",
+                                               "INTERPRET", "DATUM", "PFAD",  "ISTSCHON"};
+constexpr int kIstschon = 7;
+
+}  // namespace
+
+const std::vector<std::string>& FoundList::fieldNames() { return kFoundFields; }
+
+int FoundList::fieldIndex(const std::string& field) const {
+    const std::string up = xbase::upperAscii(field);
+    for (size_t i = 0; i < kFoundFields.size(); ++i)
+        if (kFoundFields[i] == up) return int(i);
+    return -1;
+}
+
+void FoundList::append() {
+    Row r;
+    r.text.assign(kFoundFields.size() - 1, std::string());
+    rows_.push_back(std::move(r));
+    current_ = int(rows_.size());
+    ++changes_;
+}
+
+void FoundList::empty() {
+    rows_.clear();
+    current_ = 0;
+    ++changes_;
+}
+
+void FoundList::goTop() {
+    const bool none = rows_.empty();
+    current_ = none ? 0 : 1;
+    eof_ = bof_ = none;
+}
+
+void FoundList::skip(long n) {
+    const long count = long(rows_.size());
+    const bool none = count == 0;
+    const long target = long(current_) + n;
+    if (target > count) {
+        current_ = int(count);
+        eof_ = true;
+        bof_ = none;
+    } else if (target < 1) {
+        current_ = none ? 0 : 1;
+        bof_ = true;
+        eof_ = none;
+    } else {
+        current_ = int(target);
+        bof_ = false;
+        eof_ = none;
+    }
+}
+
+void FoundList::setCurrent(int row) {
+    if (rows_.empty()) return;
+    current_ = std::clamp(row, 1, int(rows_.size()));
+    eof_ = bof_ = false;
+}
+
+std::string FoundList::get(const std::string& field) const { return getAt(current_, field); }
+
+bool FoundList::getLogical(const std::string& field) const { return getLogicalAt(current_, field); }
+
+std::string FoundList::getAt(int row, const std::string& field) const {
+    const int i = fieldIndex(field);
+    if (row < 1 || row > int(rows_.size()) || i < 0) return std::string();
+    if (i == kIstschon) return rows_[size_t(row - 1)].istschon ? "T" : "F";
+    return rows_[size_t(row - 1)].text[size_t(i)];
+}
+
+bool FoundList::getLogicalAt(int row, const std::string& field) const {
+    const int i = fieldIndex(field);
+    if (row < 1 || row > int(rows_.size()) || i != kIstschon) return false;
+    return rows_[size_t(row - 1)].istschon;
+}
+
+void FoundList::set(const std::string& field, const std::string& value) {
+    const int i = fieldIndex(field);
+    if (current_ < 1 || current_ > int(rows_.size()) || i < 0) return;
+    Row& r = rows_[size_t(current_ - 1)];
+    if (i == kIstschon) {
+        r.istschon = !value.empty() && std::string("TtYy").find(value[0]) != std::string::npos;
+    } else {
+        r.text[size_t(i)] = value;
+    }
+    ++changes_;
+}
+
+void FoundList::setLogical(const std::string& field, bool value) {
+    const int i = fieldIndex(field);
+    if (current_ < 1 || current_ > int(rows_.size()) || i != kIstschon) return;
+    rows_[size_t(current_ - 1)].istschon = value;
+    ++changes_;
+}
+
+// =======================================================================================
+// DataGrid
+
+namespace {
+
+bool isTrue(const std::string& raw) {
+    return !raw.empty() && (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
+}
+
+QString cellText(const std::string& raw) {
+    std::string s = raw;
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return QString::fromStdString(cp1252::toUtf8(s));
+}
+
+class TableRow : public GridRow {
+public:
+    TableRow(const xbase::Table* t, uint32_t recno) : t_(t), recno_(recno) {}
+    std::string text(const std::string& field) const override { return t_->peekRaw(recno_, field); }
+    bool logical(const std::string& field) const override { return isTrue(t_->peekRaw(recno_, field)); }
+
+private:
+    const xbase::Table* t_;
+    uint32_t recno_;
+};
+
+class FoundRow : public GridRow {
+public:
+    FoundRow(const FoundList* l, int row) : l_(l), row_(row) {}
+    std::string text(const std::string& field) const override { return l_->getAt(row_, field); }
+    bool logical(const std::string& field) const override { return l_->getLogicalAt(row_, field); }
+
+private:
+    const FoundList* l_;
+    int row_;
+};
+
+// Rows are the record numbers of the visible records in controlling order, read once per
+// change of the table; cells are read from the file only for the rows being drawn.
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    xbase::Engine* engine = nullptr;
+    std::string alias;
+    FoundList* found = nullptr;
+    std::vector<GridColumn> columns;
+    std::vector<std::string> fieldNames;  // per column, as std::string
+    QColor textColour;
+    const QVector<QIcon>* images = nullptr;
+    std::function<void()> staleNoticed;  // a draw found the rows out of date
+
+    xbase::Table* table() const { return engine ? engine->area(alias) : nullptr; }
+
+    void addColumn(const GridColumn& column) {
+        const int at = int(columns.size());
+        beginInsertColumns(QModelIndex(), at, at);
+        columns.push_back(column);
+        fieldNames.push_back(xbase::upperAscii(column.field.toStdString()));
+        types_.push_back('C');
+        endInsertColumns();
+    }
+
+    bool stale() const {
+        if (found) return found->changeCount() != foundChange_ || found->count() != rows_;
+        xbase::Table* t = table();
+        if (t != cachedTable_) return true;
+        return t && t->changeCount() != tableChange_;
+    }
+
+    // Re-reads the rows when the data source changed; true when it did.
+    bool rebuild(bool force) {
+        if (!force && !stale()) return false;
+        beginResetModel();
+        recnos_.clear();
+        rowOf_.clear();
+        types_.assign(columns.size(), 'C');
+        if (found) {
+            rows_ = found->count();
+            foundChange_ = found->changeCount();
+            for (size_t c = 0; c < columns.size(); ++c)
+                if (fieldNames[c] == "ISTSCHON") types_[c] = 'L';
+        } else {
+            xbase::Table* t = table();
+            cachedTable_ = t;
+            if (t) {
+                recnos_ = t->visibleRecnos();
+                tableChange_ = t->changeCount();
+                rowOf_.assign(size_t(t->recCount()) + 2, -1);
+                for (size_t i = 0; i < recnos_.size(); ++i)
+                    if (recnos_[i] < rowOf_.size()) rowOf_[recnos_[i]] = int(i);
+                const auto& defs = t->fields();
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    const int fi = t->fieldIndex(fieldNames[c]);
+                    if (fi >= 0) types_[c] = defs[size_t(fi)].type;
+                }
+            }
+            rows_ = int(recnos_.size());
+        }
+        staleSignalled_ = false;
+        endResetModel();
+        return true;
+    }
+
+    // Row of the data source's current record, -1 when none is shown.
+    int sourceRow() const {
+        if (found) {
+            const int c = found->current();
+            return (c >= 1 && c <= rows_) ? c - 1 : -1;
+        }
+        xbase::Table* t = table();
+        if (!t || t != cachedTable_) return -1;
+        const uint32_t r = t->recno();
+        return r < rowOf_.size() ? rowOf_[r] : -1;
+    }
+
+    // Moves the data source to a row.
+    void moveSource(int row) {
+        if (row < 0 || row >= rows_) return;
+        if (found) {
+            found->setCurrent(row + 1);
+            return;
+        }
+        if (xbase::Table* t = table(); t && t == cachedTable_) t->go(recnos_[size_t(row)]);
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(columns.size());
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || section < 0 || section >= int(columns.size()))
+            return QVariant();
+        if (role == Qt::DisplayRole) return columns[size_t(section)].caption;
+        return QVariant();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns.size()))
+            return QVariant();
+        const size_t c = size_t(index.column());
+        const GridColumn& col = columns[c];
+        switch (role) {
+        case Qt::DisplayRole: {
+            std::string raw;
+            if (found) {
+                raw = found->getAt(index.row() + 1, fieldNames[c]);
+                if (types_[c] == 'L') return found->getLogicalAt(index.row() + 1, fieldNames[c]) ? "<True>" : "<False>";
+                return QString::fromStdString(cp1252::toUtf8(raw));
+            }
+            xbase::Table* t = liveTable();
+            if (!t) return QVariant();
+            raw = t->peekRaw(recnos_[size_t(index.row())], fieldNames[c]);
+            if (types_[c] == 'L') return isTrue(raw) ? "<True>" : "<False>";
+            if (types_[c] == 'N') return cellText(raw).trimmed();
+            return cellText(raw);
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(col.alignment);
+        case Qt::ForegroundRole:
+            if (col.textColor.isValid()) return QBrush(col.textColor);
+            if (textColour.isValid()) return QBrush(textColour);
+            return QVariant();
+        case Qt::DecorationRole: {
+            if (!col.queryImageIndex || !images) return QVariant();
+            int n = 0;
+            if (found) {
+                n = col.queryImageIndex(FoundRow(found, index.row() + 1));
+            } else {
+                xbase::Table* t = liveTable();
+                if (!t) return QVariant();
+                n = col.queryImageIndex(TableRow(t, recnos_[size_t(index.row())]));
+            }
+            if (n >= 1 && n < images->size()) return (*images)[n];
+            return QVariant();
+        }
+        default:
+            return QVariant();
+        }
+    }
+
+private:
+    // The table while the cached rows still belong to it; notices a change made without
+    // a refresh so that the grid re-reads its rows once the drawing is over.
+    xbase::Table* liveTable() const {
+        xbase::Table* t = table();
+        if (t != cachedTable_) t = nullptr;
+        if ((!t || t->changeCount() != tableChange_) && !staleSignalled_ && staleNoticed) {
+            staleSignalled_ = true;
+            staleNoticed();
+        }
+        return t;
+    }
+
+    std::vector<uint32_t> recnos_;
+    std::vector<int> rowOf_;
+    std::vector<char> types_;
+    int rows_ = 0;
+    xbase::Table* cachedTable_ = nullptr;
+    uint64_t tableChange_ = 0;
+    uint64_t foundChange_ = 0;
+    mutable bool staleSignalled_ = false;
+};
+
+bool isMovementKey(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// The grid's view: it hands every key to the grid's events before its own processing and
+// claims every key, so Enter and Esc never reach the window.
+class GridView : public QTableView {
+public:
+    GridView(DataGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {}
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+                QPointer<GridView> self(this);
+                announce(k);
+                if (!self) return true;
+                // QWidget::event moves the focus through the window's focusNextPrevChild.
+            }
+        }
+        return QTableView::event(e);
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        QPointer<GridView> self(this);
+        announce(e);
+        if (!self) return;
+        if (isMovementKey(e->key())) {
+            QTableView::keyPressEvent(e);
+        }
+        e->accept();
+    }
+
+    void focusInEvent(QFocusEvent* e) override {
+        QTableView::focusInEvent(e);
+        // A popup menu closing hands the focus back; that is no new focus for the grid.
+        if (e->reason() == Qt::PopupFocusReason) return;
+        if (grid_->onSetFocus) grid_->onSetFocus();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QPointer<GridView> self(this);
+        QTableView::mouseReleaseEvent(e);
+        if (self && e->button() == Qt::LeftButton && grid_->onClick) grid_->onClick();
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QPointer<GridView> self(this);
+        QTableView::mouseDoubleClickEvent(e);
+        if (self && e->button() == Qt::LeftButton && grid_->onDblClk) grid_->onDblClk();
+    }
+
+private:
+    void announce(QKeyEvent* e) {
+        QPointer<GridView> self(this);
+        if (grid_->onGetDlgCode) grid_->onGetDlgCode(qv::virtualKeyCode(e));
+        if (!self) return;
+        const int ch = qv::charCode(e);
+        if (ch >= 0 && grid_->onChar) grid_->onChar(ch);
+    }
+
+    DataGrid* grid_;
+};
+
+struct DataGrid::Private {
+    DataGrid* q = nullptr;
+    QLabel* title = nullptr;
+    GridView* view = nullptr;
+    GridModel* model = nullptr;
+    bool syncing = false;  // the highlight is being set from the data source
+    bool refreshQueued = false;
+
+    void showSourceRow() {
+        const int row = model->sourceRow();
+        syncing = true;
+        if (row >= 0) {
+            const int col = std::max(0, view->currentIndex().column());
+            const QModelIndex idx = model->index(row, col);
+            view->selectionModel()->setCurrentIndex(
+                idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view->scrollTo(idx, QAbstractItemView::EnsureVisible);
+        } else {
+            view->selectionModel()->clearSelection();
+            view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+        syncing = false;
+    }
+};
+
+DataGrid::DataGrid(QWidget* parent, const QString& objectName) : QFrame(parent), d(new Private) {
+    setObjectName(objectName);
+    d->q = this;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    d->title = new QLabel(this);
+    d->title->setObjectName(objectName + "_caption");
+    d->title->setAutoFillBackground(true);
+    d->title->setContentsMargins(4, 1, 4, 1);
+    QPalette tp = d->title->palette();
+    tp.setColor(QPalette::Window, QColor(0, 51, 153));
+    tp.setColor(QPalette::WindowText, Qt::white);
+    d->title->setPalette(tp);
+    layout->addWidget(d->title);
+
+    d->view = new GridView(this, this);
+    d->view->setObjectName(objectName + "_view");
+    d->model = new GridModel(this);
+    d->model->staleNoticed = [this] {
+        if (d->refreshQueued) return;
+        d->refreshQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { d->refreshQueued = false; refresh(); }, Qt::QueuedConnection);
+    };
+    d->view->setModel(d->model);
+    d->view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    d->view->setSelectionMode(QAbstractItemView::SingleSelection);
+    d->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    d->view->setShowGrid(false);
+    d->view->setTabKeyNavigation(false);
+    d->view->setWordWrap(false);
+    d->view->setCornerButtonEnabled(false);
+    d->view->setFocusPolicy(Qt::StrongFocus);
+    d->view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    d->view->verticalHeader()->hide();
+    // One fixed height for every row: the view never measures rows, so 100,000 rows cost
+    // no more than 20.
+    d->view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    d->view->verticalHeader()->setDefaultSectionSize(18);
+    d->view->horizontalHeader()->setSectionsMovable(true);
+    d->view->horizontalHeader()->setSectionsClickable(true);
+    d->view->horizontalHeader()->setHighlightSections(false);
+    d->view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    d->view->horizontalHeader()->setStretchLastSection(false);
+    d->view->setIconSize(QSize(16, 16));
+    QPalette vp = d->view->palette();
+    vp.setColor(QPalette::Base, Qt::white);
+    d->view->setPalette(vp);
+    layout->addWidget(d->view, 1);
+    setFocusProxy(d->view);
+
+    connect(d->view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex&) {
+                if (d->syncing || !cur.isValid()) return;
+                d->model->moveSource(cur.row());
+            });
+    connect(d->view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (logical < 0 || logical >= int(d->model->columns.size())) return;
+        auto click = d->model->columns[size_t(logical)].headerClick;
+        if (click) click();
+    });
+    // A fixed column keeps its place: a drag that moved it is undone.
+    connect(d->view->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int logical, int oldVisual, int) {
+                if (logical < 0 || logical >= int(d->model->columns.size())) return;
+                if (!d->model->columns[size_t(logical)].fixed) return;
+                QHeaderView* h = d->view->horizontalHeader();
+                QSignalBlocker block(h);
+                h->moveSection(h->visualIndex(logical), oldVisual);
+            });
+}
+
+void DataGrid::bindTable(xbase::Engine* engine, const QString& alias) {
+    d->model->engine = engine;
+    d->model->alias = alias.toStdString();
+    d->model->found = nullptr;
+    refresh();
+}
+
+void DataGrid::bindFoundList(FoundList* list) {
+    d->model->engine = nullptr;
+    d->model->found = list;
+    refresh();
+}
+
+void DataGrid::addColumn(const GridColumn& column) {
+    QHeaderView* h = d->view->horizontalHeader();
+    d->model->addColumn(column);
+    const int section = int(d->model->columns.size()) - 1;
+    h->resizeSection(section, column.width);
+    h->setSectionResizeMode(section, column.fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+}
+
+void DataGrid::setImages(const QVector<QIcon>* images) { d->model->images = images; }
+
+void DataGrid::setColours(const QColor& text, const QColor& highlightBack, const QColor& highlightText) {
+    d->model->textColour = text;
+    QPalette p = d->view->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        if (text.isValid()) p.setColor(group, QPalette::Text, text);
+        if (highlightBack.isValid()) p.setColor(group, QPalette::Highlight, highlightBack);
+        if (highlightText.isValid()) p.setColor(group, QPalette::HighlightedText, highlightText);
+    }
+    d->view->setPalette(p);
+}
+
+void DataGrid::setCaption(const QString& caption) { d->title->setText(caption); }
+
+QString DataGrid::caption() const { return d->title->text(); }
+
+void DataGrid::refresh() {
+    // A table that stands past its last record shows its last record.
+    if (xbase::Table* t = d->model->table(); t && !d->model->found && t->eof()) t->goBottom();
+    const int scroll = d->view->verticalScrollBar()->value();
+    if (d->model->rebuild(false)) {
+        d->view->verticalScrollBar()->setValue(scroll);
+    } else {
+        d->view->viewport()->update();
+    }
+    d->showSourceRow();
+}
+
+void DataGrid::skipRow() {
+    if (d->model->found) {
+        d->model->found->skip(1);
+    } else if (xbase::Table* t = d->model->table()) {
+        t->skip(1);
+    } else {
+        return;
+    }
+    if (d->model->stale()) {
+        refresh();
+        return;
+    }
+    // On the end the highlight stays on the last row.
+    if (d->model->sourceRow() >= 0) d->showSourceRow();
+}
+
+QTableView* DataGrid::view() const { return d->view; }
+
+int DataGrid::rowCount() const { return d->model->rowCount(); }
+
+int DataGrid::currentRowIndex() const {
+    const QModelIndex i = d->view->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void DataGrid::setCurrentRowIndex(int row) {
+    if (row < 0 || row >= d->model->rowCount()) return;
+    const int col = std::max(0, d->view->currentIndex().column());
+    d->view->setCurrentIndex(d->model->index(row, col));
+    d->model->moveSource(row);
+}
+
+void DataGrid::takeFocus() {
+    d->view->setFocus(Qt::OtherFocusReason);
+    // Outside an active window Qt delivers no focus event; the handler runs all the same.
+    if (QApplication::focusWidget() != d->view && onSetFocus) onSetFocus();
+}
+
+// =======================================================================================
+// PictureBox
+
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+}
+
+void PictureBox::setImage(const QImage& image) {
+    image_ = image;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    if (image_.isNull() || width() <= 0 || height() <= 0) return;
+    QSize s = image_.size();
+    s.scale(size(), Qt::KeepAspectRatio);
+    const QRect target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, image_);
+}
+
+// =======================================================================================
+// DriveBox
+
+DriveBox::DriveBox(QWidget* parent) : QComboBox(parent) {
+    setIconSize(QSize(16, 16));
+    const QIcon fixed = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    const QIcon removable = style()->standardIcon(QStyle::SP_DriveFDIcon);
+    for (const qv::Drive& drive : qv::mountedDrives())
+        addItem(drive.removable ? removable : fixed, drive.root + "\t" + drive.displayName);
+    setCurrentIndex(-1);
+}
+
+QString DriveBox::chosenText() const { return currentIndex() >= 0 ? currentText() : QString(); }
+
+QString DriveBox::chosenDrive() const { return chosenText().section('\t', 0, 0); }
+
+// =======================================================================================
+// PlaybackTimer
+
+PlaybackTimer::PlaybackTimer(QObject* parent) : QTimer(parent) {
+    setObjectName("Timer1");
+    setInterval(period_);
+}
+
+void PlaybackTimer::setPeriod(int ms) {
+    period_ = std::max(ms, kMinimumPeriodMs);
+    // Setting the period of a running timer restarts it, also with an unchanged value.
+    if (isActive())
+        start(period_);
+    else
+        setInterval(period_);
+}
+
+// =======================================================================================
+// ImageList1
+
+QVector<QIcon> loadImageList() {
+    static const char* const kNames[24] = {
+        "_ARW02DNICO", "_ARW02LTICO",           "_ARW02RTICO", "_ARW02UPICO", "_ARW03DNICO",
+        "_ARW03LTICO", "_ARW03RTICO",           "_ARW03UPICO", "_DENTRODESUPC-MIPCICO",
+        "_9500ICO",    "_TERMINL1ICO",          "_SCAN3ICO",   "_CD01BICO",   "_PIANOICO",
+        "_AUDIOCDICO", "_DRUMSETICO",           "_NSA_12ICO",  "_NS_1ICO",    "_NS_2ICO",
+        "_VIEW06HICO", "_BINOC02AICO",          "_MAG01AICO",  "_MAG06AICO",  "_BINOC02AICO"};
+    QVector<QIcon> icons(25);
+    for (int i = 0; i < 24; ++i) icons[i + 1] = QIcon(QString(":/") + kNames[i]);
+    return icons;
+}
