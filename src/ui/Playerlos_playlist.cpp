@@ -1,0 +1,520 @@
+// The playlist: appending, inserting, removing and moving entries; saving and loading
+// playlists; the drive change of stored folders and the copy of the playlist's files into a
+// folder; emptying the lists and clearing the played marks.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cctype>
+#include <cstdio>
+
+#include "media/file_copy.h"
+#include "platform/drives.h"
+#include "ui/Playerlos.h"
+#include "ui/playlist_files.h"
+#include "ui/playlist_numbers.h"
+#include "ui/playlist_table.h"
+#include "ui/tabledefs.h"
+
+namespace {
+
+constexpr int kLibraryArea = 1;
+constexpr int kPlaylistArea = 2;
+
+const QString kPlaylistCaption = QStringLiteral("Playlisten Stücke: ");
+
+std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString fromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+enum class Source { None, Library, Found };
+
+// Where append and insert take their title from: the library while its work area is
+// selected and the found list is not the active list, else the found list when it has rows.
+Source takeSource(Playerlos& w, playlist::Entry* e) {
+    if (w.tables.selected() == kLibraryArea && !w.state.fundlisteAktiv) {
+        xbase::Table* liste = w.tables.area(kLibraryArea);
+        if (!liste || liste->eof()) return Source::None;
+        *e = {liste->getString("NAME"),  liste->getString("PFAD"),      liste->getString("GENRE"),
+              liste->getString("TITEL"), liste->getString("INTERPRET"), liste->getString("ALBUM")};
+        return Source::Library;
+    }
+    if (w.state.fundlisteAktiv && w.gefunden.count() >= 1) {
+        const FoundList& g = w.gefunden;
+        *e = {g.get("NAME"), g.get("PFAD"), g.get("GENRE"), g.get("TITEL"), g.get("INTERPRET"),
+              g.get("ALBUM")};
+        return Source::Found;
+    }
+    return Source::None;
+}
+
+// Counts the entries into the playlist grid's caption. Counting leaves the playlist past
+// its last entry, so the next refresh shows the last entry.
+void countPlaylist(Playerlos& w, xbase::Table& t, const QString& text = kPlaylistCaption) {
+    w.eigeneliste->setCaption(text + Playerlos::countText(long(t.countVisible())));
+    t.go(0);
+}
+
+void tellNumberTooHigh(Playerlos& w) {
+    w.services.dialogs->stopMessage(
+        QStringLiteral("Die Playliste hat keine freie Nummer mehr: eine Nummer über %1 passt "
+                       "nicht in das Feld NR. Der Befehl wurde nicht ausgeführt.")
+            .arg(playlist::kHighestNr),
+        QStringLiteral("Playliste"));
+}
+
+void tellTableError(Playerlos& w, const std::exception& e, const QString& caption) {
+    w.services.dialogs->stopMessage(
+        QStringLiteral("Der Befehl wurde abgebrochen:\n%1").arg(QString::fromUtf8(e.what())), caption);
+}
+
+void tellDriveKept(Playerlos& w, int kept) {
+    if (kept == 0) return;
+    w.services.dialogs->stopMessage(
+        QStringLiteral("%1 Einträge behalten ihren Ordner: der Ordner auf dem neuen Laufwerk ist "
+                       "zu lang oder enthält Zeichen, die die Tabelle nicht speichern kann.")
+            .arg(kept),
+        QStringLiteral("Speichern"));
+}
+
+// The file names of the program's open tables, so that none of them is loaded as a playlist.
+bool isOpenTable(Playerlos& w, const QString& canonical) {
+    for (int area = 1; area <= 255; ++area) {
+        const xbase::Table* t = w.tables.area(area);
+        if (t && QFileInfo(fromLocal(t->path())).canonicalFilePath() == canonical) return true;
+    }
+    return false;
+}
+
+// What makes a table a saved playlist: the playlist's fields with their types; a text field
+// may be narrower than the playlist's, never wider (it would be cut).
+bool hasPlaylistFields(const xbase::Table& t) {
+    for (const xbase::FieldDef& want : qv::playlistFields()) {
+        const int i = t.fieldIndex(want.name);
+        if (i < 0) return false;
+        const xbase::FieldDef& have = t.fields()[std::size_t(i)];
+        if (std::toupper(static_cast<unsigned char>(have.type)) != want.type) return false;
+        if (want.type == 'C' && have.length > want.length) return false;
+    }
+    return true;
+}
+
+// Copies the visible records of `from`, in record order, field by field into `to`.
+void copyEntries(xbase::Table& from, xbase::Table& to) {
+    for (from.goTop(); !from.eof(); from.skip()) {
+        to.append();
+        for (const xbase::FieldDef& f : qv::playlistFields()) {
+            switch (f.type) {
+            case 'N': to.putNumber(f.name, from.getNumber(f.name)); break;
+            case 'D': to.putDate(f.name, from.getDate(f.name)); break;
+            default: to.putString(f.name, from.getRaw(f.name)); break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// =======================================================================================
+// Editing
+
+void Playerlos::Button_anhaengen_OnClick() {
+    playlist::Entry entry;
+    const Source source = takeSource(*this, &entry);
+    if (source == Source::None) return;
+    try {
+        tables.select(kPlaylistArea);
+        xbase::Table* pl = tables.current();
+        if (!pl) return;
+        const playlist::Outcome outcome = playlist::append(*pl, entry, toTable(playname->text()));
+        if (outcome == playlist::Outcome::TooHigh) {
+            if (source == Source::Library) tables.select(kLibraryArea);
+            tellNumberTooHigh(*this);
+            return;
+        }
+        if (outcome == playlist::Outcome::Done) countPlaylist(*this, *pl);
+        if (source == Source::Library) tables.select(kLibraryArea);
+        eigeneliste->refresh();
+        eigeneliste->takeFocus();
+        DataGrid* grid = source == Source::Library ? mp3liste : fundliste;
+        grid->skipRow();
+        grid->refresh();
+        grid->takeFocus();
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Playliste"));
+    }
+}
+
+void Playerlos::Button_anheangen_OnLButtonDblClk() {
+    if (!state.fundlisteAktiv || gefunden.count() < 1) return;
+    try {
+        tables.select(kPlaylistArea);
+        xbase::Table* pl = tables.current();
+        if (!pl) return;
+        const std::string listname = toTable(playname->text());
+        bool tooHigh = false;
+        for (;;) {
+            const playlist::Entry entry{gefunden.get("NAME"),  gefunden.get("PFAD"),
+                                        gefunden.get("GENRE"), gefunden.get("TITEL"),
+                                        gefunden.get("INTERPRET"), gefunden.get("ALBUM")};
+            if (playlist::append(*pl, entry, listname) == playlist::Outcome::TooHigh) {
+                tooHigh = true;
+                break;
+            }
+            gefunden.skip();
+            if (gefunden.eof()) break;
+        }
+        countPlaylist(*this, *pl);
+        eigeneliste->refresh();
+        eigeneliste->takeFocus();
+        fundliste->refresh();
+        fundliste->takeFocus();
+        if (tooHigh) tellNumberTooHigh(*this);
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Playliste"));
+    }
+}
+
+void Playerlos::CoolMenuItem24_OnClick() { Button_anheangen_OnLButtonDblClk(); }
+
+void Playerlos::Button_einfuegen_OnClick() {
+    playlist::Entry entry;
+    const Source source = takeSource(*this, &entry);
+    if (source == Source::None) return;
+    try {
+        tables.select(kPlaylistArea);
+        xbase::Table* pl = tables.current();
+        if (!pl) return;
+        long k = 0;
+        const playlist::Outcome outcome =
+            playlist::insertAfterCursor(*pl, entry, toTable(playname->text()), &k);
+        if (outcome == playlist::Outcome::Nothing || outcome == playlist::Outcome::TooHigh) {
+            if (source == Source::Library) tables.select(kLibraryArea);
+            if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(*this);
+            return;
+        }
+        countPlaylist(*this, *pl);
+        pl->seek(double(k));
+        eigeneliste->refresh();
+        if (source == Source::Library) tables.select(kLibraryArea);
+        DataGrid* grid = source == Source::Library ? mp3liste : fundliste;
+        grid->skipRow();
+        grid->refresh();
+        grid->takeFocus();
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Playliste"));
+    }
+}
+
+void Playerlos::Button_rechts_raus_OnClick() {
+    try {
+        tables.select(kPlaylistArea);
+        xbase::Table* pl = tables.current();
+        if (!pl) return;
+        const long removed = playlist::removeCurrent(*pl);
+        countPlaylist(*this, *pl);
+        pl->seek(double(removed + 1), true);
+        eigeneliste->refresh();
+        eigeneliste->takeFocus();
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Playliste"));
+    }
+}
+
+void Playerlos::Button_nach_oben_OnClick() {
+    try {
+        tables.select(kPlaylistArea);
+        xbase::Table* pl = tables.current();
+        if (!pl) return;
+        const playlist::Outcome outcome = playlist::moveUp(*pl);
+        if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(*this);
+        if (outcome != playlist::Outcome::Done) return;
+        eigeneliste->refresh();
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Playliste"));
+    }
+}
+
+void Playerlos::Button_nach_unten_OnClick() {
+    try {
+        tables.select(kPlaylistArea);
+        xbase::Table* pl = tables.current();
+        if (!pl) return;
+        const playlist::Outcome outcome = playlist::moveDown(*pl);
+        if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(*this);
+        if (outcome != playlist::Outcome::Done) return;
+        eigeneliste->refresh();
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Playliste"));
+    }
+}
+
+// =======================================================================================
+// Saved playlists
+
+void Playerlos::Button_playlistespeichern_OnClick() {
+    const QString name = playname->text();
+    if (name.trimmed().isEmpty()) {
+        services.dialogs->alert(QStringLiteral("bitte zuerst einen Dateinamen eingeben"));
+        return;
+    }
+    if (const QString problem = playlist::saveNameProblem(name); !problem.isEmpty()) {
+        services.dialogs->stopMessage(problem, QStringLiteral("Speichern"));
+        return;
+    }
+    QDir::setCurrent(state.startOrdner);
+    tables.select(kPlaylistArea);
+
+    try {
+        const QString drive = playlistenlaufwerk->chosenDrive();
+        if (!drive.isEmpty() &&
+            services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive +
+                                           QStringLiteral(" ändern"),
+                                       QStringLiteral("Speichern"))) {
+            // A tick may have selected another area meanwhile: the playlist by its name.
+            if (xbase::Table* pl = tables.area("PLAYLISTE")) {
+                tellDriveKept(*this, playlist::changeDrive(*pl, drive, qv::mountedDrives()).kept);
+            }
+        }
+
+        const QString target = playlist::existingAnyCase(state.startOrdner, name + ".dbf");
+        const bool write = !QFileInfo::exists(target) ||
+                           services.dialogs->askYesNo(QStringLiteral("Datei Überschreiben ?"),
+                                                      QStringLiteral("Speichern"));
+        if (write) {
+            if (xbase::Table* pl = tables.area("PLAYLISTE")) {
+                // Written beside the target first: a failed write leaves the old file whole.
+                QTemporaryFile temp(QDir(state.startOrdner).filePath(".qvspeichern-XXXXXX.dbf"));
+                if (!temp.open()) {
+                    throw xbase::Error(local(target), "Die Datei kann nicht angelegt werden.");
+                }
+                temp.close();
+                pl->copyTo(local(temp.fileName()));
+                if (std::rename(local(temp.fileName()).c_str(), local(target).c_str()) != 0) {
+                    throw xbase::Error(local(target), "Die Datei kann nicht ersetzt werden.");
+                }
+                temp.setAutoRemove(false);
+            }
+        }
+    } catch (const std::exception& e) {
+        services.dialogs->stopMessage(
+            QStringLiteral("Die Playliste wurde nicht gespeichert:\n%1").arg(QString::fromUtf8(e.what())),
+            QStringLiteral("Speichern"));
+    }
+
+    if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->goTop();
+    eigeneliste->refresh();
+}
+
+void Playerlos::Button_playlisteladen_OnClick() {
+    const QString chosen = services.dialogs->openFile(
+        QString(), state.startOrdner, QString(), QStringLiteral("nur eigene Listen (*.dbf)"));
+    if (chosen.isEmpty()) return;
+
+    const QString caption = QStringLiteral("Playliste Laden");
+    const QFileInfo info(chosen);
+    auto refuse = [&](const QString& why) {
+        services.dialogs->stopMessage(
+            QStringLiteral("%1\nDie Playliste bleibt, wie sie war.").arg(why), caption);
+    };
+    if (!info.isFile()) {
+        refuse(QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(chosen));
+        return;
+    }
+    if (isOpenTable(*this, info.canonicalFilePath())) {
+        refuse(QStringLiteral("Die Datei \"%1\" ist eine Tabelle des Programms und keine "
+                              "gespeicherte Playliste.")
+                   .arg(chosen));
+        return;
+    }
+    xbase::Table* working = tables.area(kPlaylistArea);
+    if (!working) return;
+    const std::string workingPath = working->path();
+    const int selectedBefore = tables.selected();
+
+    // The chosen file is read into a new file beside the working playlist; only when that
+    // has worked does it take the working playlist's place.
+    QTemporaryFile temp(QDir(QFileInfo(fromLocal(workingPath)).absolutePath())
+                            .filePath(".qvladen-XXXXXX.dbf"));
+    int sourceArea = 0, tempArea = 0;
+    auto closeHelpers = [&] {
+        if (sourceArea) tables.close(sourceArea);
+        if (tempArea) tables.close(tempArea);
+        sourceArea = tempArea = 0;
+        tables.select(selectedBefore);
+    };
+    try {
+        if (!temp.open()) throw xbase::Error(workingPath, "Die Datei kann nicht angelegt werden.");
+        temp.close();
+        const int freeArea = tables.lowestFreeArea();
+        xbase::Table& source = tables.use(local(chosen), "QVLADEN", freeArea);
+        sourceArea = freeArea;
+        if (!hasPlaylistFields(source)) {
+            closeHelpers();
+            refuse(QStringLiteral("Die Datei \"%1\" ist keine gespeicherte Playliste: ihr fehlen "
+                                  "die Felder einer Playliste.")
+                       .arg(chosen));
+            return;
+        }
+        xbase::Engine::create(local(temp.fileName()), qv::playlistFields());
+        const int tempFree = tables.lowestFreeArea();
+        xbase::Table& fresh = tables.use(local(temp.fileName()), "QVNEU", tempFree);
+        tempArea = tempFree;
+        copyEntries(source, fresh);
+        closeHelpers();
+    } catch (const std::exception& e) {
+        closeHelpers();
+        refuse(QStringLiteral("Die Datei \"%1\" kann nicht als Playliste gelesen werden:\n%2")
+                   .arg(chosen, QString::fromUtf8(e.what())));
+        return;
+    }
+
+    // From here on no dialog runs until the playlist grid has the focus.
+    xbase::Table* pl = nullptr;
+    try {
+        tables.close(kPlaylistArea);
+        const bool replaced = std::rename(local(temp.fileName()).c_str(), workingPath.c_str()) == 0;
+        if (replaced) temp.setAutoRemove(false);
+        tables.select(kPlaylistArea);
+        mp3eigeneliste_OnInit();
+        pl = &tables.use(workingPath, "playliste", kPlaylistArea);
+        pl->createIndex(local(playlist::existingAnyCase(state.startOrdner, "playnr.ntx")),
+                        qv::playlistIndex().expression);
+        pl->setOrder(1);
+        if (!replaced) {
+            pl->goTop();
+            eigeneliste->refresh();
+            refuse(QStringLiteral("Die Arbeits-Playliste \"%1\" kann nicht ersetzt werden.")
+                       .arg(fromLocal(workingPath)));
+            return;
+        }
+        eigeneliste->refresh();
+        countPlaylist(*this, *pl, QStringLiteral("Stücke: "));
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, caption);
+        return;
+    }
+
+    playname->setText(playlist::nameFromFile(info.fileName()));
+    pl->goTop();
+    state.abspielposition = int(playlist::currentNr(*pl));
+    eigeneliste->refresh();
+    eigeneliste->takeFocus();
+}
+
+// =======================================================================================
+// Drive change and copy
+
+void Playerlos::CoolMenuItem18_OnClick() {
+    tables.select(kLibraryArea);
+    const QString drive = playlistenlaufwerk->chosenDrive();
+    try {
+        if (drive.isEmpty()) {
+            services.dialogs->alert(QStringLiteral("bitte zuerst einen Laufwerksbuchstaben auswählen "));
+        } else if (services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive +
+                                                  QStringLiteral(" ändern"),
+                                              QStringLiteral("Speichern"))) {
+            if (xbase::Table* liste = tables.area("LISTE"))
+                tellDriveKept(*this, playlist::changeDrive(*liste, drive, qv::mountedDrives()).kept);
+        }
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Speichern"));
+    }
+    tables.select(kLibraryArea);
+    if (xbase::Table* liste = tables.area("LISTE")) liste->goTop();
+    mp3liste->refresh();
+}
+
+void Playerlos::CoolMenuItem22_OnClick() {
+    const QString chosen = services.dialogs->openFile(
+        QString(), QDir::currentPath(), QStringLiteral("Verzeichniss Wählen"), QStringLiteral("Alles (*.*)"));
+    if (chosen.isEmpty()) return;
+    const QString folder = QFileInfo(chosen).absolutePath();
+
+    Timer1->stop();
+    int fellShort = 0;
+    QString lastShort;
+    try {
+        tables.select(kPlaylistArea);
+        if (xbase::Table* pl = tables.current()) {
+            const uint32_t remembered = pl->eof() ? 0 : pl->recno();
+            for (pl->goTop(); !pl->eof(); pl->skip()) {
+                const QString name = fromTable(pl->getTrimmed("NAME"));
+                const QString source = playlist::joinPath(fromTable(pl->getTrimmed("PFAD")), name);
+                const QString target = playlist::joinPath(folder, name);
+                Panel_status->setText(source + QStringLiteral(" nach ") + target);
+                Panel_status->repaint();
+                // A name with a folder in it would lead out of the chosen folder.
+                if (!playlist::isPlainFileName(name)) continue;
+                if (media::sameFile(local(source), local(target))) continue;
+                if (media::copyFileKeepingTime(local(source), local(target)) ==
+                    media::CopyResult::FellShort) {
+                    ++fellShort;
+                    lastShort = target;
+                }
+            }
+            pl->go(remembered);
+        }
+    } catch (const std::exception& e) {
+        Panel_status->setText(QStringLiteral("Kopieren abgebrochen: ") + QString::fromUtf8(e.what()));
+    }
+    if (fellShort > 0) {
+        Panel_status->setText(
+            QStringLiteral("Nicht genug Platz: %1 Datei(en) nicht vollständig kopiert und entfernt, "
+                           "zuletzt %2")
+                .arg(fellShort)
+                .arg(lastShort));
+    }
+    state.abspielquelle = 2;
+    Timer1->start();
+}
+
+// =======================================================================================
+// Emptying the lists and the played marks
+
+void Playerlos::rechtsloesch_OnClick() {
+    tables.select(kPlaylistArea);
+    try {
+        if (services.dialogs->askYesNo(QStringLiteral("Eigene Playliste Löschen ?"),
+                                       QStringLiteral("Löschen"))) {
+            if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->zap();
+        }
+        if (xbase::Table* pl = tables.area("PLAYLISTE")) countPlaylist(*this, *pl);
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Löschen"));
+    }
+    tables.select(kLibraryArea);
+    eigeneliste->refresh();
+    mp3liste->takeFocus();
+}
+
+void Playerlos::linksloesch_OnClick() {
+    try {
+        if (services.dialogs->askYesNo(
+                QStringLiteral("Ganze Liste links natürlich nur die Liste Löschen?"),
+                QStringLiteral("Löschen"))) {
+            tables.select(kLibraryArea);
+            if (xbase::Table* liste = tables.current()) liste->zap();
+        }
+        if (xbase::Table* liste = tables.area("LISTE")) {
+            mp3liste->setCaption(QStringLiteral("Gesamt  Stücke: ") +
+                                 countText(long(liste->countVisible())));
+        }
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Löschen"));
+    }
+    mp3liste->refresh();
+    mp3liste->takeFocus();
+}
+
+void Playerlos::markloesch_OnClick() {
+    tables.select(kLibraryArea);
+    xbase::Table* liste = tables.current();
+    if (!liste) return;
+    try {
+        const uint32_t remembered = liste->recno();
+        liste->evaluate([](xbase::Table& t) { t.putLogical("ISTSCHON", false); });
+        liste->go(remembered);
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Merker Löschen"));
+    }
+}

@@ -1,0 +1,106 @@
+#include "ui/playlist_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "xbase/cp1252.h"
+#include "xbase/xbase.h"
+
+namespace playlist {
+
+namespace {
+
+QString fromBytes(const std::string& bytes) { return QString::fromStdString(cp1252::toUtf8(bytes)); }
+
+std::optional<std::string> toBytes(const QString& text) {
+    bool lossless = true;
+    std::string b = cp1252::fromUtf8(text.toStdString(), &lossless);
+    if (!lossless) return std::nullopt;
+    return b;
+}
+
+}  // namespace
+
+QString saveNameProblem(const QString& name) {
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return QStringLiteral("\"%1\" ist kein gültiger Dateiname. Der Name einer Playliste darf "
+                              "weder \"/\" noch \"\\\" enthalten und nicht \".\" oder \"..\" sein.")
+            .arg(name);
+    }
+    for (const char* own : {"liste", "playliste", "param"}) {
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0) {
+            return QStringLiteral("Unter dem Namen \"%1\" kann keine Playliste gespeichert werden: "
+                                  "so heißt eine Tabelle des Programms.")
+                .arg(name);
+        }
+    }
+    // The file name with ".dbf" must fit the file system's limit of 255 bytes.
+    if ((name + QStringLiteral(".dbf")).toUtf8().size() > 255)
+        return QStringLiteral("Der Name \"%1\" ist zu lang für einen Dateinamen.").arg(name);
+    return QString();
+}
+
+QString nameFromFile(const QString& fileName) {
+    QString n = fileName.trimmed();
+    n.remove(QStringLiteral(".dbf"), Qt::CaseSensitive);
+    return n;
+}
+
+QString joinPath(const QString& folder, const QString& name) {
+    if (folder.endsWith(QLatin1Char('/'))) return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString existingAnyCase(const QString& folder, const QString& name) {
+    const QString exact = joinPath(folder, name);
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return joinPath(folder, e);
+    return exact;
+}
+
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
+                                    const QString& newRoot, const QVector<qv::Drive>& drives) {
+    if (!path.startsWith(QLatin1Char('/')) || oldRoot.isEmpty()) return std::nullopt;
+    if (qv::driveOf(path, drives) != oldRoot) return std::nullopt;
+    QString rest = path.mid(oldRoot.size());
+    while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
+    if (rest.isEmpty()) return newRoot;
+    return joinPath(newRoot, rest);
+}
+
+DriveChange changeDrive(xbase::Table& t, const QString& newRoot, const QVector<qv::Drive>& drives) {
+    DriveChange result;
+    t.goTop();
+    if (t.eof()) return result;
+    const QString firstPath = fromBytes(t.getTrimmed("PFAD"));
+    if (!firstPath.startsWith(QLatin1Char('/'))) return result;
+    const QString oldRoot = qv::driveOf(firstPath, drives);
+    const int width = t.fields()[std::size_t(t.fieldIndex("PFAD"))].length;
+
+    const uint32_t count = t.recCount();
+    for (uint32_t r = 1; r <= count; ++r) {
+        t.go(r);
+        if (t.deleted()) continue;
+        const std::optional<QString> moved =
+            replaceDrive(fromBytes(t.getTrimmed("PFAD")), oldRoot, newRoot, drives);
+        if (!moved) continue;
+        const std::optional<std::string> bytes = toBytes(*moved);
+        if (!bytes || int(bytes->size()) > width) {
+            ++result.kept;
+            continue;
+        }
+        t.putString("PFAD", *bytes);
+        ++result.changed;
+    }
+    return result;
+}
+
+}  // namespace playlist

@@ -1,0 +1,52 @@
+// File names and folders of the playlist commands: saved playlist names, the copy's targets,
+// and the drive change of stored folders (drives are mount roots, see platform/drives.h).
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <optional>
+
+#include "platform/drives.h"
+
+namespace xbase {
+class Table;
+}
+
+namespace playlist {
+
+// Why a playlist cannot be saved under this name (a German sentence), or empty when it can:
+// the name must be a plain file name in the start folder and must not be one of the
+// program's own tables.
+QString saveNameProblem(const QString& name);
+
+// The playlist name of a loaded file: its name with blanks removed on both sides and every
+// lower-case ".dbf" taken out.
+QString nameFromFile(const QString& fileName);
+
+// folder + "/" + name without doubling the separator.
+QString joinPath(const QString& folder, const QString& name);
+
+// The file `name` in `folder` as it exists there in any letter case, or folder/name when no
+// such file exists.
+QString existingAnyCase(const QString& folder, const QString& name);
+
+// True when a NAME from a table can be used as a file name inside a target folder: not
+// empty, no separator, not "." or "..", no NUL.
+bool isPlainFileName(const QString& name);
+
+// The path with its drive `oldRoot` replaced by `newRoot`; nullopt when the path is not on
+// that drive.
+std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
+                                    const QString& newRoot, const QVector<qv::Drive>& drives);
+
+// Changes the drive of PFAD in every record of the table (record order, deleted records
+// left alone). The old drive is the drive of PFAD of the first record in the controlling
+// order. A record whose new folder would not fit PFAD, or holds characters the table cannot
+// store, keeps its folder and is counted in `kept`.
+struct DriveChange {
+    int changed = 0;
+    int kept = 0;
+};
+DriveChange changeDrive(xbase::Table& t, const QString& newRoot, const QVector<qv::Drive>& drives);
+
+}  // namespace playlist
