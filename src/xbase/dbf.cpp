@@ -1,0 +1,274 @@
+#include "xbase/dbf.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+
+namespace xbase::detail {
+
+namespace {
+
+uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void wr16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void wr32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+
+constexpr uint8_t kEof = 0x1A;
+
+[[noreturn]] void damaged(const std::string& path, const std::string& why) {
+    throw Error(path, "Die Datei \"" + path + "\" ist keine gültige dBASE-Tabelle (" + why + ").");
+}
+
+bool validFieldName(const std::string& n) {
+    if (n.empty() || n.size() > 10) return false;
+    unsigned char c0 = static_cast<unsigned char>(n[0]);
+    if (!((c0 >= 'A' && c0 <= 'Z') || c0 == '_')) return false;
+    for (unsigned char c : n)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+}  // namespace
+
+void headerDate(uint8_t out[3]) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    out[0] = uint8_t(tm.tm_year);  // years since 1900, as Clipper-family tools write it
+    out[1] = uint8_t(tm.tm_mon + 1);
+    out[2] = uint8_t(tm.tm_mday);
+}
+
+std::vector<FieldDef> Dbf::normalised(const std::string& path, const std::vector<FieldDef>& fields) {
+    auto bad = [&](const std::string& why) -> void {
+        throw Error(path, "Die Tabelle \"" + path + "\" kann nicht angelegt werden: " + why + ".");
+    };
+    if (fields.empty()) bad("keine Felder angegeben");
+    if (fields.size() > 128) bad("mehr als 128 Felder");
+    std::vector<FieldDef> out;
+    uint32_t recLen = 1;
+    for (const FieldDef& f : fields) {
+        FieldDef d = f;
+        d.name = upperAscii(f.name);
+        d.type = char(std::toupper(static_cast<unsigned char>(f.type)));
+        if (!validFieldName(d.name)) bad("ungültiger Feldname \"" + f.name + "\"");
+        for (const FieldDef& o : out)
+            if (o.name == d.name) bad("Feldname \"" + d.name + "\" doppelt");
+        switch (d.type) {
+        case 'C':
+            if (d.length < 1 || d.length > 254) bad("Feld \"" + d.name + "\": Länge 1 bis 254");
+            d.decimals = 0;
+            break;
+        case 'N':
+            if (d.length < 1 || d.length > 19) bad("Feld \"" + d.name + "\": Länge 1 bis 19");
+            if (d.decimals < 0 || d.decimals > 15 || (d.decimals > 0 && d.decimals > d.length - 2))
+                bad("Feld \"" + d.name + "\": ungültige Zahl von Nachkommastellen");
+            break;
+        case 'D': d.length = 8; d.decimals = 0; break;
+        case 'L': d.length = 1; d.decimals = 0; break;
+        default: bad("Feld \"" + d.name + "\": unbekannter Typ");
+        }
+        recLen += uint32_t(d.length);
+        out.push_back(d);
+    }
+    if (recLen > 4000) bad("Datensatz länger als 4000 Zeichen");
+    return out;
+}
+
+void writeTableFile(const std::string& path, std::string header, const std::string& records, uint32_t count) {
+    uint8_t* h = reinterpret_cast<uint8_t*>(header.data());
+    headerDate(h + 1);
+    wr32(h + 4, count);
+    File f(path, File::Mode::CreateTruncate);
+    std::string all;
+    all.reserve(header.size() + records.size() + 1);
+    all += header;
+    all += records;
+    all += char(kEof);
+    f.write(0, all.data(), all.size());
+}
+
+void Dbf::create(const std::string& path, const std::vector<FieldDef>& fieldsIn) {
+    std::vector<FieldDef> fields = normalised(path, fieldsIn);
+    uint32_t recLen = 1;
+    for (const FieldDef& f : fields) recLen += uint32_t(f.length);
+    uint32_t hdrLen = 32 + 32 * uint32_t(fields.size()) + 2;
+    std::string header(hdrLen, '\0');
+    uint8_t* h = reinterpret_cast<uint8_t*>(header.data());
+    h[0] = 0x03;
+    wr16(h + 8, hdrLen);
+    wr16(h + 10, recLen);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        uint8_t* d = h + 32 + 32 * i;
+        std::memcpy(d, fields[i].name.data(), fields[i].name.size());
+        d[11] = uint8_t(fields[i].type);
+        d[16] = uint8_t(fields[i].length);
+        d[17] = uint8_t(fields[i].decimals);
+    }
+    h[hdrLen - 2] = 0x0D;  // and 00, as Clipper and Harbour end the header
+    writeTableFile(path, header, std::string(), 0);
+}
+
+Dbf::Dbf(const std::string& path) : file_(path, File::Mode::OpenExisting) {
+    const uint8_t* d = file_.data();
+    uint64_t size = file_.size();
+    if (size < 32) damaged(path, "zu kurz");
+    uint8_t ver = d[0];
+    if (ver != 0x03 && ver != 0x83) damaged(path, "unbekannte Kennung");
+    hdrLen_ = rd16(d + 8);
+    recLen_ = rd16(d + 10);
+    if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) damaged(path, "ungültige Kopflänge");
+    if (recLen_ < 2) damaged(path, "ungültige Satzlänge");
+    // Descriptors run until a 0D at a 32-byte boundary; the data starts where the header
+    // length says.
+    uint32_t off = 32;
+    std::vector<Field> fields;
+    for (;;) {
+        if (off >= hdrLen_) damaged(path, "Feldliste ohne Abschluss");
+        if (d[off] == 0x0D) break;
+        if (off + 32 > hdrLen_) damaged(path, "Feldliste ohne Abschluss");
+        const uint8_t* fd = d + off;
+        Field f;
+        size_t nlen = 0;
+        while (nlen < 11 && fd[nlen] != 0) ++nlen;
+        f.def.name.assign(reinterpret_cast<const char*>(fd), nlen);
+        while (!f.def.name.empty() && f.def.name.back() == ' ') f.def.name.pop_back();
+        if (f.def.name.empty()) damaged(path, "leerer Feldname");
+        for (unsigned char c : f.def.name)
+            if (c < 0x20) damaged(path, "ungültiger Feldname");
+        f.def.name = upperAscii(f.def.name);
+        f.def.type = char(std::toupper(fd[11]));
+        f.def.length = fd[16];
+        f.def.decimals = fd[17];
+        if (std::strchr("CNDLMF", f.def.type) == nullptr || f.def.type == 0)
+            damaged(path, "unbekannter Feldtyp im Feld " + f.def.name);
+        if (f.def.length == 0 && !(f.def.type == 'C' && f.def.decimals > 0))
+            damaged(path, "Feldlänge 0 im Feld " + f.def.name);
+        fields.push_back(f);
+        off += 32;
+        if (fields.size() > 1024) damaged(path, "zu viele Felder");
+    }
+    if (fields.empty()) damaged(path, "keine Felder");
+    // C fields may carry a high length byte in the decimals byte (Clipper); it counts when the
+    // lengths then add up to the record length, as they must.
+    auto sum = [&](bool highByte) {
+        uint32_t s = 1;
+        for (const Field& f : fields)
+            s += uint32_t(f.def.length) + (highByte && f.def.type == 'C' ? 256u * uint32_t(f.def.decimals) : 0u);
+        return s;
+    };
+    bool high = false;
+    if (sum(true) == recLen_) high = true;
+    else if (sum(false) != recLen_) damaged(path, "Satzlänge passt nicht zu den Feldern");
+    uint32_t pos = 1;
+    for (Field& f : fields) {
+        if (f.def.type == 'C') {
+            if (high) f.def.length += 256 * f.def.decimals;
+            f.def.decimals = 0;
+        }
+        if (f.def.length == 0) damaged(path, "Feldlänge 0 im Feld " + f.def.name);
+        f.offset = pos;
+        pos += uint32_t(f.def.length);
+    }
+    fields_ = std::move(fields);
+    uint32_t headerCount = rd32(d + 4);
+    uint64_t holds = (size - hdrLen_) / recLen_;
+    count_ = uint32_t(std::min<uint64_t>(headerCount, holds));
+}
+
+std::vector<FieldDef> Dbf::fieldDefs() const {
+    std::vector<FieldDef> out;
+    out.reserve(fields_.size());
+    for (const Field& f : fields_) out.push_back(f.def);
+    return out;
+}
+
+uint32_t Dbf::deletedCount() {
+    if (deletedCount_ < 0) {
+        int64_t n = 0;
+        for (uint32_t r = 1; r <= count_; ++r)
+            if (deleted(r)) ++n;
+        deletedCount_ = n;
+    }
+    return uint32_t(deletedCount_);
+}
+
+// Before the first change: a header count or end that disagrees with the records held is set
+// right (count, one trailing 1A), and today's date goes into the header.
+void Dbf::prepareWrite() {
+    if (prepared_) return;
+    file_.requireWritable();
+    uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
+    if (file_.size() != end + 1 || file_.data()[end] != kEof || rd32(file_.data() + 4) != count_) {
+        file_.truncate(end);
+        uint8_t eof = kEof;
+        file_.write(end, &eof, 1);
+    }
+    prepared_ = true;
+    writeHeaderCount();
+}
+
+void Dbf::writeHeaderCount() {
+    uint8_t b[7];
+    headerDate(b);
+    wr32(b + 3, count_);
+    file_.write(1, b, sizeof b);
+}
+
+void Dbf::writeRecord(uint32_t r, const uint8_t* bytes) {
+    prepareWrite();
+    file_.write(hdrLen_ + uint64_t(r - 1) * recLen_, bytes, recLen_);
+}
+
+void Dbf::writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n) {
+    prepareWrite();
+    file_.write(hdrLen_ + uint64_t(r - 1) * recLen_ + offset, bytes, n);
+}
+
+void Dbf::setDeleted(uint32_t r, bool del) {
+    if (deleted(r) == del) return;
+    uint8_t flag = del ? '*' : ' ';
+    writeBytes(r, 0, &flag, 1);
+    if (deletedCount_ >= 0) deletedCount_ += del ? 1 : -1;
+}
+
+uint32_t Dbf::appendBlank() {
+    prepareWrite();
+    if (count_ == UINT32_MAX - 1) throw Error(path(), "Die Tabelle \"" + path() + "\" ist voll.");
+    // Record, then the end mark, then the count: a break in between leaves a readable file.
+    std::string rec(recLen_ + 1, ' ');
+    rec.back() = char(kEof);
+    file_.write(hdrLen_ + uint64_t(count_) * recLen_, rec.data(), rec.size());
+    ++count_;
+    uint8_t c[4];
+    wr32(c, count_);
+    file_.write(4, c, 4);
+    return count_;
+}
+
+void Dbf::compactImpl(const std::vector<uint32_t>& kept) {
+    prepareWrite();
+    std::string data;
+    data.reserve(kept.size() * size_t(recLen_) + 1);
+    for (uint32_t r : kept) data.append(reinterpret_cast<const char*>(record(r)), recLen_);
+    data += char(kEof);
+    // Records only move towards the front, so a break midway leaves copies, never gaps.
+    file_.write(hdrLen_, data.data(), data.size());
+    count_ = uint32_t(kept.size());
+    writeHeaderCount();
+    file_.truncate(hdrLen_ + uint64_t(count_) * recLen_ + 1);
+    deletedCount_ = -1;
+}
+
+void Dbf::zap() {
+    prepareWrite();
+    uint8_t eof = kEof;
+    file_.write(hdrLen_, &eof, 1);
+    count_ = 0;
+    writeHeaderCount();
+    file_.truncate(hdrLen_ + 1);
+    deletedCount_ = 0;
+}
+
+}  // namespace xbase::detail

@@ -1,0 +1,82 @@
+// The .dbf file: header, field descriptors and fixed-length records.
+#pragma once
+
+#include "xbase/file.h"
+#include "xbase/xbase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xbase::detail {
+
+struct Field {
+    FieldDef def;
+    uint32_t offset = 0;  // within the record, after the deletion flag
+};
+
+class Dbf {
+public:
+    // Writes a new, empty table file (replacing one of that name unless it is in use).
+    static void create(const std::string& path, const std::vector<FieldDef>& fields);
+    // Validates the structure of fields for a new table; throws Error naming path.
+    static std::vector<FieldDef> normalised(const std::string& path, const std::vector<FieldDef>& fields);
+
+    explicit Dbf(const std::string& path);  // opens exclusively; throws Error when not a table
+
+    const std::string& path() const { return file_.path(); }
+    const std::vector<Field>& fields() const { return fields_; }
+    std::vector<FieldDef> fieldDefs() const;
+    uint32_t count() const { return count_; }
+    uint32_t recordLength() const { return recLen_; }
+    uint32_t headerLength() const { return hdrLen_; }
+
+    // Record r (1 ... count): the flag byte followed by the fields.
+    const uint8_t* record(uint32_t r) const { return file_.data() + hdrLen_ + uint64_t(r - 1) * recLen_; }
+    bool deleted(uint32_t r) const { return record(r)[0] == '*'; }
+    uint32_t deletedCount();
+
+    void writeRecord(uint32_t r, const uint8_t* bytes);
+    void writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n);
+    void setDeleted(uint32_t r, bool del);
+    uint32_t appendBlank();
+    // Keeps the records that keep(r) accepts, in file order; returns the old numbers of the
+    // records kept.
+    template <class Keep>
+    std::vector<uint32_t> compact(Keep keep);
+    void zap();
+
+    // A copy of every stored byte of the header (for a new table of equal structure).
+    std::string headerBytes() const { return std::string(reinterpret_cast<const char*>(file_.data()), hdrLen_); }
+
+private:
+    void prepareWrite();
+    void writeHeaderCount();
+    void compactImpl(const std::vector<uint32_t>& kept);
+
+    File file_;
+    std::vector<Field> fields_;
+    uint32_t hdrLen_ = 0;
+    uint32_t recLen_ = 0;
+    uint32_t count_ = 0;
+    int64_t deletedCount_ = -1;  // counted on first need
+    bool prepared_ = false;
+};
+
+template <class Keep>
+std::vector<uint32_t> Dbf::compact(Keep keep) {
+    std::vector<uint32_t> kept;
+    kept.reserve(count_);
+    for (uint32_t r = 1; r <= count_; ++r)
+        if (keep(r)) kept.push_back(r);
+    compactImpl(kept);
+    return kept;
+}
+
+// Writes a complete table file: header (as given, with the count set) + records + 1A.
+void writeTableFile(const std::string& path, std::string header, const std::string& records, uint32_t count);
+
+// Today's date as the header's year byte (year - 1900), month and day.
+void headerDate(uint8_t out[3]);
+
+}  // namespace xbase::detail

@@ -1,0 +1,139 @@
+#include "xbase/file.h"
+
+#include "xbase/xbase.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase::detail {
+
+std::string errnoText(int err) {
+    switch (err) {
+    case ENOENT: return "Datei oder Ordner nicht gefunden";
+    case EACCES:
+    case EPERM: return "Zugriff verweigert";
+    case ENOSPC: return "Kein Speicherplatz mehr auf dem Datenträger";
+    case EDQUOT: return "Speicherkontingent erschöpft";
+    case EROFS: return "Der Datenträger ist schreibgeschützt";
+    case EISDIR: return "Das ist ein Ordner";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner";
+    case ENAMETOOLONG: return "Der Name ist zu lang";
+    case EMFILE:
+    case ENFILE: return "Zu viele offene Dateien";
+    case EIO: return "Ein-/Ausgabefehler";
+    case EFBIG: return "Die Datei wird zu groß";
+    case ENOMEM: return "Nicht genug Arbeitsspeicher";
+    default: return "Systemfehler " + std::to_string(err);
+    }
+}
+
+namespace {
+constexpr uint64_t kMinReserve = 1u << 20;
+
+uint64_t reserveFor(uint64_t size) {
+    uint64_t extra = size < kMinReserve ? kMinReserve : size;
+    uint64_t len = size + extra;
+    uint64_t pg = uint64_t(sysconf(_SC_PAGESIZE));
+    return (len + pg - 1) / pg * pg;
+}
+}  // namespace
+
+File::File(const std::string& path, Mode mode) : path_(path) {
+    int flags = O_RDWR | O_CLOEXEC;
+    if (mode == Mode::CreateTruncate) flags |= O_CREAT;
+    fd_ = ::open(path.c_str(), flags, 0644);
+    if (fd_ < 0 && mode == Mode::OpenExisting && (errno == EACCES || errno == EROFS)) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        readOnly_ = fd_ >= 0;
+    }
+    if (fd_ < 0) {
+        int err = errno;
+        throw Error(path, "Die Datei \"" + path + "\" kann nicht geöffnet werden: " + errnoText(err) + ".");
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw Error(path, "Die Datei \"" + path + "\" ist keine gewöhnliche Datei.");
+    }
+    // The lock is taken before anything is emptied, so a file in use by another copy stays intact.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd_);
+        if (err == EWOULDBLOCK)
+            throw Error(path, "Die Datei \"" + path + "\" wird bereits von einem anderen Programm benutzt.");
+        throw Error(path, "Die Datei \"" + path + "\" kann nicht gesperrt werden: " + errnoText(err) + ".");
+    }
+    if (mode == Mode::CreateTruncate && ::ftruncate(fd_, 0) != 0) {
+        int err = errno;
+        ::close(fd_);
+        throw Error(path, "Die Datei \"" + path + "\" kann nicht angelegt werden: " + errnoText(err) + ".");
+    }
+    size_ = mode == Mode::CreateTruncate ? 0 : uint64_t(st.st_size);
+    try {
+        remap(size_);
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+File::~File() {
+    if (map_) ::munmap(map_, mapLen_);
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+// The mapping reaches beyond the end of the file so that appends seldom need a new one;
+// only the bytes below size_ are ever read.
+void File::remap(uint64_t atLeast) {
+    if (map_ && atLeast <= mapLen_) return;
+    uint64_t len = reserveFor(atLeast);
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) {
+        int err = errno;
+        throw Error(path_, "Die Datei \"" + path_ + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
+    }
+    if (map_) ::munmap(map_, mapLen_);
+    map_ = static_cast<uint8_t*>(p);
+    mapLen_ = len;
+}
+
+void File::requireWritable() const {
+    if (readOnly_)
+        throw Error(path_, "Die Datei \"" + path_ + "\" ist schreibgeschützt und kann nicht geändert werden.");
+}
+
+void File::write(uint64_t offset, const void* bytes, size_t n) {
+    requireWritable();
+    const char* p = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::pwrite(fd_, p + done, n - done, off_t(offset + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            int err = w < 0 ? errno : ENOSPC;
+            if (offset + done > size_) size_ = offset + done;
+            throw Error(path_, "Schreibfehler in Datei \"" + path_ + "\": " + errnoText(err) + ".");
+        }
+        done += size_t(w);
+    }
+    if (offset + n > size_) {
+        size_ = offset + n;
+        remap(size_);
+    }
+}
+
+void File::truncate(uint64_t newSize) {
+    requireWritable();
+    if (::ftruncate(fd_, off_t(newSize)) != 0) {
+        int err = errno;
+        throw Error(path_, "Schreibfehler in Datei \"" + path_ + "\": " + errnoText(err) + ".");
+    }
+    size_ = newSize;
+    remap(size_);
+}
+
+}  // namespace xbase::detail

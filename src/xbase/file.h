@@ -1,0 +1,48 @@
+// An exclusively locked file: read through a shared read-only mapping, written through
+// pwrite, so every change reaches the file (and the mapping) at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace xbase::detail {
+
+// German text for an errno value (the C library's own texts are English).
+std::string errnoText(int err);
+
+class File {
+public:
+    enum class Mode { OpenExisting, CreateTruncate };
+
+    // Opens (or creates and empties) the file and takes an exclusive lock on it.
+    // Throws Error naming the file when it cannot be opened or another holder has it locked.
+    File(const std::string& path, Mode mode);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool readOnly() const { return readOnly_; }
+    uint64_t size() const { return size_; }
+
+    // Bytes [0, size()). Valid until the next write, grow or truncate.
+    const uint8_t* data() const { return map_; }
+
+    void write(uint64_t offset, const void* bytes, size_t n);
+    void truncate(uint64_t newSize);
+    void requireWritable() const;
+
+private:
+    void remap(uint64_t atLeast);
+
+    std::string path_;
+    int fd_ = -1;
+    bool readOnly_ = false;
+    uint64_t size_ = 0;
+    uint8_t* map_ = nullptr;
+    uint64_t mapLen_ = 0;
+};
+
+}  // namespace xbase::detail

@@ -1,0 +1,660 @@
+#include "xbase/ntx.h"
+
+#include "xbase/xbase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace xbase::detail {
+
+namespace {
+
+uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void wr16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void wr32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+
+// Layout of a page with slots in their first order.
+uint16_t firstSlot(int maxItems) { return uint16_t(2 * (maxItems + 2)); }
+
+}  // namespace
+
+int ntxMaxItems(int keyLength) {
+    int m = 1022 / (keyLength + 10) - 1;
+    if (m % 2 == 1 && m > 2) --m;
+    return m;
+}
+
+// A page decoded for a change: n entries with n + 1 children.
+struct Ntx::Node {
+    uint32_t off = 0;
+    int kl = 0;
+    std::vector<uint32_t> child;  // n + 1
+    std::vector<uint32_t> recno;  // n
+    std::vector<uint8_t> keys;    // n * kl
+    int n() const { return int(recno.size()); }
+    const uint8_t* key(int i) const { return keys.data() + size_t(i) * size_t(kl); }
+    void insertEntry(int i, uint32_t leftChild, uint32_t rec, const uint8_t* k) {
+        child.insert(child.begin() + i, leftChild);
+        recno.insert(recno.begin() + i, rec);
+        keys.insert(keys.begin() + ptrdiff_t(i) * kl, k, k + kl);
+    }
+    // Removes entry i together with the child to its left.
+    void eraseEntry(int i) {
+        child.erase(child.begin() + i);
+        recno.erase(recno.begin() + i);
+        keys.erase(keys.begin() + ptrdiff_t(i) * kl, keys.begin() + ptrdiff_t(i + 1) * kl);
+    }
+};
+
+namespace {
+
+// Writes a page in its first slot order: entry i in slot i, the right-most child in slot n.
+void encodePage(uint8_t* page, int maxItems, int keyLength, int n, const uint32_t* children,
+                const uint32_t* recnos, const uint8_t* keys, uint32_t (*ptr)(uint32_t, bool), bool large) {
+    std::memset(page, 0, kPage);
+    int itemSize = keyLength + 8;
+    uint16_t base = firstSlot(maxItems);
+    wr16(page, uint32_t(n));
+    for (int i = 0; i <= maxItems; ++i) wr16(page + 2 + 2 * i, base + uint32_t(i * itemSize));
+    for (int i = 0; i < n; ++i) {
+        uint8_t* it = page + base + i * itemSize;
+        wr32(it, ptr(children[i], large));
+        wr32(it + 4, recnos[i]);
+        std::memcpy(it + 8, keys + size_t(i) * size_t(keyLength), size_t(keyLength));
+    }
+    wr32(page + base + n * itemSize, ptr(children[n], large));
+}
+
+uint32_t toPtr(uint32_t off, bool large) { return large ? off / kPage : off; }
+
+void sortKeys(const NtxParams& p, KeyList& keys, std::vector<uint32_t>& order) {
+    size_t kl = size_t(p.keyLength);
+    order.resize(keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const uint8_t* base = keys.keys.data();
+    bool desc = p.descending;
+    bool byRecno = (p.type & 0x0100) != 0;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        int c = std::memcmp(base + a * kl, base + b * kl, kl);
+        if (desc) c = -c;
+        if (c == 0 && byRecno) return keys.recnos[a] < keys.recnos[b];
+        return c < 0;
+    });
+    if (p.unique) {
+        // The first of equal keys in record order stays.
+        std::vector<uint32_t> kept;
+        kept.reserve(order.size());
+        for (uint32_t i : order)
+            if (kept.empty() || std::memcmp(base + kept.back() * kl, base + i * kl, kl) != 0) kept.push_back(i);
+            else if (keys.recnos[i] < keys.recnos[kept.back()]) kept.back() = i;
+        order.swap(kept);
+    }
+}
+
+}  // namespace
+
+std::string ntxImage(const NtxParams& pIn, KeyList keys) {
+    NtxParams p = pIn;
+    const int kl = p.keyLength;
+    const int maxItems = p.maxItems;
+    const int half = p.halfPage;
+    const bool large = (p.type & 0x0200) != 0;
+    std::vector<uint32_t> order;
+    sortKeys(p, keys, order);
+
+    std::string out(kPage, '\0');
+    auto newPage = [&]() {
+        uint32_t off = uint32_t(out.size());
+        out.resize(out.size() + kPage, '\0');
+        return off;
+    };
+    std::vector<uint32_t> pageRecnos(size_t(maxItems) + 1);
+    std::vector<uint8_t> pageKeys((size_t(maxItems) + 1) * size_t(kl));
+    // One level: entries (indexes into order) and their children (entries + 1).
+    std::vector<uint32_t> entries = order;
+    std::vector<uint32_t> children(entries.size() + 1, 0);
+    auto writePage = [&](uint32_t off, size_t from, int n) {
+        for (int i = 0; i < n; ++i) {
+            uint32_t e = entries[from + size_t(i)];
+            pageRecnos[size_t(i)] = keys.recnos[e];
+            std::memcpy(pageKeys.data() + size_t(i) * size_t(kl), keys.keys.data() + size_t(e) * size_t(kl), size_t(kl));
+        }
+        encodePage(reinterpret_cast<uint8_t*>(out.data()) + off, maxItems, kl, n, children.data() + from,
+                   pageRecnos.data(), pageKeys.data(), toPtr, large);
+    };
+    uint32_t root = 0;
+    for (;;) {
+        size_t m = entries.size();
+        if (m <= size_t(maxItems)) {
+            root = newPage();
+            writePage(root, 0, int(m));
+            break;
+        }
+        // Full pages with one key promoted after each; the last page, when short, shares
+        // with its left neighbour so that no page but the root holds fewer than half.
+        std::vector<size_t> sizes;
+        size_t i = 0;
+        while (m - i > size_t(maxItems)) {
+            sizes.push_back(size_t(maxItems));
+            i += size_t(maxItems) + 1;
+        }
+        sizes.push_back(m - i);
+        if (sizes.size() > 1 && sizes.back() < size_t(half)) {
+            size_t both = sizes[sizes.size() - 2] + sizes.back();
+            sizes[sizes.size() - 2] = (both + 1) / 2;
+            sizes.back() = both - (both + 1) / 2;
+        }
+        std::vector<uint32_t> upEntries, upChildren;
+        size_t from = 0;
+        for (size_t s = 0; s < sizes.size(); ++s) {
+            uint32_t off = newPage();
+            writePage(off, from, int(sizes[s]));
+            upChildren.push_back(off);
+            from += sizes[s];
+            if (s + 1 < sizes.size()) upEntries.push_back(entries[from++]);
+        }
+        entries.swap(upEntries);
+        children.swap(upChildren);
+    }
+
+    uint8_t* h = reinterpret_cast<uint8_t*>(out.data());
+    wr16(h, p.type);
+    wr16(h + 2, 1);
+    wr32(h + 4, toPtr(root, large));
+    wr32(h + 8, 0);
+    wr16(h + 12, uint32_t(kl + 8));
+    wr16(h + 14, uint32_t(kl));
+    wr16(h + 16, uint32_t(p.decimals));
+    wr16(h + 18, uint32_t(maxItems));
+    wr16(h + 20, uint32_t(half));
+    std::memcpy(h + 22, p.expression.data(), std::min<size_t>(p.expression.size(), 255));
+    h[278] = p.unique ? 1 : 0;
+    h[280] = p.descending ? 1 : 0;
+    if (p.type & 0x0001) std::memcpy(h + 282, p.forExpression.data(), std::min<size_t>(p.forExpression.size(), 255));
+    return out;
+}
+
+std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& paramsIn, KeyList keys) {
+    NtxParams p = paramsIn;
+    if (p.maxItems == 0) {
+        p.maxItems = ntxMaxItems(p.keyLength);
+        p.halfPage = p.maxItems / 2;
+    }
+    std::string image = ntxImage(p, std::move(keys));
+    auto file = std::make_unique<File>(path, File::Mode::CreateTruncate);
+    file->write(0, image.data(), image.size());
+    return std::unique_ptr<Ntx>(new Ntx(std::move(file)));
+}
+
+Ntx::Ntx(const std::string& path) : file_(std::make_unique<File>(path, File::Mode::OpenExisting)) { load(); }
+
+Ntx::Ntx(std::unique_ptr<File> file) : file_(std::move(file)) { load(); }
+
+void Ntx::damaged(const std::string& why) const {
+    throw Error(path(), "Die Indexdatei \"" + path() + "\" ist beschädigt (" + why + ").");
+}
+
+void Ntx::load() {
+    const uint8_t* h = file_->data();
+    if (file_->size() < 2 * kPage) damaged("zu kurz");
+    uint16_t type = rd16(h);
+    bool known = type == 0x0003 || ((type & 0x0006) == 0x0006 && (type & ~0x87FF) == 0);
+    if (!known || (type & 0x8000)) damaged("unbekannte Kennung");
+    params_.type = type;
+    itemSize_ = rd16(h + 12);
+    params_.keyLength = rd16(h + 14);
+    params_.decimals = rd16(h + 16);
+    params_.maxItems = rd16(h + 18);
+    params_.halfPage = rd16(h + 20);
+    version_ = rd16(h + 2);
+    root_ = fromPointer(rd32(h + 4));
+    nextFree_ = fromPointer(rd32(h + 8));
+    if (params_.keyLength < 1 || params_.keyLength > 256 || itemSize_ != params_.keyLength + 8)
+        damaged("ungültige Schlüssellänge");
+    if (params_.maxItems < 2 || params_.halfPage < 1 || params_.halfPage > params_.maxItems ||
+        uint32_t(firstSlot(params_.maxItems)) + uint32_t(params_.maxItems + 1) * uint32_t(itemSize_) > kPage)
+        damaged("ungültige Seitenaufteilung");
+    if (h[22] < 0x20) damaged("kein Schlüsselausdruck");
+    auto text = [&](size_t off, size_t max) {
+        size_t n = 0;
+        while (n < max && h[off + n] != 0) ++n;
+        return std::string(reinterpret_cast<const char*>(h + off), n);
+    };
+    params_.expression = text(22, 256);
+    params_.unique = h[278] != 0;
+    params_.descending = h[280] != 0;
+    if (type & 0x0001) params_.forExpression = text(282, 256);
+    if (root_ < kPage || root_ % kPage != 0 || uint64_t(root_) + kPage > file_->size()) damaged("ungültige Wurzelseite");
+    view(root_);
+}
+
+uint64_t Ntx::entryBound() const {
+    return (file_->size() / kPage) * uint64_t(params_.maxItems) + 1;
+}
+
+Ntx::PageView Ntx::view(uint32_t off) const {
+    if (off < kPage || off % kPage != 0 || uint64_t(off) + kPage > file_->size()) damaged("Seitenverweis außerhalb der Datei");
+    PageView v{file_->data() + off, 0};
+    v.n = rd16(v.p);
+    if (v.n > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
+    for (int i = 0; i <= v.n; ++i) {
+        uint32_t s = v.slot(i);
+        if (s < 2 || s + uint32_t(itemSize_) > kPage) damaged("ungültiger Eintrag in einer Seite");
+    }
+    return v;
+}
+
+uint32_t Ntx::childOf(const PageView& v, int i) const { return fromPointer(rd32(v.p + v.slot(i))); }
+uint32_t Ntx::recnoOf(const PageView& v, int i) const { return rd32(v.p + v.slot(i) + 4); }
+bool Ntx::isLeaf(const PageView& v) const { return rd32(v.p + v.slot(0)) == 0; }
+
+void Ntx::push(Cursor& c, uint32_t off, int idx) const {
+    if (c.depth >= kMaxDepth) damaged("Baum zu tief oder zyklisch");
+    c.page[c.depth] = off;
+    c.idx[c.depth] = idx;
+    ++c.depth;
+}
+
+void Ntx::descendLeft(Cursor& c, uint32_t off) const {
+    for (;;) {
+        PageView v = view(off);
+        push(c, off, 0);
+        if (isLeaf(v)) return;
+        off = childOf(v, 0);
+    }
+}
+
+void Ntx::descendRight(Cursor& c, uint32_t off) const {
+    for (;;) {
+        PageView v = view(off);
+        if (isLeaf(v)) {
+            push(c, off, v.n - 1);
+            return;
+        }
+        push(c, off, v.n);
+        off = childOf(v, v.n);
+    }
+}
+
+// Above the last page idx is the child taken; going forward, the entry after child i is i.
+bool Ntx::normaliseForward(Cursor& c) const {
+    while (c.depth > 0 && c.idx[c.depth - 1] >= view(c.page[c.depth - 1]).n) --c.depth;
+    return c.depth > 0;
+}
+
+// Going backward, the entry before child i is i - 1.
+bool Ntx::normaliseBackward(Cursor& c) const {
+    while (c.depth > 0 && c.idx[c.depth - 1] < 0) {
+        --c.depth;
+        if (c.depth > 0) c.idx[c.depth - 1] -= 1;
+    }
+    return c.depth > 0;
+}
+
+bool Ntx::first(Cursor& c) const {
+    c.depth = 0;
+    descendLeft(c, root_);
+    return normaliseForward(c);
+}
+
+bool Ntx::last(Cursor& c) const {
+    c.depth = 0;
+    descendRight(c, root_);
+    return normaliseBackward(c);
+}
+
+bool Ntx::next(Cursor& c) const {
+    if (c.depth == 0) return false;
+    PageView v = view(c.page[c.depth - 1]);
+    int i = c.idx[c.depth - 1];
+    c.idx[c.depth - 1] = i + 1;
+    if (!isLeaf(v)) descendLeft(c, childOf(v, i + 1));
+    return normaliseForward(c);
+}
+
+bool Ntx::prev(Cursor& c) const {
+    if (c.depth == 0) return false;
+    PageView v = view(c.page[c.depth - 1]);
+    int i = c.idx[c.depth - 1];
+    if (!isLeaf(v)) {
+        descendRight(c, childOf(v, i));
+    } else {
+        c.idx[c.depth - 1] = i - 1;
+    }
+    return normaliseBackward(c);
+}
+
+uint32_t Ntx::recno(const Cursor& c) const {
+    PageView v = view(c.page[c.depth - 1]);
+    return recnoOf(v, c.idx[c.depth - 1]);
+}
+
+const uint8_t* Ntx::key(const Cursor& c) const {
+    PageView v = view(c.page[c.depth - 1]);
+    return keyOf(v, c.idx[c.depth - 1]);
+}
+
+int Ntx::compare(const uint8_t* a, const uint8_t* b, size_t n) const {
+    int r = std::memcmp(a, b, n);
+    return params_.descending ? -r : r;
+}
+
+bool Ntx::lowerBound(Cursor& c, const uint8_t* key, size_t n) const {
+    n = std::min(n, size_t(params_.keyLength));
+    c.depth = 0;
+    uint32_t off = root_;
+    for (;;) {
+        PageView v = view(off);
+        int lo = 0, hi = v.n;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (compare(keyOf(v, mid), key, n) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        push(c, off, lo);
+        if (isLeaf(v)) break;
+        off = childOf(v, lo);
+    }
+    return normaliseForward(c);
+}
+
+bool Ntx::upperBound(Cursor& c, const uint8_t* key, uint32_t rec) const {
+    size_t n = size_t(params_.keyLength);
+    bool byRecno = sortsRecno();
+    c.depth = 0;
+    uint32_t off = root_;
+    for (;;) {
+        PageView v = view(off);
+        int lo = 0, hi = v.n;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            int r = compare(keyOf(v, mid), key, n);
+            bool after = r > 0 || (r == 0 && byRecno && recnoOf(v, mid) > rec);
+            if (after) hi = mid;
+            else lo = mid + 1;
+        }
+        push(c, off, lo);
+        if (isLeaf(v)) break;
+        off = childOf(v, lo);
+    }
+    return normaliseForward(c);
+}
+
+bool Ntx::find(Cursor& c, const uint8_t* key, uint32_t rec) const {
+    size_t n = size_t(params_.keyLength);
+    if (!lowerBound(c, key, n)) return false;
+    // Equal keys need not be in record order: look through the whole run.
+    uint64_t bound = entryBound();
+    for (uint64_t steps = 0; steps < bound; ++steps) {
+        PageView v = view(c.page[c.depth - 1]);
+        int i = c.idx[c.depth - 1];
+        if (std::memcmp(keyOf(v, i), key, n) != 0) return false;
+        if (recnoOf(v, i) == rec) return true;
+        if (!next(c)) return false;
+    }
+    damaged("Schleife in der Schlüsselfolge");
+}
+
+bool Ntx::findByWalk(Cursor& c, uint32_t rec) const {
+    uint64_t bound = entryBound();
+    bool ok = first(c);
+    for (uint64_t steps = 0; ok; ++steps) {
+        if (steps > bound) damaged("Schleife in der Schlüsselfolge");
+        if (recno(c) == rec) return true;
+        ok = next(c);
+    }
+    return false;
+}
+
+// ---- changes ----
+
+Ntx::Node Ntx::decode(uint32_t off) const {
+    PageView v = view(off);
+    Node n;
+    n.off = off;
+    n.kl = params_.keyLength;
+    n.child.resize(size_t(v.n) + 1);
+    n.recno.resize(size_t(v.n));
+    n.keys.resize(size_t(v.n) * size_t(n.kl));
+    for (int i = 0; i < v.n; ++i) {
+        n.child[size_t(i)] = childOf(v, i);
+        n.recno[size_t(i)] = recnoOf(v, i);
+        std::memcpy(n.keys.data() + size_t(i) * size_t(n.kl), keyOf(v, i), size_t(n.kl));
+    }
+    n.child[size_t(v.n)] = childOf(v, v.n);
+    return n;
+}
+
+void Ntx::writeNode(const Node& n) {
+    uint8_t page[kPage];
+    encodePage(page, params_.maxItems, params_.keyLength, n.n(), n.child.data(), n.recno.data(), n.keys.data(),
+               toPtr, (params_.type & 0x0200) != 0);
+    file_->write(n.off, page, kPage);
+}
+
+void Ntx::writeHeaderWords() {
+    uint8_t h[12];
+    wr16(h, params_.type);
+    wr16(h + 2, version_);
+    wr32(h + 4, toPointer(root_));
+    wr32(h + 8, toPointer(nextFree_));
+    file_->write(0, h, sizeof h);
+}
+
+// The first change of a session counts up the header's version, which tells other readers
+// to forget pages they keep.
+void Ntx::touch() {
+    ++generation_;
+    if (touched_) return;
+    file_->requireWritable();
+    touched_ = true;
+    ++version_;
+    writeHeaderWords();
+}
+
+// Free pages form a list through the child field of their first slot.
+uint32_t Ntx::allocPage() {
+    if (nextFree_ != 0) {
+        uint32_t off = nextFree_;
+        bool valid = off >= kPage && off % kPage == 0 && uint64_t(off) + kPage <= file_->size() && off != root_;
+        if (valid) {
+            const uint8_t* p = file_->data() + off;
+            uint16_t s = rd16(p + 2);
+            uint32_t nxt = s + 4 <= kPage ? fromPointer(rd32(p + s)) : 0;
+            if (nxt != 0 && (nxt < kPage || nxt % kPage != 0 || uint64_t(nxt) + kPage > file_->size())) nxt = 0;
+            nextFree_ = nxt;
+            writeHeaderWords();
+            return off;
+        }
+        nextFree_ = 0;  // a broken list is dropped; its pages just stay unused
+        writeHeaderWords();
+    }
+    uint64_t end = (file_->size() + kPage - 1) / kPage * kPage;
+    if (end + kPage > UINT32_MAX) damaged("Datei zu groß");
+    uint8_t page[kPage] = {};
+    file_->write(end, page, kPage);
+    return uint32_t(end);
+}
+
+void Ntx::freePage(uint32_t off) {
+    Node n;
+    n.off = off;
+    n.kl = params_.keyLength;
+    n.child.push_back(nextFree_);
+    writeNode(n);
+    nextFree_ = off;
+    writeHeaderWords();
+}
+
+void Ntx::insert(const uint8_t* key, uint32_t rec) {
+    Cursor c;
+    const size_t kl = size_t(params_.keyLength);
+    if (params_.unique && lowerBound(c, key, kl) && std::memcmp(this->key(c), key, kl) == 0) return;
+    touch();
+    // The path to the leaf where the key goes: after all equal keys.
+    c.depth = 0;
+    {
+        uint32_t off = root_;
+        size_t n = kl;
+        bool byRecno = sortsRecno();
+        for (;;) {
+            PageView v = view(off);
+            int lo = 0, hi = v.n;
+            while (lo < hi) {
+                int mid = (lo + hi) / 2;
+                int r = compare(keyOf(v, mid), key, n);
+                bool after = r > 0 || (r == 0 && byRecno && recnoOf(v, mid) > rec);
+                if (after) hi = mid;
+                else lo = mid + 1;
+            }
+            push(c, off, lo);
+            if (isLeaf(v)) break;
+            off = childOf(v, lo);
+        }
+    }
+    const int maxItems = params_.maxItems;
+    std::vector<uint8_t> upKey(key, key + kl);
+    uint32_t upRec = rec;
+    uint32_t upChild = 0;
+    for (int level = c.depth - 1; level >= 0; --level) {
+        Node node = decode(c.page[level]);
+        node.insertEntry(c.idx[level], upChild, upRec, upKey.data());
+        if (node.n() <= maxItems) {
+            writeNode(node);
+            return;
+        }
+        // Split: the lower half goes to a new page, the next key moves up, the rest stays.
+        int h = (maxItems + 1) / 2;
+        Node left;
+        left.kl = node.kl;
+        left.off = allocPage();
+        left.child.assign(node.child.begin(), node.child.begin() + h + 1);
+        left.recno.assign(node.recno.begin(), node.recno.begin() + h);
+        left.keys.assign(node.keys.begin(), node.keys.begin() + ptrdiff_t(h) * node.kl);
+        upKey.assign(node.key(h), node.key(h) + kl);
+        upRec = node.recno[size_t(h)];
+        upChild = left.off;
+        Node right;
+        right.kl = node.kl;
+        right.off = node.off;
+        right.child.assign(node.child.begin() + h + 1, node.child.end());
+        right.recno.assign(node.recno.begin() + h + 1, node.recno.end());
+        right.keys.assign(node.keys.begin() + ptrdiff_t(h + 1) * node.kl, node.keys.end());
+        writeNode(left);
+        writeNode(right);
+        if (level == 0) {
+            Node top;
+            top.kl = node.kl;
+            top.off = allocPage();
+            top.child = {left.off, right.off};
+            top.recno = {upRec};
+            top.keys = upKey;
+            writeNode(top);
+            root_ = top.off;
+            writeHeaderWords();
+        }
+    }
+}
+
+bool Ntx::remove(const uint8_t* key, uint32_t rec) {
+    Cursor c;
+    if (!find(c, key, rec)) return false;
+    touch();
+    const int half = params_.halfPage;
+    const int maxItems = params_.maxItems;
+    int level = c.depth - 1;
+    Node node = decode(c.page[level]);
+    int i = c.idx[level];
+    if (node.child[0] != 0) {
+        // In a branch: the in-order predecessor (last key under the left child) takes its place.
+        descendRight(c, node.child[size_t(i)]);
+        c.idx[level] = i;
+        Node leaf = decode(c.page[c.depth - 1]);
+        if (leaf.n() == 0) damaged("leere Seite im Baum");
+        int last = leaf.n() - 1;
+        node.recno[size_t(i)] = leaf.recno[size_t(last)];
+        std::memcpy(node.keys.data() + size_t(i) * size_t(node.kl), leaf.key(last), size_t(node.kl));
+        writeNode(node);
+        leaf.eraseEntry(last);
+        // eraseEntry dropped the child left of the entry; in a leaf all children are 0.
+        level = c.depth - 1;
+        node = std::move(leaf);
+    } else {
+        node.eraseEntry(i);
+    }
+    // Walk up while pages are short: join with a neighbour or share keys with it.
+    for (; level > 0; --level) {
+        if (node.n() >= half) break;
+        Node parent = decode(c.page[level - 1]);
+        int ci = c.idx[level - 1];
+        if (ci < 0 || ci > parent.n() || parent.child[size_t(ci)] != node.off) damaged("Seitenverweis passt nicht");
+        int sep = ci > 0 ? ci - 1 : ci;
+        if (parent.n() == 0) break;
+        Node L = ci > 0 ? decode(parent.child[size_t(sep)]) : std::move(node);
+        Node R = ci > 0 ? std::move(node) : decode(parent.child[size_t(sep) + 1]);
+        // All entries of both pages with the separator between them.
+        Node all;
+        all.kl = L.kl;
+        all.child = L.child;
+        all.child.insert(all.child.end(), R.child.begin(), R.child.end());
+        all.recno = L.recno;
+        all.recno.push_back(parent.recno[size_t(sep)]);
+        all.recno.insert(all.recno.end(), R.recno.begin(), R.recno.end());
+        all.keys = L.keys;
+        all.keys.insert(all.keys.end(), parent.key(sep), parent.key(sep) + all.kl);
+        all.keys.insert(all.keys.end(), R.keys.begin(), R.keys.end());
+        if (all.n() <= maxItems) {
+            all.off = R.off;
+            writeNode(all);
+            parent.eraseEntry(sep);
+            freePage(L.off);
+            if (level - 1 == 0 && parent.n() == 0) {
+                root_ = all.off;
+                writeHeaderWords();
+                freePage(parent.off);
+                return true;
+            }
+            node = std::move(parent);
+            continue;
+        }
+        int k = all.n() / 2;
+        Node nl, nr;
+        nl.kl = nr.kl = all.kl;
+        nl.off = L.off;
+        nr.off = R.off;
+        nl.child.assign(all.child.begin(), all.child.begin() + k + 1);
+        nl.recno.assign(all.recno.begin(), all.recno.begin() + k);
+        nl.keys.assign(all.keys.begin(), all.keys.begin() + ptrdiff_t(k) * all.kl);
+        nr.child.assign(all.child.begin() + k + 1, all.child.end());
+        nr.recno.assign(all.recno.begin() + k + 1, all.recno.end());
+        nr.keys.assign(all.keys.begin() + ptrdiff_t(k + 1) * all.kl, all.keys.end());
+        parent.recno[size_t(sep)] = all.recno[size_t(k)];
+        std::memcpy(parent.keys.data() + size_t(sep) * size_t(all.kl), all.key(k), size_t(all.kl));
+        writeNode(nl);
+        writeNode(nr);
+        writeNode(parent);
+        return true;
+    }
+    writeNode(node);
+    return true;
+}
+
+void Ntx::rebuild(KeyList keys) {
+    file_->requireWritable();
+    std::string image = ntxImage(params_, std::move(keys));
+    uint8_t* h = reinterpret_cast<uint8_t*>(image.data());
+    // Keep the stored header text and flags as they were, with the version counted up.
+    std::memcpy(h + 22, file_->data() + 22, kPage - 22);
+    version_ = uint16_t(version_ + 1);
+    wr16(h + 2, version_);
+    file_->write(0, image.data(), image.size());
+    file_->truncate(image.size());
+    root_ = fromPointer(rd32(h + 4));
+    nextFree_ = 0;
+    touched_ = true;
+    ++generation_;
+}
+
+}  // namespace xbase::detail

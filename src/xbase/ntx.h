@@ -1,0 +1,140 @@
+// One NTX index file: a B-tree of fixed-length keys in 1024-byte pages.
+#pragma once
+
+#include "xbase/file.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xbase::detail {
+
+constexpr uint32_t kPage = 1024;
+
+struct NtxParams {
+    uint16_t type = 0x0006;
+    int keyLength = 1;
+    int decimals = 0;
+    int maxItems = 0;  // 0: by the formula for the key length
+    int halfPage = 0;
+    std::string expression;
+    std::string forExpression;
+    bool unique = false;
+    bool descending = false;
+};
+
+// The maximum keys per page for a key length, as Clipper-family tools compute it.
+int ntxMaxItems(int keyLength);
+
+// Keys to be written by a bulk build: keyLength bytes each, with their record numbers, in
+// record order. They are sorted here (stably, so equal keys keep record order).
+struct KeyList {
+    int keyLength = 0;
+    std::vector<uint8_t> keys;
+    std::vector<uint32_t> recnos;
+    void add(const uint8_t* key, uint32_t recno) {
+        keys.insert(keys.end(), key, key + keyLength);
+        recnos.push_back(recno);
+    }
+    size_t size() const { return recnos.size(); }
+};
+
+class Ntx {
+public:
+    static constexpr int kMaxDepth = 64;
+
+    // A position on one entry: the pages from the root down; idx is the child taken in the
+    // pages above and the entry in the last page.
+    struct Cursor {
+        int depth = 0;
+        uint32_t page[kMaxDepth];
+        int idx[kMaxDepth];
+    };
+
+    // Writes a new index file from the keys and opens it (exclusively).
+    static std::unique_ptr<Ntx> create(const std::string& path, const NtxParams& params, KeyList keys);
+    // Opens an existing index file; throws Error when it is no index or damaged.
+    explicit Ntx(const std::string& path);
+
+    const std::string& path() const { return file_->path(); }
+    const NtxParams& params() const { return params_; }
+    int keyLength() const { return params_.keyLength; }
+    bool descending() const { return params_.descending; }
+    bool unique() const { return params_.unique; }
+    bool sortsRecno() const { return (params_.type & 0x0100) != 0; }
+    bool hasFor() const { return (params_.type & 0x0001) != 0; }
+    uint64_t generation() const { return generation_; }
+    uint64_t entryBound() const;  // no walk can see more entries than this
+
+    // Navigation; each returns false when no entry is there (the cursor is then empty).
+    bool first(Cursor& c) const;
+    bool last(Cursor& c) const;
+    bool next(Cursor& c) const;
+    bool prev(Cursor& c) const;
+    // The first entry whose key's first n bytes are not before key (in the order's direction).
+    bool lowerBound(Cursor& c, const uint8_t* key, size_t n) const;
+    // The first entry that sorts after (key, recno) where a new entry would go.
+    bool upperBound(Cursor& c, const uint8_t* key, uint32_t recno) const;
+    // The entry of record recno with this key.
+    bool find(Cursor& c, const uint8_t* key, uint32_t recno) const;
+    // The entry of record recno, by walking every key (for orders whose keys cannot be built).
+    bool findByWalk(Cursor& c, uint32_t recno) const;
+
+    uint32_t recno(const Cursor& c) const;
+    const uint8_t* key(const Cursor& c) const;
+
+    // Key order comparison of the first n bytes in the order's direction.
+    int compare(const uint8_t* a, const uint8_t* b, size_t n) const;
+
+    void insert(const uint8_t* key, uint32_t recno);
+    bool remove(const uint8_t* key, uint32_t recno);
+    // Rewrites the whole file from the keys (bulk build), keeping the header's settings.
+    void rebuild(KeyList keys);
+
+    [[noreturn]] void damaged(const std::string& why) const;
+
+private:
+    struct PageView {
+        const uint8_t* p;
+        int n;
+        uint16_t slot(int i) const { return uint16_t(p[2 + 2 * i] | (p[3 + 2 * i] << 8)); }
+    };
+    struct Node;
+
+    explicit Ntx(std::unique_ptr<File> file);
+    void load();
+    PageView view(uint32_t off) const;
+    uint32_t childOf(const PageView& v, int i) const;
+    uint32_t recnoOf(const PageView& v, int i) const;
+    const uint8_t* keyOf(const PageView& v, int i) const { return v.p + v.slot(i) + 8; }
+    bool isLeaf(const PageView& v) const;
+    void push(Cursor& c, uint32_t off, int idx) const;
+    void descendLeft(Cursor& c, uint32_t off) const;
+    void descendRight(Cursor& c, uint32_t off) const;
+    bool normaliseForward(Cursor& c) const;
+    bool normaliseBackward(Cursor& c) const;
+
+    Node decode(uint32_t off) const;
+    void writeNode(const Node& n);
+    uint32_t allocPage();
+    void freePage(uint32_t off);
+    void touch();
+    void writeHeaderWords();
+    uint32_t toPointer(uint32_t off) const { return (params_.type & 0x0200) ? off / kPage : off; }
+    uint32_t fromPointer(uint32_t ptr) const { return (params_.type & 0x0200) ? ptr * kPage : ptr; }
+
+    std::unique_ptr<File> file_;
+    NtxParams params_;
+    int itemSize_ = 0;
+    uint16_t version_ = 0;
+    uint32_t root_ = 0;
+    uint32_t nextFree_ = 0;
+    bool touched_ = false;
+    uint64_t generation_ = 0;
+};
+
+// The complete bytes of an index file holding the keys (sorted here).
+std::string ntxImage(const NtxParams& params, KeyList keys);
+
+}  // namespace xbase::detail

@@ -1,0 +1,782 @@
+#include "xbase/xbase.h"
+
+#include "xbase/dbf.h"
+#include "xbase/keyexpr.h"
+#include "xbase/ntx.h"
+#include "xbase/paths.h"
+#include "xbase/wildcard.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xbase {
+
+using detail::Dbf;
+using detail::Field;
+using detail::KeyExpr;
+using detail::KeyList;
+using detail::Ntx;
+using detail::NtxParams;
+
+// One attached index file with what is needed to keep its keys.
+class Order {
+public:
+    std::unique_ptr<Ntx> ntx;
+    KeyExpr expr;
+    detail::ForExpr forExpr;
+    bool writable = false;   // keys of records can be built here
+    bool numeric = false;    // keys are numbers in key form
+    std::vector<uint8_t> oldKey, newKey;
+
+    bool usesField(size_t f) const { return expr.uses(f) || forExpr.uses(f); }
+    bool included(const uint8_t* rec, const std::vector<Field>& fields) const {
+        return !ntx->hasFor() || forExpr.eval(rec, fields);
+    }
+};
+
+struct Table::Impl {
+    const Settings* settings = nullptr;
+    std::string alias;
+    std::unique_ptr<Dbf> dbf;
+    std::vector<FieldDef> defs;
+    std::vector<std::unique_ptr<Order>> orders;
+    int order = 0;
+
+    uint32_t rec = 0;
+    bool atEnd = true;
+    bool eof = true;
+    bool bof = true;
+    bool found = false;
+    uint64_t changes = 0;
+
+    // The position of the current record in the controlling order, while nothing changed.
+    Ntx::Cursor cur;
+    bool curValid = false;
+    int curOrder = 0;
+    uint64_t curGen = 0;
+    uint32_t curRec = 0;
+
+    const std::string& path() const { return dbf->path(); }
+    uint32_t count() const { return dbf->count(); }
+
+    bool hidden(uint32_t r) const {
+        if (r == 0 || r > dbf->count()) return true;  // stale index entries are passed over
+        return settings->deletedHidden && dbf->deleted(r);
+    }
+    void setRec(uint32_t r) {
+        rec = r;
+        atEnd = false;
+        eof = bof = false;
+    }
+    void setEnd(bool bofFlag) {
+        atEnd = true;
+        rec = 0;
+        eof = true;
+        bof = bofFlag;
+        curValid = false;
+    }
+    void remember(const Ntx::Cursor& c) {
+        cur = c;
+        curValid = true;
+        curOrder = order;
+        curGen = orders[size_t(order - 1)]->ntx->generation();
+        curRec = rec;
+    }
+    const uint8_t* record() const { return atEnd ? nullptr : dbf->record(rec); }
+
+    int field(const std::string& name) const {
+        for (size_t i = 0; i < defs.size(); ++i) {
+            const std::string& n = defs[i].name;
+            if (n.size() != name.size()) continue;
+            bool eq = true;
+            for (size_t k = 0; k < n.size() && eq; ++k) {
+                char c = name[k];
+                if (c >= 'a' && c <= 'z') c = char(c - 32);
+                eq = c == n[k];
+            }
+            if (eq) return int(i);
+        }
+        return -1;
+    }
+    size_t fieldOrThrow(const std::string& name) const {
+        int f = field(name);
+        if (f < 0) throw Error(path(), "Das Feld \"" + name + "\" gibt es in der Tabelle \"" + path() + "\" nicht.");
+        return size_t(f);
+    }
+
+    void requireWritableOrders() const {
+        for (const auto& o : orders)
+            if (!o->writable)
+                throw Error(o->ntx->path(), "Die Indexdatei \"" + o->ntx->path() +
+                                                "\" hat einen Schlüsselausdruck, den dieses Programm nicht auswerten kann; "
+                                                "solange sie verbunden ist, kann die Tabelle nicht geändert werden.");
+    }
+
+    Order& ctl() { return *orders[size_t(order - 1)]; }
+
+    // Positions c on the current record's entry (exact), or where it would be (the first
+    // entry after it; false when none is after it).
+    bool cursorAtCurrent(Ntx::Cursor& c, bool& exact) {
+        Order& o = ctl();
+        if (curValid && curOrder == order && curGen == o.ntx->generation() && curRec == rec) {
+            c = cur;
+            exact = true;
+            return true;
+        }
+        const uint8_t* r = dbf->record(rec);
+        if (o.writable) {
+            o.newKey.resize(size_t(o.ntx->keyLength()));
+            o.expr.eval(r, dbf->fields(), o.newKey.data());
+            if (o.included(r, dbf->fields()) && o.ntx->find(c, o.newKey.data(), rec)) {
+                exact = true;
+                return true;
+            }
+            exact = false;
+            return o.ntx->upperBound(c, o.newKey.data(), rec);
+        }
+        exact = o.ntx->findByWalk(c, rec);
+        return exact;
+    }
+
+    // From cursor c (ok: on an entry) onwards in direction, the first visible record.
+    bool settle(Ntx::Cursor& c, bool ok, bool forward) {
+        Ntx& n = *ctl().ntx;
+        uint64_t bound = n.entryBound();
+        for (uint64_t steps = 0; ok; ++steps) {
+            if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
+            uint32_t r = n.recno(c);
+            if (!hidden(r)) {
+                setRec(r);
+                remember(c);
+                return true;
+            }
+            ok = forward ? n.next(c) : n.prev(c);
+        }
+        return false;
+    }
+
+    bool top() {
+        if (order == 0) {
+            for (uint32_t r = 1; r <= count(); ++r)
+                if (!hidden(r)) { setRec(r); return true; }
+            return false;
+        }
+        Ntx::Cursor c;
+        return settle(c, ctl().ntx->first(c), true);
+    }
+    bool bottom() {
+        if (order == 0) {
+            for (uint32_t r = count(); r >= 1; --r)
+                if (!hidden(r)) { setRec(r); return true; }
+            return false;
+        }
+        Ntx::Cursor c;
+        return settle(c, ctl().ntx->last(c), false);
+    }
+    bool stepForward() {
+        if (order == 0) {
+            for (uint32_t r = rec + 1; r <= count(); ++r)
+                if (!hidden(r)) { setRec(r); return true; }
+            return false;
+        }
+        Ntx::Cursor c;
+        bool exact = false;
+        bool ok = cursorAtCurrent(c, exact);
+        if (ok && exact) ok = ctl().ntx->next(c);
+        return settle(c, ok, true);
+    }
+    bool stepBackward() {
+        if (order == 0) {
+            for (uint32_t r = std::min(rec, count() + 1) - 1; r >= 1; --r)
+                if (!hidden(r)) { setRec(r); return true; }
+            return false;
+        }
+        Ntx::Cursor c;
+        bool exact = false;
+        bool ok = cursorAtCurrent(c, exact);
+        if (ok) ok = ctl().ntx->prev(c);
+        else ok = ctl().ntx->last(c);
+        return settle(c, ok, false);
+    }
+
+    void touch() { ++changes; }
+
+    KeyList keysOf(Order& o) {
+        KeyList keys;
+        keys.keyLength = o.ntx->keyLength();
+        keys.keys.reserve(size_t(count()) * size_t(keys.keyLength));
+        keys.recnos.reserve(count());
+        std::vector<uint8_t> k(size_t(keys.keyLength));
+        for (uint32_t r = 1; r <= count(); ++r) {
+            const uint8_t* p = dbf->record(r);
+            if (!o.included(p, dbf->fields())) continue;
+            o.expr.eval(p, dbf->fields(), k.data());
+            keys.add(k.data(), r);
+        }
+        return keys;
+    }
+
+    // Writes bytes into field f of the current record and keeps every order's key.
+    void putField(size_t f, const uint8_t* bytes) {
+        if (atEnd) return;
+        const Field& fd = dbf->fields()[f];
+        const uint8_t* r = dbf->record(rec);
+        if (std::memcmp(r + fd.offset, bytes, size_t(fd.def.length)) == 0) return;
+        requireWritableOrders();
+        struct Change {
+            Order* o;
+            bool wasIn;
+        };
+        Change changes[64];
+        size_t nChanges = 0;
+        std::vector<Change> more;
+        for (auto& op : orders) {
+            Order& o = *op;
+            if (!o.usesField(f)) continue;
+            o.oldKey.resize(size_t(o.ntx->keyLength()));
+            o.expr.eval(r, dbf->fields(), o.oldKey.data());
+            Change ch{&o, o.included(r, dbf->fields())};
+            if (nChanges < 64) changes[nChanges++] = ch;
+            else more.push_back(ch);
+        }
+        dbf->writeBytes(rec, fd.offset, bytes, size_t(fd.def.length));
+        touch();
+        r = dbf->record(rec);
+        auto apply = [&](const Change& ch) {
+            Order& o = *ch.o;
+            o.newKey.resize(size_t(o.ntx->keyLength()));
+            o.expr.eval(r, dbf->fields(), o.newKey.data());
+            bool isIn = o.included(r, dbf->fields());
+            if (isIn == ch.wasIn && (!isIn || o.oldKey == o.newKey)) return;
+            // A changed key goes after the keys equal to it.
+            if (ch.wasIn) o.ntx->remove(o.oldKey.data(), rec);
+            if (isIn) o.ntx->insert(o.newKey.data(), rec);
+        };
+        for (size_t i = 0; i < nChanges; ++i) apply(changes[i]);
+        for (const Change& ch : more) apply(ch);
+    }
+
+    std::string blank(size_t f) const { return std::string(size_t(defs[f].length), ' '); }
+    std::string raw(size_t f) const {
+        if (atEnd) return blank(f);
+        const Field& fd = dbf->fields()[f];
+        return std::string(reinterpret_cast<const char*>(dbf->record(rec) + fd.offset), size_t(fd.def.length));
+    }
+
+    // The key to look for in the controlling order for a text.
+    std::string seekKeyFor(const std::string& text) {
+        Order& o = ctl();
+        if (o.numeric) {
+            double v = detail::parseNumber(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            return detail::numericKey(v, o.ntx->keyLength(), o.ntx->params().decimals);
+        }
+        return text.substr(0, size_t(o.ntx->keyLength()));
+    }
+
+    bool seekBytes(const std::string& k, bool soft) {
+        found = false;
+        if (order == 0) {
+            setEnd(false);
+            return false;
+        }
+        Ntx& n = *ctl().ntx;
+        Ntx::Cursor c;
+        const uint8_t* kp = reinterpret_cast<const uint8_t*>(k.data());
+        bool ok = n.lowerBound(c, kp, k.size());
+        if (settle(c, ok, true)) {
+            if (std::memcmp(n.key(c), kp, k.size()) == 0) {
+                found = true;
+                return true;
+            }
+            if (soft) return false;
+        }
+        setEnd(false);
+        return false;
+    }
+
+    std::vector<uint32_t> visible() {
+        std::vector<uint32_t> out;
+        if (order == 0) {
+            out.reserve(count());
+            for (uint32_t r = 1; r <= count(); ++r)
+                if (!hidden(r)) out.push_back(r);
+            return out;
+        }
+        Ntx& n = *ctl().ntx;
+        Ntx::Cursor c;
+        uint64_t bound = n.entryBound();
+        bool ok = n.first(c);
+        for (uint64_t steps = 0; ok; ++steps) {
+            if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
+            uint32_t r = n.recno(c);
+            if (!hidden(r)) out.push_back(r);
+            ok = n.next(c);
+        }
+        return out;
+    }
+
+    void attach(std::unique_ptr<Ntx> ntx) {
+        auto o = std::make_unique<Order>();
+        const NtxParams& p = ntx->params();
+        o->expr = KeyExpr::parse(p.expression, dbf->fields());
+        bool forOk = true;
+        if (ntx->hasFor()) {
+            o->forExpr = detail::ForExpr::parse(p.forExpression, dbf->fields());
+            forOk = o->forExpr.ok();
+        }
+        o->writable = o->expr.ok() && forOk && o->expr.length() == p.keyLength &&
+                      (o->expr.type() != 'N' || o->expr.decimals() == p.decimals);
+        o->numeric = o->expr.ok() ? o->expr.type() == 'N' : p.decimals > 0;
+        o->ntx = std::move(ntx);
+        orders.push_back(std::move(o));
+        touch();
+        if (orders.size() == 1) {
+            // The first order attached takes control, from the top as xBase does.
+            order = 1;
+            if (!top()) setEnd(true);
+        }
+    }
+
+    // An order of this table on that file is let go first (its file is about to be replaced).
+    void detachFile(const std::string& file) {
+        for (size_t i = 0; i < orders.size(); ++i) {
+            if (orders[i]->ntx->path() != file) continue;
+            orders.erase(orders.begin() + ptrdiff_t(i));
+            if (order == int(i) + 1) order = 0;
+            else if (order > int(i) + 1) --order;
+            curValid = false;
+            touch();
+            return;
+        }
+    }
+};
+
+Table::Table(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Table::~Table() = default;
+
+const std::string& Table::alias() const { return d->alias; }
+const std::string& Table::path() const { return d->path(); }
+const std::vector<FieldDef>& Table::fields() const { return d->defs; }
+int Table::fieldIndex(const std::string& name) const { return d->field(name); }
+
+uint32_t Table::recno() const { return d->atEnd ? d->count() + 1 : d->rec; }
+uint32_t Table::recCount() const { return d->count(); }
+bool Table::eof() const { return d->eof; }
+bool Table::bof() const { return d->bof; }
+bool Table::found() const { return d->found; }
+
+void Table::goTop() {
+    d->found = false;
+    if (!d->top()) d->setEnd(true);
+}
+
+void Table::goBottom() {
+    d->found = false;
+    if (!d->bottom()) d->setEnd(true);
+}
+
+void Table::go(uint32_t r) {
+    d->found = false;
+    if (r >= 1 && r <= d->count()) d->setRec(r);
+    else d->setEnd(true);
+}
+
+void Table::skip(long n) {
+    d->found = false;
+    if (n == 0) return;
+    if (n > 0) {
+        if (d->atEnd) {
+            d->eof = true;
+            d->bof = false;
+            return;
+        }
+        for (long i = 0; i < n; ++i)
+            if (!d->stepForward()) {
+                d->setEnd(false);
+                return;
+            }
+        return;
+    }
+    long steps = -n;
+    if (d->atEnd) {
+        // Back from the end-of-table record: the last record is the first step.
+        if (!d->bottom()) {
+            d->setEnd(true);
+            return;
+        }
+        --steps;
+    }
+    for (long i = 0; i < steps; ++i)
+        if (!d->stepBackward()) {
+            // Before the first record: stay on the first, with the beginning flag.
+            if (!d->top()) {
+                d->setEnd(true);
+                return;
+            }
+            d->bof = true;
+            return;
+        }
+}
+
+uint32_t Table::countVisible() {
+    return d->settings->deletedHidden ? d->count() - d->dbf->deletedCount() : d->count();
+}
+
+std::string Table::getRaw(const std::string& field) const { return d->raw(d->fieldOrThrow(field)); }
+std::string Table::getString(const std::string& field) const { return getRaw(field); }
+
+std::string Table::getTrimmed(const std::string& field) const {
+    std::string s = getRaw(field);
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return std::string();
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+double Table::getNumber(const std::string& field) const {
+    std::string s = getRaw(field);
+    return detail::parseNumber(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+bool Table::getLogical(const std::string& field) const {
+    std::string s = getRaw(field);
+    return !s.empty() && detail::logicalValue(uint8_t(s[0]));
+}
+
+std::string Table::getDate(const std::string& field) const {
+    std::string s = getRaw(field);
+    s.resize(8, ' ');
+    return s;
+}
+
+void Table::putString(const std::string& field, const std::string& value) {
+    size_t f = d->fieldOrThrow(field);
+    std::string v = value.substr(0, size_t(d->defs[f].length));
+    v.resize(size_t(d->defs[f].length), ' ');
+    d->putField(f, reinterpret_cast<const uint8_t*>(v.data()));
+}
+
+void Table::putNumber(const std::string& field, double value) {
+    size_t f = d->fieldOrThrow(field);
+    std::string v = detail::formatNumber(value, d->defs[f].length, d->defs[f].decimals);
+    d->putField(f, reinterpret_cast<const uint8_t*>(v.data()));
+}
+
+void Table::putLogical(const std::string& field, bool value) {
+    size_t f = d->fieldOrThrow(field);
+    std::string v(size_t(d->defs[f].length), ' ');
+    v[0] = value ? 'T' : 'F';
+    d->putField(f, reinterpret_cast<const uint8_t*>(v.data()));
+}
+
+void Table::putDate(const std::string& field, const std::string& yyyymmdd) { putString(field, yyyymmdd); }
+
+std::string Table::peekRaw(uint32_t r, const std::string& field) const {
+    size_t f = d->fieldOrThrow(field);
+    if (r < 1 || r > d->count()) return d->blank(f);
+    const Field& fd = d->dbf->fields()[f];
+    return std::string(reinterpret_cast<const char*>(d->dbf->record(r) + fd.offset), size_t(fd.def.length));
+}
+
+bool Table::deleted() const { return !d->atEnd && d->dbf->deleted(d->rec); }
+
+void Table::deleteRecord() {
+    if (d->atEnd || d->dbf->deleted(d->rec)) return;
+    d->dbf->setDeleted(d->rec, true);
+    d->touch();
+}
+
+void Table::recall() {
+    if (d->atEnd || !d->dbf->deleted(d->rec)) return;
+    d->dbf->setDeleted(d->rec, false);
+    d->touch();
+}
+
+void Table::append() {
+    d->requireWritableOrders();
+    uint32_t r = d->dbf->appendBlank();
+    d->touch();
+    const uint8_t* rec = d->dbf->record(r);
+    for (auto& op : d->orders) {
+        Order& o = *op;
+        if (!o.included(rec, d->dbf->fields())) continue;
+        o.newKey.resize(size_t(o.ntx->keyLength()));
+        o.expr.eval(rec, d->dbf->fields(), o.newKey.data());
+        o.ntx->insert(o.newKey.data(), r);
+    }
+    d->found = false;
+    d->setRec(r);
+}
+
+void Table::pack() {
+    d->requireWritableOrders();
+    d->dbf->compact([&](uint32_t r) { return !d->dbf->deleted(r); });
+    d->touch();
+    for (auto& o : d->orders) o->ntx->rebuild(d->keysOf(*o));
+    d->curValid = false;
+    goTop();
+}
+
+void Table::zap() {
+    d->dbf->zap();
+    d->touch();
+    for (auto& o : d->orders) o->ntx->rebuild(KeyList{o->ntx->keyLength(), {}, {}});
+    d->curValid = false;
+    d->found = false;
+    d->setEnd(true);
+}
+
+void Table::copyTo(const std::string& path) const {
+    std::string target = detail::resolveName(path, ".dbf");
+    std::vector<uint32_t> recs = d->visible();
+    std::string data;
+    data.reserve(recs.size() * size_t(d->dbf->recordLength()));
+    for (uint32_t r : recs)
+        data.append(reinterpret_cast<const char*>(d->dbf->record(r)), d->dbf->recordLength());
+    detail::writeTableFile(target, d->dbf->headerBytes(), data, uint32_t(recs.size()));
+}
+
+void Table::createIndex(const std::string& path, const std::string& keyExpression) {
+    std::string target = detail::resolveName(path, ".ntx");
+    KeyExpr k = KeyExpr::parse(keyExpression, d->dbf->fields());
+    if (!k.ok())
+        throw Error(target, "Der Schlüsselausdruck \"" + keyExpression + "\" für die Indexdatei \"" + target +
+                                "\" wird nicht unterstützt.");
+    d->detachFile(target);
+    NtxParams p;
+    p.keyLength = k.length();
+    p.decimals = k.decimals();
+    p.expression = keyExpression;
+    Order tmp;
+    tmp.expr = k;
+    KeyList keys;
+    keys.keyLength = k.length();
+    keys.keys.reserve(size_t(d->count()) * size_t(k.length()));
+    keys.recnos.reserve(d->count());
+    std::vector<uint8_t> buf(size_t(k.length()));
+    for (uint32_t r = 1; r <= d->count(); ++r) {
+        k.eval(d->dbf->record(r), d->dbf->fields(), buf.data());
+        keys.add(buf.data(), r);
+    }
+    d->attach(Ntx::create(target, p, std::move(keys)));
+}
+
+void Table::attachIndex(const std::string& path) {
+    std::string target = detail::resolveName(path, ".ntx");
+    d->attach(std::make_unique<Ntx>(target));
+}
+
+void Table::detachIndexes() {
+    d->orders.clear();
+    d->order = 0;
+    d->curValid = false;
+    d->touch();
+}
+
+void Table::reindex() {
+    d->requireWritableOrders();
+    for (auto& o : d->orders) o->ntx->rebuild(d->keysOf(*o));
+    d->curValid = false;
+    d->touch();
+    goTop();
+}
+
+int Table::orderCount() const { return int(d->orders.size()); }
+int Table::order() const { return d->order; }
+
+void Table::setOrder(int n) {
+    if (n < 0 || n > int(d->orders.size()) || n == d->order) return;
+    d->order = n;
+    d->curValid = false;
+    d->touch();
+}
+
+std::string Table::orderKeyExpression(int n) const {
+    if (n < 1 || n > int(d->orders.size())) return std::string();
+    return d->orders[size_t(n - 1)]->ntx->params().expression;
+}
+
+bool Table::seek(const std::string& key, bool soft) {
+    if (d->order == 0) return d->seekBytes(key, soft);
+    return d->seekBytes(d->seekKeyFor(key), soft);
+}
+
+bool Table::seek(double key, bool soft) {
+    if (d->order == 0) return d->seekBytes(std::string(), soft);
+    Order& o = d->ctl();
+    if (o.numeric)
+        return d->seekBytes(detail::numericKey(key, o.ntx->keyLength(), o.ntx->params().decimals), soft);
+    std::string t = detail::formatNumber(key, o.ntx->keyLength(), o.ntx->params().decimals);
+    size_t b = t.find_first_not_of(' ');
+    return d->seekBytes(b == std::string::npos ? t : t.substr(b), soft);
+}
+
+bool Table::wildSeek(const std::string& pattern) {
+    d->found = false;
+    if (d->atEnd || d->order == 0) {
+        d->setEnd(false);
+        return false;
+    }
+    detail::WildPattern pat(pattern);
+    Ntx& n = *d->ctl().ntx;
+    const size_t kl = size_t(n.keyLength());
+    Ntx::Cursor c;
+    bool exact = false;
+    bool ok = d->cursorAtCurrent(c, exact);
+    if (ok && exact) ok = n.next(c);
+    uint64_t bound = n.entryBound();
+    for (uint64_t steps = 0; ok; ++steps) {
+        if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
+        if (pat.match(n.key(c), kl)) {
+            uint32_t r = n.recno(c);
+            if (!d->hidden(r)) {
+                d->setRec(r);
+                d->remember(c);
+                d->found = true;
+                return true;
+            }
+        }
+        ok = n.next(c);
+    }
+    d->setEnd(false);
+    return false;
+}
+
+bool Table::locate(const std::function<bool(const Table&)>& condition) {
+    goTop();
+    while (!d->atEnd) {
+        if (condition(*this)) {
+            d->found = true;
+            return true;
+        }
+        if (!d->stepForward()) break;
+    }
+    d->setEnd(false);
+    d->found = false;
+    return false;
+}
+
+void Table::evaluate(const std::function<void(Table&)>& step) {
+    // The records are taken first, so a step that changes a key neither repeats nor skips one.
+    std::vector<uint32_t> recs = d->visible();
+    for (uint32_t r : recs) {
+        if (d->hidden(r)) continue;
+        d->setRec(r);
+        step(*this);
+    }
+    d->found = false;
+    d->setEnd(false);
+}
+
+std::vector<uint32_t> Table::visibleRecnos() { return d->visible(); }
+uint64_t Table::changeCount() const { return d->changes; }
+
+// ---- work areas ----
+
+struct Engine::Impl {
+    Settings settings;
+    std::vector<std::unique_ptr<Table>> areas;  // index = area number - 1
+    int selected = 1;
+
+    Table* at(int n) const { return n >= 1 && size_t(n) <= areas.size() ? areas[size_t(n - 1)].get() : nullptr; }
+};
+
+Engine::Engine() : d(std::make_unique<Impl>()) {}
+Engine::~Engine() = default;
+
+Settings& Engine::settings() { return d->settings; }
+
+void Engine::create(const std::string& path, const std::vector<FieldDef>& fields) {
+    Dbf::create(detail::resolveName(path, ".dbf"), fields);
+}
+
+namespace {
+bool validAlias(const std::string& a) {
+    if (a.empty()) return false;
+    auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!letter(static_cast<unsigned char>(a[0])) && a[0] != '_') return false;
+    for (unsigned char c : a)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    return true;
+}
+}  // namespace
+
+Table& Engine::use(const std::string& path, const std::string& alias, int area) {
+    std::string file = detail::resolveName(path, ".dbf");
+    std::string name = alias;
+    if (name.empty()) {
+        name = file.substr(file.rfind('/') + 1);
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0) name.resize(dot);
+    }
+    if (!validAlias(name))
+        throw Error(file, "Der Aliasname \"" + name + "\" für die Datei \"" + file +
+                              "\" ist ungültig: er muss mit einem Buchstaben oder \"_\" beginnen und darf nur "
+                              "Buchstaben, Ziffern und \"_\" enthalten.");
+    name = upperAscii(name);
+    if (area < 0) area = 0;
+    if (area == 0) area = d->at(d->selected) ? lowestFreeArea() : d->selected;
+    for (size_t i = 0; i < d->areas.size(); ++i)
+        if (d->areas[i] && int(i) + 1 != area && d->areas[i]->alias() == name)
+            throw Error(file, "Der Aliasname \"" + name + "\" ist bereits vergeben.");
+    close(area);  // as xBase does, the area is freed before the new open
+    auto impl = std::make_unique<Table::Impl>();
+    impl->settings = &d->settings;
+    impl->alias = name;
+    impl->dbf = std::make_unique<Dbf>(file);
+    impl->defs = impl->dbf->fieldDefs();
+    std::unique_ptr<Table> t(new Table(std::move(impl)));
+    if (size_t(area) > d->areas.size()) d->areas.resize(size_t(area));
+    d->areas[size_t(area - 1)] = std::move(t);
+    d->selected = area;
+    Table& table = *d->areas[size_t(area - 1)];
+    table.goTop();
+    return table;
+}
+
+void Engine::select(int area) {
+    if (area >= 1) d->selected = area;
+}
+
+bool Engine::select(const std::string& alias) {
+    Table* t = this->area(alias);
+    if (!t) return false;
+    for (size_t i = 0; i < d->areas.size(); ++i)
+        if (d->areas[i].get() == t) d->selected = int(i) + 1;
+    return true;
+}
+
+int Engine::selected() const { return d->selected; }
+
+int Engine::lowestFreeArea() const {
+    for (size_t i = 0; i < d->areas.size(); ++i)
+        if (!d->areas[i]) return int(i) + 1;
+    return int(d->areas.size()) + 1;
+}
+
+Table* Engine::area(int n) { return d->at(n); }
+
+Table* Engine::area(const std::string& alias) {
+    std::string a = upperAscii(alias);
+    for (auto& t : d->areas)
+        if (t && t->alias() == a) return t.get();
+    return nullptr;
+}
+
+Table* Engine::current() { return d->at(d->selected); }
+
+void Engine::close(int area) {
+    if (area >= 1 && size_t(area) <= d->areas.size()) d->areas[size_t(area - 1)].reset();
+}
+
+void Engine::closeAll() { d->areas.clear(); }
+
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+bool fileExistsAnyCase(const std::string& path) { return detail::existsAnyCase(path); }
+
+}  // namespace xbase
