@@ -1,0 +1,281 @@
+// The MP3 import in the real window, over a folder tree of MP3 files that independent tag
+// writers (id3v2, mid3v2, eyeD3) have tagged.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <map>
+#include <unistd.h>
+
+#include "media/file_search.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+using qvtest::Record;
+
+// Records what the import shows and in which state it shows it.
+class RecordingDialogs : public qvtest::FakeDialogs {
+public:
+    struct Opened {
+        QString caption, folder, prefilled, filter;
+    };
+    std::vector<Opened> opened;
+    std::function<void()> onStop;  // runs while a stop message is open
+    QString openFile(const QString& caption, const QString& folder, const QString& prefilled,
+                     const QString& filter) override {
+        opened.push_back({caption, folder, prefilled, filter});
+        return FakeDialogs::openFile(caption, folder, prefilled, filter);
+    }
+    void stopMessage(const QString& text, const QString& caption) override {
+        FakeDialogs::stopMessage(text, caption);
+        if (onStop) onStop();
+    }
+};
+
+void run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAll().toStdString();
+}
+
+std::string trim(const std::string& s) {
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The library's records in file order, fields trimmed.
+std::vector<Record> records(Playerlos* w) {
+    std::vector<Record> out;
+    xbase::Table* t = w->tables.area(1);
+    const uint32_t keep = t->recno();
+    for (uint32_t r = 1; r <= t->recCount(); ++r) {
+        t->go(r);
+        Record rec;
+        for (const char* f : {"NAME", "PFAD", "GENRE", "TITEL", "INTERPRET", "ALBUM", "KOMENTAR", "DATUM"})
+            rec[f] = trim(t->getRaw(f));
+        rec["ISTSCHON"] = t->getLogical("ISTSCHON") ? "T" : "F";
+        out.push_back(rec);
+    }
+    t->go(keep);
+    return out;
+}
+
+std::map<std::string, Record> byName(const std::vector<Record>& rs) {
+    std::map<std::string, Record> m;
+    for (const Record& r : rs) m[r.at("NAME")] = r;
+    return m;
+}
+
+class Mp3ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs = std::make_shared<RecordingDialogs>();
+        fx.fakes.dialogs = dialogs;
+        tree = QDir(fx.folder()).filePath("musik");
+        ASSERT_TRUE(QDir().mkpath(tree));
+    }
+
+    QString at(const QString& rel) const { return QDir(tree).filePath(rel); }
+    static std::string local(const QString& p) { return QFile::encodeName(p).toStdString(); }
+
+    // A tenth of a second of silence, encoded by lame, at rel below the tree.
+    QString mp3(const QString& rel) {
+        const QString path = at(rel);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString raw = QDir(fx.folder()).filePath("stille.raw");
+        if (!QFile::exists(raw)) {
+            QFile f(raw);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8820, '\0'));
+        }
+        run("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", raw, path});
+        return path;
+    }
+    void file(const QString& rel, const QByteArray& bytes = {}) {
+        QDir().mkpath(QFileInfo(at(rel)).absolutePath());
+        QFile f(at(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    Playerlos* start(const std::vector<Record>& library = {}) {
+        fx.library(library);
+        Playerlos* w = fx.start();
+        EXPECT_TRUE(w && !w->loadFailed());
+        return w;
+    }
+
+    // Runs the import with the dialog answered by a file name in the folder (cancelled for "").
+    void import(Playerlos* w, const QString& folder) {
+        dialogs->files.push_back(folder.isEmpty() ? QString() : QDir(folder).filePath("MP3 Verzeichniss"));
+        w->mp3import_OnClick();
+    }
+
+    qvtest::WindowFixture fx;
+    std::shared_ptr<RecordingDialogs> dialogs;
+    QString tree;
+};
+
+TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
+    run("id3v2", {"-1", "-t", "Eins", "-a", "Band", "-A", "Platte", "-y", "1984", "-c", "Notiz", "-g", "0",
+                  mp3("eins.mp3")});
+    run("eyeD3", {"--quiet", "--to-v2.3", "--encoding", "utf16", "-t", "Grüße", "-a", "Ärzte", "-G", "Deutschrock",
+                  mp3("B/zwei.MP3")});
+    run("/usr/bin/python3", {"/usr/bin/mid3v2", "-t", "Über", "-a", "Chor", "-g", "(13)Pop", mp3("B/C/drei.mp3")});
+    mp3("Übung.mp3");
+    file("leer.mp3");
+    mp3(".versteckt/vier.mp3");
+    file("notiz.txt", "kein Lied");
+    const QString outside = QDir(fx.folder()).filePath("draussen");
+    QDir().mkpath(outside);
+    file("../draussen/fuenf.mp3");
+    ASSERT_EQ(::symlink(local(outside).c_str(), local(at("verweis")).c_str()), 0);
+
+    Playerlos* w = start({{{"NAME", "alt.mp3"}, {"PFAD", "/alt"}, {"GENRE", "Rock"}}});
+    const QString before = QDir::currentPath();
+    bool timerDuringBox = true;
+    QString labelDuringBox;
+    dialogs->onStop = [&] {
+        timerDuringBox = w->Timer1->isActive();
+        labelDuringBox = w->anzeige->text();
+    };
+    import(w, tree);
+
+    // The dialog: the platform's title, the pre-filled name and the folder filter.
+    ASSERT_EQ(dialogs->opened.size(), 1u);
+    EXPECT_EQ(dialogs->opened[0].caption, QString());
+    EXPECT_EQ(dialogs->opened[0].prefilled, "MP3 Verzeichniss");
+    EXPECT_EQ(dialogs->opened[0].filter, "Verzeichniss (*. )");
+    EXPECT_EQ(dialogs->opened[0].folder, before);
+
+    const auto got = byName(records(w));
+    const std::string pfad = local(tree);
+    ASSERT_EQ(got.size(), 6u);
+    const Record eins = got.at("eins.mp3");
+    EXPECT_EQ(eins.at("PFAD"), pfad);
+    EXPECT_EQ(eins.at("TITEL"), "Eins");
+    EXPECT_EQ(eins.at("INTERPRET"), "Band");
+    EXPECT_EQ(eins.at("ALBUM"), "Platte");
+    EXPECT_EQ(eins.at("DATUM"), "1984");
+    EXPECT_EQ(eins.at("KOMENTAR"), "Notiz");
+    EXPECT_EQ(eins.at("GENRE"), "Blues (unbekannt)");
+    EXPECT_EQ(eins.at("ISTSCHON"), "F");
+
+    const Record zwei = got.at("zwei.MP3");
+    EXPECT_EQ(zwei.at("PFAD"), pfad + "/B");
+    EXPECT_EQ(zwei.at("TITEL"), "Gr\xFC\xDF" "e");
+    EXPECT_EQ(zwei.at("INTERPRET"), "\xC4rzte");
+    EXPECT_EQ(zwei.at("GENRE"), "Deutschrock");
+    EXPECT_EQ(zwei.at("ALBUM"), "");
+
+    const Record drei = got.at("drei.mp3");
+    EXPECT_EQ(drei.at("PFAD"), pfad + "/B/C");
+    EXPECT_EQ(drei.at("TITEL"), "\xDC" "ber");
+    EXPECT_EQ(drei.at("GENRE"), "(13)Pop");
+
+    // No tag, and an empty file: name, folder and the unknown genre.
+    const Record uebung = got.at("\xDC" "bung.mp3");
+    EXPECT_EQ(uebung.at("PFAD"), pfad);
+    EXPECT_EQ(uebung.at("TITEL"), "");
+    EXPECT_EQ(uebung.at("GENRE"), "Unbekannt");
+    EXPECT_EQ(got.at("leer.mp3").at("GENRE"), "Unbekannt");
+
+    // The texts, the box and the state afterwards.
+    const QString five = QString("%1").arg(5, 10);
+    EXPECT_EQ(dialogs->asked.back(), five + " Stücke Importiert");
+    EXPECT_EQ(dialogs->captions.back(), QString());
+    EXPECT_EQ(labelDuringBox, "Import Nummer : " + five + " Indexe aufbauen");
+    EXPECT_FALSE(timerDuringBox);
+    EXPECT_EQ(w->anzeige->text(), five + " Stücke Importiert");
+    EXPECT_EQ(w->mp3liste->caption(), "Gesamt Stücke: " + QString("%1").arg(6, 10));
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_EQ(w->tables.selected(), 1);
+    xbase::Table* liste = w->tables.area(1);
+    EXPECT_EQ(liste->order(), 1);
+    EXPECT_EQ(trim(liste->getRaw("NAME")), "alt.mp3");  // the first record in order `name`
+}
+
+TEST_F(Mp3ImportTest, SameNameInTwoFoldersGetsOneRecordTheFirstInWalkOrder) {
+    run("id3v2", {"-1", "-t", "Erstes", mp3("A/lied.mp3")});
+    run("id3v2", {"-1", "-t", "Zweites", mp3("B/LIED.mp3")});
+    Playerlos* w = start();
+    import(w, tree);
+
+    const auto walk = filesearch::findFiles(local(tree), "*.mp3");
+    ASSERT_EQ(walk.size(), 2u);
+    const auto got = records(w);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].at("PFAD"), filesearch::folderOf(walk[0]));
+    EXPECT_EQ(dialogs->asked.back(), QString("%1 Stücke Importiert").arg(1, 10));
+}
+
+TEST_F(Mp3ImportTest, NamesAlreadyInTheLibraryArePassedOver) {
+    mp3("a.mp3");
+    mp3("b.mp3");
+    mp3("lied.mp3");
+    // "A.MP3" differs only in case; "lied.mp3.mp3" merely begins with "lied.mp3", which is
+    // another file and is imported.
+    Playerlos* w = start({{{"NAME", "A.MP3"}, {"PFAD", "/anderswo"}}, {{"NAME", "lied.mp3.mp3"}, {"PFAD", "/x"}}});
+    import(w, tree);
+    auto got = byName(records(w));
+    EXPECT_EQ(got.size(), 4u);
+    EXPECT_EQ(got.at("A.MP3").at("PFAD"), "/anderswo");
+    EXPECT_EQ(got.count("a.mp3"), 0u);
+    EXPECT_EQ(got.at("lied.mp3").at("PFAD"), local(tree));
+    EXPECT_EQ(dialogs->asked.back(), QString("%1 Stücke Importiert").arg(2, 10));
+
+    // The same tree once more: nothing new, the count 0.
+    import(w, tree);
+    EXPECT_EQ(records(w).size(), 4u);
+    EXPECT_EQ(dialogs->asked.back(), QString("%1 Stücke Importiert").arg(0, 10));
+    EXPECT_EQ(w->anzeige->text(), QString("%1 Stücke Importiert").arg(0, 10));
+}
+
+TEST_F(Mp3ImportTest, NamesTheLibraryCannotHoldArePassedOverAndCounted) {
+    mp3("gut.mp3");
+    mp3("Ωmega.mp3");                                            // outside Windows-1252
+    mp3(QString(97, 'n') + ".mp3");                              // 101 characters
+    mp3("Ordner mit Leerzeichen am Ende /drin.mp3");             // PFAD would be trimmed
+    mp3(QString("tief/") + QString(240, 'o') + "/lang.mp3");     // PFAD over 230 characters
+    Playerlos* w = start();
+    import(w, tree);
+    const auto got = records(w);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].at("NAME"), "gut.mp3");
+    const QString box = dialogs->asked.back();
+    EXPECT_TRUE(box.startsWith(QString("%1 Stücke Importiert").arg(1, 10))) << box.toStdString();
+    EXPECT_TRUE(box.contains("4 Datei(en) nicht importiert")) << box.toStdString();
+    EXPECT_EQ(w->anzeige->text(), QString("%1 Stücke Importiert").arg(1, 10));
+}
+
+TEST_F(Mp3ImportTest, CancelledDialogWritesNothing) {
+    mp3("a.mp3");
+    Playerlos* w = start({{{"NAME", "x.mp3"}}});
+    w->tables.area(1)->setOrder(3);
+    w->tables.select(2);
+    const QString before = QDir::currentPath();
+    import(w, QString());
+    EXPECT_EQ(records(w).size(), 1u);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.area(1)->order(), 1);
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+}
+
+TEST_F(Mp3ImportTest, TreeWithoutMp3Files) {
+    file("nur.txt", "x");
+    Playerlos* w = start();
+    import(w, tree);
+    EXPECT_TRUE(records(w).empty());
+    EXPECT_EQ(dialogs->asked.back(), QString("%1 Stücke Importiert").arg(0, 10));
+    EXPECT_EQ(w->mp3liste->caption(), "Gesamt Stücke: " + QString("%1").arg(0, 10));
+}
+
+}  // namespace
