@@ -653,7 +653,16 @@ void PlaybackTimer::setPeriod(int ms) {
 // =======================================================================================
 // ImageList1
 
+// The compiled-in pictures live in a static library; the linker keeps them only when asked.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
+void qvInitResources() {
+    static const bool done = (initResources(), true);
+    (void)done;
+}
+
 QVector<QIcon> loadImageList() {
+    qvInitResources();
     static const char* const kNames[24] = {
         "_ARW02DNICO", "_ARW02LTICO",           "_ARW02RTICO", "_ARW02UPICO", "_ARW03DNICO",
         "_ARW03LTICO", "_ARW03RTICO",           "_ARW03UPICO", "_DENTRODESUPC-MIPCICO",
