@@ -96,6 +96,16 @@ private:
     mpv_render_context* render_ = nullptr;
 };
 
+// Some platforms (offscreen, a bare framebuffer) have no OpenGL, and a GL widget there
+// brings the whole window down; ask once with a context of our own.
+bool openGlAvailable() {
+    static const bool available = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return available;
+}
+
 QString errorText(int error) {
     switch (error) {
     case MPV_ERROR_LOADING_FAILED: return "Datei kann nicht geladen werden";
@@ -137,6 +147,10 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) {
     for (const QString& o : all)
         if (o.startsWith("vo=")) vo = o.mid(3);
 
+    // Without a GL context there is nowhere to draw: play the sound alone.
+    const bool video = vo == "libmpv" && openGlAvailable();
+    if (vo == "libmpv" && !video) all << "vo=null";
+
     mpv_ = mpv_create();
     if (mpv_) {
         for (const QString& o : all) setOption(mpv_, o);
@@ -161,7 +175,7 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) {
     } else {
         error_ = "Wiedergabe nicht verfügbar";
     }
-    buildWidget(parent, mpv_ && vo == "libmpv");
+    buildWidget(parent, mpv_ && video);
 }
 
 MpvPlayer::~MpvPlayer() {

@@ -1,0 +1,177 @@
+// The libmpv player against real files that the test makes with ffmpeg.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/mpv_player.h"
+
+namespace {
+
+constexpr int kWait = 30000;  // generous: only a bound for waiting, never a measure
+
+class MpvPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        ASSERT_TRUE(dir_->isValid());
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-q:a", "9"}, "one.mp3");
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=30", "-q:a", "9"}, "long.mp3");
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=550:duration=30", "-q:a", "9"}, "other.mp3");
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=10", "-f", "lavfi", "-i",
+                "sine=duration=1", "-shortest", "-pix_fmt", "yuv420p"},
+               "film.mp4");
+        QFile bad(file("kaputt.mp3"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("Das ist keine Musik, nur Text.\n");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static QString file(const QString& name) { return dir_->filePath(name); }
+    static void ffmpeg(QStringList args, const QString& out) {
+        QProcess p;
+        args.prepend("-nostdin");
+        args.prepend("-y");
+        args << file(out);
+        p.start("ffmpeg", args);
+        ASSERT_TRUE(p.waitForFinished(120000)) << "ffmpeg did not finish";
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    QWidget parent_;
+    static QTemporaryDir* dir_;
+};
+QTemporaryDir* MpvPlayerTest::dir_ = nullptr;
+
+QStringList quiet() { return {"ao=null", "vo=null"}; }
+
+TEST_F(MpvPlayerTest, StoppedBeforeAnythingIsPlayed) {
+    qv::MpvPlayer p(&parent_, quiet());
+    ASSERT_TRUE(p.isAvailable());
+    EXPECT_EQ(p.playState(), 1);
+    EXPECT_NE(p.widget(), nullptr);
+}
+
+TEST_F(MpvPlayerTest, PlaysAShortTitleToItsEndAndReportsStopped) {
+    qv::MpvPlayer p(&parent_, quiet());
+    p.setURL(file("one.mp3"));
+    // Playing starts at once: not stopped from the moment the file is handed over.
+    EXPECT_EQ(p.playState(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    EXPECT_EQ(p.status(), "Beendet");
+}
+
+TEST_F(MpvPlayerTest, StopReportsStoppedAndStaysSo) {
+    qv::MpvPlayer p(&parent_, quiet());
+    p.setURL(file("long.mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    p.stop();
+    EXPECT_EQ(p.playState(), 1);
+    QTest::qWait(300);  // let mpv's own end-of-file news arrive
+    EXPECT_EQ(p.playState(), 1);
+    EXPECT_EQ(p.status(), "Beendet");
+}
+
+TEST_F(MpvPlayerTest, TheOwnPauseButtonPausesAndResumes) {
+    qv::MpvPlayer p(&parent_, quiet());
+    p.setURL(file("long.mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    auto* button = p.widget()->findChild<QToolButton*>("playPause");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(p.playState(), 2);
+    QTest::qWait(200);
+    EXPECT_EQ(p.playState(), 2);
+    EXPECT_EQ(p.status(), "Angehalten");
+    button->click();
+    EXPECT_EQ(p.playState(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+}
+
+TEST_F(MpvPlayerTest, ANewTitleWhilePausedPlaysAtOnce) {
+    qv::MpvPlayer p(&parent_, quiet());
+    p.setURL(file("long.mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    p.togglePause();
+    ASSERT_EQ(p.playState(), 2);
+    p.setURL(file("other.mp3"));
+    EXPECT_EQ(p.playState(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    EXPECT_EQ(p.playState(), 3);
+}
+
+// The end of the replaced title must not read as the end of the new one, or the timer
+// would skip a title.
+TEST_F(MpvPlayerTest, ReplacingAPlayingTitleIsNoStop) {
+    qv::MpvPlayer p(&parent_, quiet());
+    p.setURL(file("long.mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    p.setURL(file("other.mp3"));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(p.playState(), 1) << "after " << i * 25 << " ms";
+        QTest::qWait(25);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+}
+
+TEST_F(MpvPlayerTest, TheSameTitleCanBePlayedAgainAfterItsEnd) {
+    qv::MpvPlayer p(&parent_, quiet());
+    p.setURL(file("one.mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    p.setURL(file("one.mp3"));
+    EXPECT_EQ(p.playState(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    EXPECT_EQ(p.status(), "Beendet");
+}
+
+struct BadCase {
+    const char* name;
+    const char* file;  // inside the test folder; "" for the folder itself
+};
+
+class MpvBadFileTest : public MpvPlayerTest, public ::testing::WithParamInterface<BadCase> {};
+
+// A file that cannot be played reports stopped, so the timer moves on, and says why.
+TEST_P(MpvBadFileTest, ReportsStoppedWithAnError) {
+    qv::MpvPlayer p(&parent_, quiet());
+    p.setURL(file(GetParam().file));
+    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    EXPECT_TRUE(p.status().startsWith("Fehler: ")) << p.status().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MpvBadFileTest,
+                         ::testing::Values(BadCase{"missing", "fehlt.mp3"},
+                                           BadCase{"notMusic", "kaputt.mp3"},
+                                           BadCase{"folder", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With the default video output and no GL context (offscreen), a film still plays its
+// sound and comes to its end.
+TEST_F(MpvPlayerTest, AFilmWithoutAPlaceToDrawStillPlaysToItsEnd) {
+    qv::MpvPlayer p(&parent_, {"ao=null"});
+    parent_.resize(333, 210);
+    parent_.show();
+    p.setURL(file("film.mp4"));
+    EXPECT_EQ(p.playState(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+}
+
+TEST_F(MpvPlayerTest, VolumeSliderSetsThePlayersVolume) {
+    qv::MpvPlayer p(&parent_, quiet());
+    auto* volume = p.widget()->findChild<QSlider*>("volume");
+    ASSERT_NE(volume, nullptr);
+    volume->setValue(40);
+    p.setURL(file("long.mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    EXPECT_EQ(volume->value(), 40);
+}
+
+}  // namespace
