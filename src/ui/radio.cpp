@@ -25,9 +25,6 @@ constexpr int kDollar = 23;
 constexpr int kExport = 26;
 constexpr int kRun = 46;
 
-const QString kStoreKey = QStringLiteral("Software\\Microsoft\\Internet Explorer");
-const QString kStoreValue = QStringLiteral("Download Directory");
-
 }  // namespace
 
 radio::radio(xbase::Engine& tables, MainState& state, const qv::Services& services)
@@ -157,7 +154,7 @@ void radio::OptionBarButton1_OnClick() {
 
     // The download folder first: a picture saved from the results goes to the title's folder.
     if (services_.store) {
-        services_.store->setValue(kStoreKey, kStoreValue,
+        services_.store->setValue(qv::kDownloadKeyPath, qv::kDownloadValueName,
                                   QString::fromStdString(cp1252::toUtf8(cover_search::downloadFolder(pfad))));
     }
     const std::string term = cover_search::searchTerm(cover_search::folderName(pfad));
