@@ -1,0 +1,270 @@
+// The film import and the single-file import in the real window.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <map>
+
+#include "media/file_search.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+using qvtest::Record;
+
+class RecordingDialogs : public qvtest::FakeDialogs {
+public:
+    struct Opened {
+        QString caption, folder, prefilled, filter;
+    };
+    std::vector<Opened> opened;
+    std::function<void()> onStop;  // runs while a stop message is open
+    QString openFile(const QString& caption, const QString& folder, const QString& prefilled,
+                     const QString& filter) override {
+        opened.push_back({caption, folder, prefilled, filter});
+        return FakeDialogs::openFile(caption, folder, prefilled, filter);
+    }
+    void stopMessage(const QString& text, const QString& caption) override {
+        FakeDialogs::stopMessage(text, caption);
+        if (onStop) onStop();
+    }
+};
+
+std::string trim(const std::string& s) {
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::vector<Record> records(Playerlos* w) {
+    std::vector<Record> out;
+    xbase::Table* t = w->tables.area(1);
+    const uint32_t keep = t->recno();
+    for (uint32_t r = 1; r <= t->recCount(); ++r) {
+        t->go(r);
+        Record rec;
+        for (const char* f : {"NAME", "PFAD", "GENRE", "TITEL", "INTERPRET", "ALBUM", "KOMENTAR", "DATUM"})
+            rec[f] = trim(t->getRaw(f));
+        out.push_back(rec);
+    }
+    t->go(keep);
+    return out;
+}
+
+QString count10(long n) { return QString("%1").arg(n, 10); }
+
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs = std::make_shared<RecordingDialogs>();
+        fx.fakes.dialogs = dialogs;
+        tree = QDir(fx.folder()).filePath("medien");
+        ASSERT_TRUE(QDir().mkpath(tree));
+    }
+    QString at(const QString& rel) const { return QDir(tree).filePath(rel); }
+    static std::string local(const QString& p) { return QFile::encodeName(p).toStdString(); }
+    void file(const QString& rel) {
+        QDir().mkpath(QFileInfo(at(rel)).absolutePath());
+        QFile f(at(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    Playerlos* start(const std::vector<Record>& library = {}) {
+        fx.library(library);
+        Playerlos* w = fx.start();
+        EXPECT_TRUE(w && !w->loadFailed());
+        return w;
+    }
+
+    qvtest::WindowFixture fx;
+    std::shared_ptr<RecordingDialogs> dialogs;
+    QString tree;
+};
+
+// ---------------------------------------------------------------------------------------
+// Films
+
+class FilmImportTest : public ImportTest {
+protected:
+    void import(Playerlos* w, const QString& folder) {
+        dialogs->files.push_back(folder.isEmpty() ? QString() : QDir(folder).filePath("Film Verzeichniss"));
+        w->filmimport_OnClick();
+    }
+};
+
+TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
+    const QString longName = "Ein Film mit einem sehr langen Namen.avi";
+    for (const char* f : {"c.flv", "a.avi", "b.MPG", "sub/d.mpeg", "e.wmv", "f.VOB", "sub/g.AVI", "h.mp4",
+                          "i.mpg.txt", ".versteckt.avi", "Klänge.wmv"})
+        file(f);
+    file(longName);
+    Playerlos* w = start({{{"NAME", "zzz.mp3"}, {"PFAD", "/alt"}}});
+    fx.fakes.clock->t = QDateTime(QDate(2031, 5, 6), QTime(10, 0));
+    bool timerDuringBox = false;
+    dialogs->onStop = [&] { timerDuringBox = w->Timer1->isActive(); };
+    import(w, tree);
+
+    ASSERT_EQ(dialogs->opened.size(), 1u);
+    EXPECT_EQ(dialogs->opened[0].prefilled, "Film Verzeichniss");
+    EXPECT_EQ(dialogs->opened[0].filter, "Verzeichniss (*. )");
+
+    const auto got = records(w);
+    ASSERT_EQ(got.size(), 10u);
+    // The kinds in their order; within a kind, walk order.
+    std::vector<std::string> expected;
+    const auto walk = filesearch::findFiles(local(tree), "*");
+    for (const char* mask : {"*.AVI", "*.VOB", "*.WMV", "*.MPEG", "*.MPG", "*.FLV"})
+        for (const std::string& f : walk)
+            if (filesearch::matchesMask(filesearch::nameOf(f), mask))
+                expected.push_back(filesearch::nameOf(f));
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < got.size(); ++i) names.push_back(got[i].at("NAME"));
+    std::vector<std::string> expectedCp;
+    for (const std::string& n : expected) expectedCp.push_back(n == "Klänge.wmv" ? "Kl\xE4nge.wmv" : n);
+    EXPECT_EQ(names, expectedCp);
+    EXPECT_EQ(names.back(), "c.flv");
+
+    for (std::size_t i = 1; i < got.size(); ++i) {
+        const Record& r = got[i];
+        EXPECT_EQ(r.at("TITEL"), r.at("NAME").substr(0, 30));
+        EXPECT_EQ(r.at("DATUM"), "2031");
+        EXPECT_EQ(r.at("KOMENTAR"), "Importierter Film");
+        EXPECT_EQ(r.at("GENRE"), "Film");
+        EXPECT_EQ(r.at("INTERPRET"), "");
+        EXPECT_EQ(r.at("ALBUM"), "");
+    }
+    for (const Record& r : got)
+        if (r.at("NAME") == "d.mpeg") EXPECT_EQ(r.at("PFAD"), local(tree) + "/sub");
+
+    const QString text = count10(9) + " Filme Importiert";
+    EXPECT_EQ(dialogs->asked.back(), text);
+    EXPECT_EQ(dialogs->captions.back(), QString());
+    EXPECT_EQ(w->anzeige->text(), text);
+    EXPECT_TRUE(timerDuringBox);  // the film import starts the timer before its box
+    EXPECT_EQ(w->mp3liste->caption(), "Gesamt  Stücke: " + count10(10));
+    // The chosen folder stays current.
+    EXPECT_EQ(QDir::currentPath(), tree);
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.area(1)->order(), 1);
+    EXPECT_EQ(trim(w->tables.area(1)->getRaw("NAME")), "a.avi");
+}
+
+TEST_F(FilmImportTest, KnownNamesAndDoublesGetNoRecord) {
+    file("eins/film.avi");
+    file("zwei/film.avi");
+    file("alt.mpg");
+    Playerlos* w = start({{{"NAME", "ALT.MPG"}, {"PFAD", "/schon/da"}}});
+    import(w, tree);
+    const auto got = records(w);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].at("NAME"), "film.avi");
+    const auto walk = filesearch::findFiles(local(tree), "*.avi");
+    EXPECT_EQ(got[1].at("PFAD"), filesearch::folderOf(walk.at(0)));
+    EXPECT_EQ(dialogs->asked.back(), count10(1) + " Filme Importiert");
+
+    import(w, tree);
+    EXPECT_EQ(records(w).size(), 2u);
+    EXPECT_EQ(dialogs->asked.back(), count10(0) + " Filme Importiert");
+}
+
+TEST_F(FilmImportTest, CancelledDialogWritesNothing) {
+    file("a.avi");
+    Playerlos* w = start();
+    w->tables.area(1)->setOrder(4);
+    import(w, QString());
+    EXPECT_TRUE(records(w).empty());
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->tables.area(1)->order(), 1);
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// A single file
+
+class SingleImportTest : public ImportTest {
+protected:
+    void import(Playerlos* w, const QString& file) {
+        dialogs->files.push_back(file);
+        w->datenimport_OnClick();
+    }
+};
+
+TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
+    file("Hörspiel.ogg");
+    Playerlos* w = start({{{"NAME", "a.mp3"}, {"PFAD", "/m"}}, {{"NAME", "b.mp3"}, {"PFAD", "/m"}}});
+    w->state.abspielquelle = 2;
+    w->state.abspielposition = 7;
+    bool timerDuringBox = true;
+    QStringList playedAtBox;
+    dialogs->onStop = [&] {
+        timerDuringBox = w->Timer1->isActive();
+        playedAtBox = fx.fakes.player->played;
+    };
+    import(w, at("Hörspiel.ogg"));
+
+    ASSERT_EQ(dialogs->opened.size(), 1u);
+    EXPECT_EQ(dialogs->opened[0].prefilled, "Einzelne Datei");
+    EXPECT_EQ(dialogs->opened[0].filter, "Alles (*.*)");
+
+    const auto got = records(w);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].at("NAME"), "H\xF6rspiel.ogg");
+    EXPECT_EQ(got[2].at("PFAD"), local(tree));
+    for (const char* f : {"GENRE", "TITEL", "INTERPRET", "ALBUM", "KOMENTAR", "DATUM"})
+        EXPECT_EQ(got[2].at(f), "") << f;
+
+    EXPECT_EQ(playedAtBox, QStringList{at("Hörspiel.ogg")});
+    EXPECT_EQ(dialogs->asked.back(), count10(3) + " Stücke Importiert");
+    EXPECT_FALSE(timerDuringBox);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->anzeige->text(), "Hörspiel.ogg");
+    EXPECT_EQ(w->mp3liste->caption(), "Gesamt  Stücke: " + count10(3));
+    EXPECT_EQ(QDir::currentPath(), tree);
+    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielposition, 7);
+    EXPECT_EQ(w->tables.area(1)->order(), 1);
+    EXPECT_EQ(trim(w->tables.area(1)->getRaw("NAME")), "a.mp3");
+}
+
+TEST_F(SingleImportTest, KnownNamePlaysTheLibrarysFile) {
+    file("LIED.MP3");
+    Playerlos* w = start({{{"NAME", "lied.mp3"}, {"PFAD", "/anderer/ordner"}}});
+    import(w, at("LIED.MP3"));
+    EXPECT_EQ(records(w).size(), 1u);
+    EXPECT_EQ(fx.fakes.player->played, QStringList{"/anderer/ordner/lied.mp3"});
+    EXPECT_EQ(dialogs->asked.back(), count10(1) + " Stücke Importiert");
+}
+
+TEST_F(SingleImportTest, NameThatOnlyBeginsLikeALibraryNameIsAnotherFile) {
+    file("lied");
+    Playerlos* w = start({{{"NAME", "lied.mp3"}, {"PFAD", "/anderer/ordner"}}});
+    import(w, at("lied"));
+    EXPECT_EQ(records(w).size(), 2u);
+    EXPECT_EQ(fx.fakes.player->played, QStringList{at("lied")});
+}
+
+TEST_F(SingleImportTest, NameTheLibraryCannotHoldIsRefused) {
+    file("Ωmega.mp3");
+    Playerlos* w = start();
+    import(w, at("Ωmega.mp3"));
+    EXPECT_TRUE(records(w).empty());
+    EXPECT_TRUE(fx.fakes.player->played.isEmpty());
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_TRUE(dialogs->asked[0].contains("nicht importiert")) << dialogs->asked[0].toStdString();
+    EXPECT_TRUE(w->Timer1->isActive());
+}
+
+TEST_F(SingleImportTest, CancelledDialogWritesAndPlaysNothing) {
+    Playerlos* w = start({{{"NAME", "a.mp3"}}});
+    w->tables.area(1)->setOrder(3);
+    w->tables.select(2);
+    import(w, QString());
+    EXPECT_EQ(records(w).size(), 1u);
+    EXPECT_TRUE(fx.fakes.player->played.isEmpty());
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.area(1)->order(), 3);  // the order stays as it was
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+}
+
+}  // namespace
