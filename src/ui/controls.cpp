@@ -370,7 +370,11 @@ protected:
         QPointer<GridView> self(this);
         announce(e);
         if (!self) return;
-        if (isMovementKey(e->key())) {
+        if ((e->key() == Qt::Key_Home || e->key() == Qt::Key_End) && model()->rowCount() > 0) {
+            // Home and End go to the first and last row, not to the first and last column.
+            const int row = e->key() == Qt::Key_Home ? 0 : model()->rowCount() - 1;
+            setCurrentIndex(model()->index(row, std::max(0, currentIndex().column())));
+        } else if (isMovementKey(e->key())) {
             QTableView::keyPressEvent(e);
         }
         e->accept();
