@@ -109,9 +109,9 @@ void Playerlos::zufallbox_OnClick() { zufallOption_ = zufallbox->isChecked() ? 1
 
 void Playerlos::Playerlos_OnSetFocus() {
     switch (state.abspielquelle) {
-    case 1: mp3liste->setFocus(Qt::OtherFocusReason); break;
-    case 2: eigeneliste->setFocus(Qt::OtherFocusReason); break;
-    case 3: fundliste->setFocus(Qt::OtherFocusReason); break;
+    case 1: mp3liste->takeFocus(); break;
+    case 2: eigeneliste->takeFocus(); break;
+    case 3: fundliste->takeFocus(); break;
     default: break;
     }
 }
@@ -195,7 +195,7 @@ void Playerlos::Timer1_OnTimeOut() {
 }
 
 void Playerlos::advanceLibrary() {
-    mp3liste->setFocus(Qt::OtherFocusReason);
+    mp3liste->takeFocus();
     tables.select(kAreaListe);
     xbase::Table* liste = tables.area(kAreaListe);
     if (!liste) return;
@@ -226,7 +226,7 @@ void Playerlos::advanceLibrary() {
 }
 
 void Playerlos::advancePlaylist() {
-    eigeneliste->setFocus(Qt::OtherFocusReason);
+    eigeneliste->takeFocus();
     tables.select(kAreaPlayliste);
     xbase::Table* playliste = tables.area(kAreaPlayliste);
     if (!playliste) return;
@@ -268,11 +268,11 @@ void Playerlos::advancePlaylist() {
     state.abspielposition = int(playliste->getNumber("NR"));
     eigeneliste->setCaption(kPlaylistCaption + countText(count));
     eigeneliste->refresh();
-    eigeneliste->setFocus(Qt::OtherFocusReason);
+    eigeneliste->takeFocus();
 }
 
 void Playerlos::advanceFoundList() {
-    fundliste->setFocus(Qt::OtherFocusReason);
+    fundliste->takeFocus();
     gefunden.skip(1);
     if (gefunden.eof()) return;  // stays on its last row
     const std::string pfad = gefunden.get("PFAD");
@@ -284,7 +284,7 @@ void Playerlos::advanceFoundList() {
     coverScan(CoverCall::TimerFoundList);
     gefunden.setLogical("ISTSCHON", true);
     markPlayedInLibrary(pfad, name);
-    fundliste->setFocus(Qt::OtherFocusReason);
+    fundliste->takeFocus();
     fundliste->refresh();
 }
 

@@ -1,0 +1,92 @@
+// Helpers of the playback tests: a window over a small library and playlist whose folders
+// exist on disk, pictures of known widths, and ticks of the timer by hand.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "support/window_fixture.h"
+
+namespace pbtest {
+
+using qvtest::Record;
+
+inline Record title(const std::string& name, const std::string& pfad, const std::string& titel,
+                    const std::string& interpret = "Band", const std::string& album = "Album",
+                    const std::string& genre = "Rock", bool played = false) {
+    return {{"NAME", name},           {"PFAD", pfad},   {"TITEL", titel},
+            {"INTERPRET", interpret}, {"ALBUM", album}, {"GENRE", genre},
+            {"ISTSCHON", played ? "T" : "F"}};
+}
+
+inline Record entry(const std::string& name, const std::string& pfad, int nr,
+                    const std::string& titel, const std::string& interpret = "Band",
+                    const std::string& album = "Album", const std::string& genre = "Rock") {
+    return {{"NAME", name},   {"PFAD", pfad},          {"NR", std::to_string(nr)},
+            {"TITEL", titel}, {"INTERPRET", interpret}, {"ALBUM", album},
+            {"GENRE", genre}};
+}
+
+// A picture that the tests recognise by its width.
+inline void picture(const QString& file, int width, const char* format = "JPG") {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QImage img(width, 6, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    ASSERT_TRUE(img.save(file, format)) << file.toStdString();
+}
+
+constexpr int kDefaultWidth = 77;  // width of the default picture qv.bmp
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    qvtest::WindowFixture fx;
+    Playerlos* w = nullptr;
+
+    // A folder below the fixture's folder, made on disk; its name as the tables hold it.
+    std::string folder(const std::string& rel) {
+        const QString full = fx.folder() + "/" + QString::fromStdString(rel);
+        QDir().mkpath(full);
+        return full.toStdString();
+    }
+    QString qfolder(const std::string& rel) { return QString::fromStdString(folder(rel)); }
+
+    // Starts the window with covers on or off; the timer is ticked by hand.
+    Playerlos* start(bool covers = false) {
+        fx.param("80", covers ? "1" : "0", "0");
+        picture(fx.folder() + "/qv.bmp", kDefaultWidth, "BMP");
+        w = fx.start();
+        w->Timer1->stop();
+        return w;
+    }
+
+    void tick(int n = 1) {
+        for (int i = 0; i < n; ++i) w->Timer1_OnTimeOut();
+    }
+    // The title has played to its end.
+    void finish() { fx.fakes.player->state = 1; }
+    QStringList played() const { return fx.fakes.player->played; }
+    QString lastPlayed() const { return played().isEmpty() ? QString() : played().last(); }
+
+    xbase::Table& liste() { return *w->tables.area(1); }
+    xbase::Table& playliste() { return *w->tables.area(2); }
+    bool libraryPlayed(uint32_t recno) {
+        return liste().peekRaw(recno, "ISTSCHON") == "T";
+    }
+    // Moves the library's cursor as the user would, by record number.
+    void libraryCursor(uint32_t recno) {
+        liste().go(recno);
+        w->mp3liste->refresh();
+    }
+    void playlistCursorToNr(int nr) {
+        ASSERT_TRUE(playliste().seek(double(nr)));
+        w->eigeneliste->refresh();
+    }
+    int pictureWidth() const { return w->picturebox1->image().width(); }
+    bool hasFocus(DataGrid* g) const { return g->view()->hasFocus(); }
+};
+
+}  // namespace pbtest
