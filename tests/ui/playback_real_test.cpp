@@ -1,0 +1,119 @@
+// A playlist played to its end through the real libmpv player, the timer moving on by itself.
+#include <QProcess>
+
+#include "platform/mpv_player.h"
+#include "ui/playback_fixture.h"
+
+namespace {
+
+using namespace pbtest;
+
+// Hands everything to the real player and remembers what it was given.
+class RecordingPlayer : public qv::MediaPlayer {
+public:
+    explicit RecordingPlayer(QWidget* parent) : real(parent, {"ao=null", "vo=null"}) {}
+    qv::MpvPlayer real;
+    QStringList files;
+    void setURL(const QString& file) override {
+        files << file;
+        real.setURL(file);
+    }
+    int playState() const override { return real.playState(); }
+    QString status() const override { return real.status(); }
+    void stop() override { real.stop(); }
+    QWidget* widget() override { return real.widget(); }
+};
+
+class RealPlayback : public ::testing::Test {
+protected:
+    qvtest::WindowFixture fx;
+    RecordingPlayer* player = nullptr;
+    std::string music;
+
+    void SetUp() override {
+        music = (fx.folder() + "/Musik").toStdString();
+        QDir().mkpath(QString::fromStdString(music));
+    }
+
+    // One second of a tone: sox writes the wave, lame encodes it.
+    void makeMp3(const char* name, int hz) {
+        const QString wav = fx.folder() + "/tone.wav";
+        run("sox", {"-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", QString::number(hz)});
+        run("lame", {"--quiet", wav, QString::fromStdString(music) + "/" + name});
+        QFile::remove(wav);
+    }
+    static void run(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+        ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAll().toStdString();
+    }
+
+    Playerlos* start() {
+        fx.param("50", "0", "0");
+        qv::Services s = fx.fakes.services(fx.folder());
+        s.makePlayer = [this](QWidget* parent) {
+            auto p = std::make_unique<RecordingPlayer>(parent);
+            player = p.get();
+            return std::unique_ptr<qv::MediaPlayer>(std::move(p));
+        };
+        QDir::setCurrent(fx.folder());
+        fx.window = std::make_unique<Playerlos>(s);
+        fx.window->show();
+        return fx.window.get();
+    }
+    QString file(const char* name) { return QString::fromStdString(music) + "/" + name; }
+};
+
+TEST_F(RealPlayback, PlaylistOfThreeTitlesPlaysToItsEnd) {
+    makeMp3("eins.mp3", 440);
+    makeMp3("zwei.mp3", 550);
+    makeMp3("drei.mp3", 660);
+    fx.library({title("eins.mp3", music, "Eins"), title("zwei.mp3", music, "Zwei"),
+                title("drei.mp3", music, "Drei")});
+    fx.playlist({entry("eins.mp3", music, 1, "Eins"), entry("zwei.mp3", music, 2, "Zwei"),
+                 entry("drei.mp3", music, 3, "Drei")});
+    Playerlos* w = start();
+    ASSERT_TRUE(player && player->real.isAvailable());
+
+    w->tables.area(2)->goTop();
+    w->eigeneliste->refresh();
+    w->eigeneliste_OnLButtonDblClk();
+
+    xbase::Table& liste = *w->tables.area(1);
+    auto allPlayed = [&] {
+        for (uint32_t r = 1; r <= 3; ++r)
+            if (liste.peekRaw(r, "ISTSCHON") != "T") return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allPlayed() && w->state.abspielposition == 3 &&
+                                 player->playState() == 1,
+                             60000);
+    // Some ticks later nothing else has been started.
+    QTest::qWait(300);
+    EXPECT_EQ(player->files, (QStringList{file("eins.mp3"), file("zwei.mp3"), file("drei.mp3")}));
+    EXPECT_EQ(player->playState(), 1);
+    EXPECT_EQ(w->anzeige->text(), "Drei Band Album Rock");
+}
+
+// A title whose file is missing or is no sound at all stops at once, and the timer goes on.
+TEST_F(RealPlayback, MissingAndUnplayableTitlesAreSkipped) {
+    makeMp3("gut.mp3", 440);
+    QFile junk(file("kaputt.mp3"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    fx.playlist({entry("fehlt.mp3", music, 1, "Fehlt"), entry("kaputt.mp3", music, 2, "Kaputt"),
+                 entry("gut.mp3", music, 3, "Gut")});
+    Playerlos* w = start();
+    ASSERT_TRUE(player && player->real.isAvailable());
+
+    w->tables.area(2)->goTop();
+    w->eigeneliste_OnLButtonDblClk();
+    QTRY_VERIFY_WITH_TIMEOUT(w->state.abspielposition == 3 && player->playState() == 1, 60000);
+    EXPECT_EQ(player->files,
+              (QStringList{file("fehlt.mp3"), file("kaputt.mp3"), file("gut.mp3")}));
+}
+
+}  // namespace
