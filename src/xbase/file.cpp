@@ -3,6 +3,7 @@
 #include "xbase/xbase.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -91,7 +92,8 @@ File::~File() {
 void File::remap(uint64_t atLeast) {
     if (map_ && atLeast <= mapLen_) return;
     uint64_t len = reserveFor(atLeast);
-    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+    int prot = readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* p = ::mmap(nullptr, len, prot, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
         int err = errno;
         throw Error(path_, "Die Datei \"" + path_ + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
@@ -108,6 +110,13 @@ void File::requireWritable() const {
 
 void File::write(uint64_t offset, const void* bytes, size_t n) {
     requireWritable();
+    if (offset + n <= size_) {
+        // Inside the file the bytes go straight into the shared mapping: they are in the
+        // system's cache of the file at once (a killed process loses nothing of them) and
+        // cost no system call. Growth goes through pwrite, which reports a full disk.
+        std::memmove(map_ + offset, bytes, n);
+        return;
+    }
     const char* p = static_cast<const char*>(bytes);
     size_t done = 0;
     while (done < n) {

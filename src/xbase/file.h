@@ -1,5 +1,6 @@
-// An exclusively locked file: read through a shared read-only mapping, written through
-// pwrite, so every change reaches the file (and the mapping) at once.
+// An exclusively locked file behind a shared mapping. Every change reaches the system's cache
+// of the file at once: bytes inside the file are stored into the mapping, growth is written
+// with pwrite.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,7 @@ public:
     bool readOnly() const { return readOnly_; }
     uint64_t size() const { return size_; }
 
-    // Bytes [0, size()). Valid until the next write, grow or truncate.
+    // Bytes [0, size()). Valid until the next write that grows the file, or a truncate.
     const uint8_t* data() const { return map_; }
 
     void write(uint64_t offset, const void* bytes, size_t n);

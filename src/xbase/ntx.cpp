@@ -105,6 +105,8 @@ std::string ntxImage(const NtxParams& pIn, KeyList keys) {
     sortKeys(p, keys, order);
 
     std::string out(kPage, '\0');
+    // Every page but the root holds at least half a page of keys.
+    out.reserve((keys.size() / size_t(std::max(half, 1)) + 2 * Ntx::kMaxDepth + 2) * kPage);
     auto newPage = [&]() {
         uint32_t off = uint32_t(out.size());
         out.resize(out.size() + kPage, '\0');
@@ -239,16 +241,12 @@ Ntx::PageView Ntx::view(uint32_t off) const {
     PageView v{file_->data() + off, 0};
     v.n = rd16(v.p);
     if (v.n > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
-    for (int i = 0; i <= v.n; ++i) {
-        uint32_t s = v.slot(i);
-        if (s < 2 || s + uint32_t(itemSize_) > kPage) damaged("ungültiger Eintrag in einer Seite");
-    }
     return v;
 }
 
-uint32_t Ntx::childOf(const PageView& v, int i) const { return fromPointer(rd32(v.p + v.slot(i))); }
-uint32_t Ntx::recnoOf(const PageView& v, int i) const { return rd32(v.p + v.slot(i) + 4); }
-bool Ntx::isLeaf(const PageView& v) const { return rd32(v.p + v.slot(0)) == 0; }
+uint32_t Ntx::childOf(const PageView& v, int i) const { return fromPointer(rd32(itemAt(v, i))); }
+uint32_t Ntx::recnoOf(const PageView& v, int i) const { return rd32(itemAt(v, i) + 4); }
+bool Ntx::isLeaf(const PageView& v) const { return rd32(itemAt(v, 0)) == 0; }
 
 void Ntx::push(Cursor& c, uint32_t off, int idx) const {
     if (c.depth >= kMaxDepth) damaged("Baum zu tief oder zyklisch");
@@ -514,6 +512,7 @@ void Ntx::insert(const uint8_t* key, uint32_t rec) {
             off = childOf(v, lo);
         }
     }
+    if (insertInLeaf(c.page[c.depth - 1], c.idx[c.depth - 1], key, rec)) return;
     const int maxItems = params_.maxItems;
     std::vector<uint8_t> upKey(key, key + kl);
     uint32_t upRec = rec;
@@ -582,6 +581,10 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
         level = c.depth - 1;
         node = std::move(leaf);
     } else {
+        if (level == 0 || node.n() - 1 >= half) {
+            removeInLeaf(node.off, i);
+            return true;
+        }
         node.eraseEntry(i);
     }
     // Walk up while pages are short: join with a neighbour or share keys with it.
@@ -639,6 +642,41 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
     }
     writeNode(node);
     return true;
+}
+
+// A leaf with room takes the key as Clipper-family tools do it: the offset table shifts and
+// the new item goes into the first free slot; no other item moves.
+bool Ntx::insertInLeaf(uint32_t off, int pos, const uint8_t* key, uint32_t rec) {
+    PageView v = view(off);
+    if (v.n >= params_.maxItems || !isLeaf(v)) return false;
+    const int n = v.n;
+    uint8_t table[2 + 2 * 258];
+    std::memcpy(table, v.p, size_t(2 + 2 * (n + 2)));
+    uint16_t freeSlot = v.slot(n + 1);
+    if (freeSlot < 2 || freeSlot + uint32_t(itemSize_) > kPage) damaged("ungültiger Eintrag in einer Seite");
+    std::memmove(table + 2 + 2 * (pos + 1), v.p + 2 + 2 * pos, size_t(2 * (n + 1 - pos)));
+    wr16(table + 2 + 2 * pos, freeSlot);
+    wr16(table, uint32_t(n + 1));
+    uint8_t item[8 + 256];
+    wr32(item, 0);
+    wr32(item + 4, rec);
+    std::memcpy(item + 8, key, size_t(params_.keyLength));
+    file_->write(off + freeSlot, item, size_t(itemSize_));
+    file_->write(off, table, size_t(2 + 2 * (n + 2)));
+    return true;
+}
+
+// The reverse: the offset table closes up and the freed slot goes to the free end.
+void Ntx::removeInLeaf(uint32_t off, int pos) {
+    PageView v = view(off);
+    const int n = v.n;
+    uint8_t table[2 + 2 * 258];
+    std::memcpy(table, v.p, size_t(2 + 2 * (n + 1)));
+    uint16_t freed = v.slot(pos);
+    std::memmove(table + 2 + 2 * pos, v.p + 2 + 2 * (pos + 1), size_t(2 * (n - pos)));
+    wr16(table + 2 + 2 * n, freed);
+    wr16(table, uint32_t(n - 1));
+    file_->write(off, table, size_t(2 + 2 * (n + 1)));
 }
 
 void Ntx::rebuild(KeyList keys) {

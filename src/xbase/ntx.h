@@ -105,9 +105,17 @@ private:
     explicit Ntx(std::unique_ptr<File> file);
     void load();
     PageView view(uint32_t off) const;
+    // The item of entry i (slots are checked as they are used, not all at every visit).
+    const uint8_t* itemAt(const PageView& v, int i) const {
+        uint32_t s = v.slot(i);
+        if (s < 2 || s + uint32_t(itemSize_) > kPage) damaged("ungültiger Eintrag in einer Seite");
+        return v.p + s;
+    }
     uint32_t childOf(const PageView& v, int i) const;
     uint32_t recnoOf(const PageView& v, int i) const;
-    const uint8_t* keyOf(const PageView& v, int i) const { return v.p + v.slot(i) + 8; }
+    const uint8_t* keyOf(const PageView& v, int i) const { return itemAt(v, i) + 8; }
+    bool insertInLeaf(uint32_t off, int pos, const uint8_t* key, uint32_t recno);
+    void removeInLeaf(uint32_t off, int pos);
     bool isLeaf(const PageView& v) const;
     void push(Cursor& c, uint32_t off, int idx) const;
     void descendLeft(Cursor& c, uint32_t off) const;

@@ -1,0 +1,28 @@
+// Synthetic libraries for benchmarks: the program's three tables with their index files,
+// filled with made-up but plausible titles. The same arguments always give the same bytes
+// (apart from the date in the table headers).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qvbench {
+
+struct OrderSpec {
+    const char* file;        // index file name without extension
+    const char* expression;  // key expression as the program stores it
+};
+
+// The library's seven orders in their order numbers.
+const std::vector<OrderSpec>& listeOrders();
+
+// Creates in folder (which must exist): liste.DBF with `records` titles and its seven index
+// files name, pfad, titel, interpret, album, genre, such (.ntx); playliste.DBF with a few
+// entries and playnr.ntx; param.DBF with its one settings record (TIMER "80", MITJPG "1").
+// Every 50th title is by "ABBA" from the album "Gold" in a folder .../ABBA/Gold.
+void makeLibrary(const std::string& folder, int records, unsigned seed);
+
+// Only liste.DBF (no index files), for benchmarks that build the orders themselves.
+void makeListeTable(const std::string& path, int records, unsigned seed);
+
+}  // namespace qvbench

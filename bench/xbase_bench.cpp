@@ -1,0 +1,136 @@
+// Table engine figures on a synthetic library. Each time is also given as a ratio to reading
+// the same files once (every byte, plain read) in the same run.
+//   xbase_bench [records]   (default 100000)
+#include "libgen.h"
+
+#include "xbase/xbase.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Reads every byte of the files once; returns the milliseconds.
+double readFiles(const std::vector<std::string>& files, size_t& total) {
+    std::vector<char> buf(1 << 20);
+    total = 0;
+    auto t0 = Clock::now();
+    for (const auto& f : files) {
+        int fd = ::open(f.c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        ssize_t n;
+        while ((n = ::read(fd, buf.data(), buf.size())) > 0) total += size_t(n);
+        ::close(fd);
+    }
+    return msSince(t0);
+}
+
+void report(const char* what, double ms, double base, const std::string& extra = "") {
+    std::printf("%-44s %9.1f ms  %8.1f x read%s\n", what, ms, ms / base, extra.c_str());
+}
+
+void openLibrary(xbase::Engine& e, const std::string& dir) {
+    xbase::Table& t = e.use(dir + "liste.DBF", "LISTE", 1);
+    t.detachIndexes();
+    for (const auto& o : qvbench::listeOrders()) t.attachIndex(dir + o.file + ".ntx");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    char tmpl[] = "/tmp/qv-xbase-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) return 1;
+    const std::string dir = std::string(tmpl) + "/";
+
+    auto t0 = Clock::now();
+    qvbench::makeLibrary(dir, records, 42);
+    std::printf("library of %d records generated in %.0f ms\n", records, msSince(t0));
+
+    std::vector<std::string> files{dir + "liste.DBF"};
+    for (const auto& o : qvbench::listeOrders()) files.push_back(dir + o.file + ".ntx");
+    size_t bytes = 0;
+    readFiles(files, bytes);  // warm the page cache like the runs below
+    double base = readFiles(files, bytes);
+    std::printf("reading the table and its seven index files once (%.1f MB): %.1f ms\n\n", bytes / 1e6, base);
+
+    {
+        xbase::Engine e;
+        xbase::Table& t = e.use(dir + "liste.DBF", "LISTE", 1);
+        t0 = Clock::now();
+        for (const auto& o : qvbench::listeOrders()) t.createIndex(dir + o.file + ".ntx", o.expression);
+        report("build all seven orders", msSince(t0), base);
+    }
+    {
+        t0 = Clock::now();
+        xbase::Engine e;
+        openLibrary(e, dir);
+        xbase::Table& t = *e.area(1);
+        t.setOrder(1);
+        t.goTop();
+        double ms = msSince(t0);
+        report("open with seven orders, first record", ms, base, ms <= 300 ? "" : "  (goal 300 ms)");
+
+        t0 = Clock::now();
+        uint32_t n = 0;
+        for (t.goTop(); !t.eof(); t.skip()) ++n;
+        report("walk order name top to bottom", msSince(t0), base, "  (" + std::to_string(n) + " records)");
+
+        std::vector<std::string> keys;
+        std::mt19937 rng(1);
+        for (int i = 0; i < 1000; ++i)
+            keys.push_back(xbase::upperAscii(t.peekRaw(1 + rng() % t.recCount(), "NAME")));
+        t0 = Clock::now();
+        int found = 0;
+        for (const auto& k : keys) found += t.seek(k) ? 1 : 0;
+        report("1,000 random seeks on name", msSince(t0), base, "  (" + std::to_string(found) + " found)");
+
+        t.setOrder(7);
+        t0 = Clock::now();
+        const std::string pattern = "*?ABBA?GOLD*";
+        int hits = 0;
+        t.goTop();
+        while (t.wildSeek(pattern)) ++hits;
+        double wms = msSince(t0);
+        report("wildcard walk over such", wms, base,
+               "  (" + std::to_string(hits) + " hits" + (wms <= 50 ? ")" : ", goal 50 ms)"));
+
+        t.setOrder(1);
+        t0 = Clock::now();
+        for (int i = 0; i < 10000; ++i) {
+            t.append();
+            std::string s = std::to_string(i);
+            t.putString("NAME", "neu " + s + " - Titel.mp3");
+            t.putString("PFAD", "/home/anna/Musik/Neu/Interpret " + s);
+            t.putString("GENRE", "Pop");
+            t.putString("TITEL", "Titel " + s);
+            t.putString("INTERPRET", "Interpret " + s);
+            t.putString("ALBUM", "Album " + std::to_string(i % 100));
+            t.putString("DATUM", "2026");
+        }
+        double ams = msSince(t0);
+        report("append 10,000 records, seven orders kept", ams, base, ams <= 1000 ? "" : "  (goal 1000 ms)");
+
+        for (uint32_t r = 1; r <= t.recCount(); r += 97) {
+            t.go(r);
+            t.deleteRecord();
+        }
+        t0 = Clock::now();
+        t.pack();
+        report("pack (about 1% deleted), seven orders rebuilt", msSince(t0), base);
+    }
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+    return 0;
+}
