@@ -197,6 +197,7 @@ private:
     // the grids' keys (Playerlos_keys.cpp)
     bool leftListChar(int code, bool foundList);
     void leftListVirtualKey(int virtualKey, bool libraryGrid);
+    void focusActiveLeftList();
 
     // ---- playlist helpers (Playerlos_playlist.cpp) ----
 

@@ -87,7 +87,7 @@ void Playerlos::leftListVirtualKey(int virtualKey, bool libraryGrid) {
     switch (virtualKey) {
     case qv::VK_MEDIA_PREV:
     case qv::VK_BROWSER_BACK:
-        eigeneliste->setFocus(Qt::OtherFocusReason);
+        eigeneliste->takeFocus();
         break;
     case qv::VK_MEDIA_NEXT:
     case qv::VK_MEDIA_STOP:
@@ -119,12 +119,24 @@ void Playerlos::fundliste_OnGetDlgCode(int virtualKey) {
     leftListVirtualKey(virtualKey, false);
 }
 
+// From the playlist back to the left list that fundlisteAktiv names. That list may be the
+// hidden one (a key typed in the playlist clears the flag while the found list is shown):
+// it then takes the visible place, so that the keys that follow go to a list the user sees.
+void Playerlos::focusActiveLeftList() {
+    DataGrid* target = state.fundlisteAktiv ? fundliste : mp3liste;
+    DataGrid* other = state.fundlisteAktiv ? mp3liste : fundliste;
+    if (!target->isHidden())
+        target->takeFocus();
+    else
+        showLeftGrid(target, other);
+}
+
 void Playerlos::eigeneliste_OnGetDlgCode(int virtualKey) {
     if (!state.mitBedienung) return;
     switch (virtualKey) {
     case qv::VK_MEDIA_PREV:
     case qv::VK_BROWSER_BACK:
-        (state.fundlisteAktiv ? fundliste : mp3liste)->setFocus(Qt::OtherFocusReason);
+        focusActiveLeftList();
         break;
     case qv::VK_MEDIA_NEXT:
     case qv::VK_MEDIA_STOP:

@@ -130,7 +130,7 @@ void Playerlos::fundliste_OnClick() { state.fundlisteAktiv = true; }
 void Playerlos::showLeftGrid(DataGrid* shown, DataGrid* hidden) {
     shown->show();
     shown->refresh();
-    shown->setFocus(Qt::OtherFocusReason);
+    shown->takeFocus();
     hidden->hide();
 }
 

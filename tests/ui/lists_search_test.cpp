@@ -1,0 +1,244 @@
+// The wildcard search of the library into the found list, in the real window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+#include <random>
+#include <set>
+
+#include "support/window_fixture.h"
+#include "ui/search_pattern.h"
+
+namespace {
+
+using qvtest::Record;
+
+Record title(const std::string& name, const std::string& pfad, const std::string& titel = "",
+             const std::string& interpret = "", const std::string& genre = "",
+             bool played = false) {
+    return {{"NAME", name},           {"PFAD", pfad},   {"TITEL", titel},
+            {"INTERPRET", interpret}, {"GENRE", genre}, {"ALBUM", "Album"},
+            {"DATUM", "1976"},        {"ISTSCHON", played ? "T" : "F"}};
+}
+
+std::string pad(std::string s, size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
+// Runs the search as the user does: type into the field, then click into the playlist grid,
+// which takes the focus from the field.
+void searchFor(Playerlos* w, const QString& text) {
+    w->suchen->setFocus(Qt::MouseFocusReason);
+    w->suchen->setText(text);
+    QWidget* vp = w->eigeneliste->view()->viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(vp->width() / 2, vp->height() - 3));
+}
+
+std::vector<std::string> foundNames(Playerlos* w) {
+    std::vector<std::string> names;
+    for (int r = 1; r <= w->gefunden.count(); ++r) names.push_back(w->gefunden.getAt(r, "NAME"));
+    return names;
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    qvtest::WindowFixture fx;
+    Playerlos* w = nullptr;
+
+    void start(const std::vector<Record>& records) {
+        fx.library(records);
+        w = fx.start();
+        ASSERT_TRUE(w && !w->loadFailed());
+        w->Timer1->stop();
+    }
+};
+
+TEST_F(SearchTest, FillsTheFoundListInSearchOrderAndShowsIt) {
+    start({title("waterloo.mp3", "/musik/ABBA", "Waterloo", "ABBA", "Pop", true),
+           title("other.mp3", "/musik/misc", "Other", "Someone", "Rock"),
+           title("abba - sos.mp3", "/musik/best", "  SOS  ", "ABBA", "Pop")});
+    xbase::Table* liste = w->tables.area(1);
+    w->suchen->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(liste->recno(), 3u);  // the field's focus moved the library to its first record
+    liste->go(2);                   // as the playback timer may do meanwhile
+    searchFor(w, "abba");           // the field keeps the focus: no second move
+
+    // Order `such`: the file name first, so "ABBA - SOS.MP3" before "WATERLOO.MP3".
+    ASSERT_EQ(foundNames(w), (std::vector<std::string>{pad("abba - sos.mp3", 100),
+                                                       pad("waterloo.mp3", 100)}));
+    // The copies keep the blanks of the table fields and the played mark.
+    EXPECT_EQ(w->gefunden.getAt(1, "TITEL"), pad("  SOS  ", 30));
+    EXPECT_EQ(w->gefunden.getAt(2, "PFAD"), pad("/musik/ABBA", 230));
+    EXPECT_EQ(w->gefunden.getAt(2, "DATUM"), "1976");
+    EXPECT_EQ(w->gefunden.getAt(2, "ALBUM"), pad("Album", 30));
+    EXPECT_TRUE(w->gefunden.getLogicalAt(2, "ISTSCHON"));
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
+    EXPECT_EQ(w->gefunden.current(), 1);
+
+    EXPECT_EQ(w->fundliste->caption(), QString("Gefundene Stücke: ") + QString(9, ' ') + "2");
+    EXPECT_EQ(w->Panel_status->text(), "*ABBA*");
+    EXPECT_EQ(w->anzeige->text(), "Waterloo ABBA Pop");  // the last hit, trimmed
+    EXPECT_TRUE(w->state.fundlisteAktiv);
+    EXPECT_TRUE(w->fundliste->isVisible());
+    EXPECT_FALSE(w->mp3liste->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w->fundliste->view());
+    EXPECT_EQ(w->fundliste->rowCount(), 2);
+    EXPECT_EQ(w->fundliste->currentRowIndex(), 0);
+
+    // The library is back on its record, and `such` controls it from now on.
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(liste->order(), 7);
+    EXPECT_EQ(liste->recno(), 2u);
+}
+
+TEST_F(SearchTest, NoHitShowsTheSingleNotFoundRow) {
+    start({title("waterloo.mp3", "/musik"), title("sos.mp3", "/musik")});
+    searchFor(w, " gold ");
+
+    EXPECT_EQ(w->fundliste->caption(), QString("Gefundene Stücke: ") + QString(9, ' ') + "0");
+    ASSERT_EQ(w->gefunden.count(), 1);
+    EXPECT_EQ(w->gefunden.getAt(1, "TITEL"), "*?GOLD* nicht gefunden");
+    EXPECT_EQ(w->gefunden.getAt(1, "PFAD"), "/");
+    EXPECT_EQ(w->gefunden.getAt(1, "NAME"), "");
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
+    EXPECT_EQ(w->anzeige->text(), "*?GOLD*");
+    EXPECT_EQ(w->Panel_status->text(), "*?GOLD*");
+    EXPECT_TRUE(w->fundliste->isVisible());
+    EXPECT_TRUE(w->state.fundlisteAktiv);
+    // The not-found row carries no played mark.
+    const QModelIndex name = w->fundliste->view()->model()->index(0, 0);
+    EXPECT_FALSE(name.data(Qt::DecorationRole).isValid());
+}
+
+TEST_F(SearchTest, BlankTextOnlyMakesSuchControlling) {
+    start({title("waterloo.mp3", "/musik"), title("sos.mp3", "/musik")});
+    searchFor(w, "sos");
+    ASSERT_EQ(w->gefunden.count(), 1);
+    w->button_umschalten_OnClick();  // back to the library
+    ASSERT_TRUE(w->mp3liste->isVisible());
+    w->tables.area(1)->setOrder(3);
+    const QString panel = w->Panel_status->text();
+    const QString label = w->anzeige->text();
+
+    for (const char* blank : {"", "   ", " \t "}) {
+        w->tables.area(1)->setOrder(3);
+        w->tables.select(2);
+        searchFor(w, blank);
+        EXPECT_EQ(w->tables.selected(), 1) << blank;
+        EXPECT_EQ(w->tables.area(1)->order(), 7) << blank;
+        EXPECT_EQ(w->gefunden.count(), 1) << blank;
+        EXPECT_TRUE(w->mp3liste->isVisible()) << blank;
+        EXPECT_FALSE(w->fundliste->isVisible()) << blank;
+        EXPECT_FALSE(w->state.fundlisteAktiv) << blank;
+        EXPECT_EQ(w->Panel_status->text(), panel);
+        EXPECT_EQ(w->anzeige->text(), label);
+        // The focus went where the user clicked.
+        EXPECT_EQ(QApplication::focusWidget(), w->eigeneliste->view());
+    }
+}
+
+TEST_F(SearchTest, SearchesTheStoredKeyOnly) {
+    const std::string deep = "/" + std::string(149, 'd') + "/zielordner";  // "/zielo" is kept
+    start({title("first.mp3", "/a"),                                  // first in `such`
+           title("track.mp3", "/m", "abba in title", "ABBA", "abba"),  // only outside the key
+           title("x.mp3", deep),
+           title("\xFC" "ber.mp3", "/m"), title("\xDC" "ber.mp3", "/m"),
+           title("gone abba.mp3", "/m"), {{"NAME", "deleted abba.mp3"}, {"_deleted", "1"}},
+           title(std::string(96, 'n') + ".mp3", "/cross")});  // the name fills its field
+
+    struct Case {
+        QString text;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"first", {pad("first.mp3", 100)}},
+        {"abba", {pad("gone abba.mp3", 100)}},  // not the title, not the deleted record
+        {"zielo", {pad("x.mp3", 100)}},
+        {"zielor", {}},
+        {QString::fromUtf8("über"), {pad("\xFC" "ber.mp3", 100)}},
+        {QString::fromUtf8("Über"), {pad("\xDC" "ber.mp3", 100)}},
+        // From the end of the file name straight into the folder.
+        {"mp3/cross", {std::string(96, 'n') + ".mp3"}},
+        {"mp3*/m", {pad("gone abba.mp3", 100), pad("track.mp3", 100), pad("\xDC" "ber.mp3", 100),
+                    pad("\xFC" "ber.mp3", 100)}},
+        {"t*.mp3", {pad("first.mp3", 100), pad("track.mp3", 100)}},
+    };
+    for (const Case& c : cases) {
+        searchFor(w, c.text);
+        if (c.names.empty()) {
+            EXPECT_EQ(w->gefunden.count(), 1) << c.text.toStdString();
+            EXPECT_NE(w->gefunden.getAt(1, "TITEL").find(" nicht gefunden"), std::string::npos);
+        } else {
+            EXPECT_EQ(foundNames(w), c.names) << c.text.toStdString();
+        }
+    }
+}
+
+// The walk over the stored keys gives exactly the records whose key matches, in key order.
+TEST_F(SearchTest, AgreesWithATestOfEveryKey) {
+    std::mt19937 rng(7);
+    const char* parts[] = {"abba", "gold", "a b", "mix", "x", "live", "best of", "b*a"};
+    std::vector<Record> records;
+    for (int i = 0; i < 300; ++i) {
+        std::string name = std::string(parts[rng() % 8]) + " " + std::to_string(rng() % 50) + ".mp3";
+        std::string pfad = "/m/" + std::string(parts[rng() % 8]) + "/" + std::string(rng() % 170, 'p') +
+                           parts[rng() % 8];
+        Record r = title(name, pfad, parts[rng() % 8]);
+        if (rng() % 10 == 0) r["_deleted"] = "1";
+        records.push_back(r);
+    }
+    start(records);
+    xbase::Table* liste = w->tables.area(1);
+
+    for (const char* text : {"abba", "a b", "b*a", "gold 1", "live", "p abba", "pgold", "?", "zzz"}) {
+        searchFor(w, text);
+        const std::string pattern = search::buildPattern(text);
+        std::vector<std::string> expected;
+        liste->setOrder(7);
+        liste->evaluate([&](xbase::Table& t) {
+            const std::string key = search::suchKey(t.getRaw("NAME"), t.getRaw("PFAD"), t.getRaw("TITEL"),
+                                                    t.getRaw("INTERPRET"), t.getRaw("ALBUM"), t.getRaw("GENRE"));
+            if (search::wildMatch(pattern, key)) expected.push_back(t.getRaw("NAME"));
+        });
+        if (expected.empty()) {
+            EXPECT_EQ(w->gefunden.count(), 1) << text;
+            EXPECT_EQ(w->gefunden.getAt(1, "NAME"), "") << text;
+        } else {
+            EXPECT_EQ(foundNames(w), expected) << text;
+        }
+    }
+}
+
+TEST_F(SearchTest, SearchingAgainTakesThePlayedMarksAfresh) {
+    start({title("a.mp3", "/m"), title("b.mp3", "/m")});
+    searchFor(w, "mp3");
+    ASSERT_EQ(w->gefunden.count(), 2);
+    w->gefunden.goTop();
+    w->gefunden.setLogical("ISTSCHON", true);  // as playing a found title does
+    searchFor(w, "mp3");
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
+    EXPECT_EQ(w->gefunden.count(), 2);
+}
+
+TEST_F(SearchTest, EmptyLibraryFindsNothing) {
+    start({});
+    searchFor(w, "abba");
+    ASSERT_EQ(w->gefunden.count(), 1);
+    EXPECT_EQ(w->gefunden.getAt(1, "TITEL"), "*ABBA* nicht gefunden");
+    EXPECT_TRUE(w->fundliste->isVisible());
+}
+
+TEST_F(SearchTest, SearchFieldFocusMovesTheLibraryToItsFirstRecord) {
+    start({title("c.mp3", "/m"), title("a.mp3", "/m"), title("b.mp3", "/m")});
+    xbase::Table* liste = w->tables.area(1);
+    liste->goBottom();  // order `name`: c.mp3, record 1
+    w->tables.select(2);
+    w->suchen->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(liste->recno(), 2u);  // a.mp3
+    EXPECT_EQ(w->mp3liste->currentRowIndex(), 0);
+}
+
+}  // namespace
