@@ -40,11 +40,15 @@ public:
 protected:
     void initializeGL() override {
         freeRender();
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-            makeCurrent();
-            freeRender();
-            doneCurrent();
-        }, Qt::UniqueConnection);
+        // Moving the widget to another window replaces its context; mpv must let go first.
+        if (watched_ != context()) {
+            watched_ = context();
+            connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+                makeCurrent();
+                freeRender();
+                doneCurrent();
+            });
+        }
         mpv_opengl_init_params gl{};
         gl.get_proc_address = [](void*, const char* name) -> void* {
             QOpenGLContext* c = QOpenGLContext::currentContext();
@@ -94,6 +98,7 @@ private:
 
     mpv_handle* mpv_;
     mpv_render_context* render_ = nullptr;
+    QOpenGLContext* watched_ = nullptr;
 };
 
 // Some platforms (offscreen, a bare framebuffer) have no OpenGL, and a GL widget there
@@ -141,6 +146,7 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) {
                        "ytdl=no",
                        "load-scripts=no",
                        "terminal=no",
+                       "gpu-hwdec-interop=no",
                        "vo=libmpv"};
     all += options;
     QString vo;

@@ -60,6 +60,7 @@ void WebBrowser::printPreview() {
         // The page prints asynchronously; the preview needs it finished before it draws.
         QEventLoop loop;
         connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        connect(view_, &QObject::destroyed, &loop, &QEventLoop::quit);
         view_->print(printer);
         loop.exec();
     });

@@ -21,8 +21,8 @@ protected:
         dir_ = new QTemporaryDir;
         ASSERT_TRUE(dir_->isValid());
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-q:a", "9"}, "one.mp3");
-        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=30", "-q:a", "9"}, "long.mp3");
-        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=550:duration=30", "-q:a", "9"}, "other.mp3");
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=60", "-q:a", "9"}, "long.mp3");
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=550:duration=60", "-q:a", "9"}, "other.mp3");
         ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=10", "-f", "lavfi", "-i",
                 "sine=duration=1", "-shortest", "-pix_fmt", "yuv420p"},
                "film.mp4");
@@ -153,15 +153,31 @@ INSTANTIATE_TEST_SUITE_P(Files, MpvBadFileTest,
                                            BadCase{"folder", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// With the default video output and no GL context (offscreen), a film still plays its
-// sound and comes to its end.
-TEST_F(MpvPlayerTest, AFilmWithoutAPlaceToDrawStillPlaysToItsEnd) {
+// With the default video output a film plays to its end: drawn where a GL context exists,
+// sound alone where none does (the offscreen platform).
+TEST_F(MpvPlayerTest, AFilmPlaysToItsEndWithOrWithoutAPlaceToDraw) {
     qv::MpvPlayer p(&parent_, {"ao=null"});
     parent_.resize(333, 210);
     parent_.show();
     p.setURL(file("film.mp4"));
     EXPECT_EQ(p.playState(), 3);
     QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+}
+
+// Dragging the position slider near the end of a minute-long title: it ends well before
+// the waiting bound, which a title played from its start would not.
+TEST_F(MpvPlayerTest, PositionSliderSeeks) {
+    qv::MpvPlayer p(&parent_, quiet());
+    auto* position = p.widget()->findChild<QSlider*>("position");
+    ASSERT_NE(position, nullptr);
+    p.setURL(file("long.mp3"));
+    QTRY_VERIFY_WITH_TIMEOUT(position->maximum() > 55000, kWait);
+    EXPECT_LE(position->maximum(), 61000);
+    position->setSliderDown(true);
+    position->setValue(59000);
+    position->setSliderDown(false);  // released: the player seeks there
+    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    EXPECT_EQ(p.status(), "Beendet");
 }
 
 TEST_F(MpvPlayerTest, VolumeSliderSetsThePlayersVolume) {

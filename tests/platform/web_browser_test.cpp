@@ -7,6 +7,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QApplication>
+#include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QWebEngineProfile>
 
 #include "platform/web_browser.h"
@@ -58,6 +62,57 @@ TEST(WebBrowser, DownloadFolderComesFromTheStoreWhenItExists) {
     store.setValue(qv::kDownloadKeyPath, qv::kDownloadValueName, dir.filePath("weg"));
     EXPECT_EQ(qv::WebBrowser::downloadFolder(&store), fallback);
     EXPECT_EQ(qv::WebBrowser::downloadFolder(nullptr), fallback);
+}
+
+// Closes the first visible dialog of type T once it has been shown for a moment.
+template <class T>
+void closeWhenShown(bool* seen, int triesLeft = 3000) {
+    QTimer::singleShot(20, [seen, triesLeft] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) {
+                *seen = true;
+                QTimer::singleShot(200, d, [d] { d->reject(); });
+                return;
+            }
+        if (triesLeft > 0) closeWhenShown<T>(seen, triesLeft - 1);
+    });
+}
+
+TEST(WebBrowser, PrintPreviewRendersTheShownPage) {
+    QWidget window;
+    qv::WebBrowser browser(&window, std::make_shared<qvtest::FakeStore>());
+    QSignalSpy loaded(browser.view(), &QWebEngineView::loadFinished);
+    window.resize(400, 300);
+    window.show();
+    browser.navigate(QUrl("data:text/html,<h1>Druckprobe</h1>"));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
+
+    QSignalSpy printed(browser.view(), &QWebEngineView::printFinished);
+    bool seen = false;
+    closeWhenShown<QPrintPreviewDialog>(&seen);
+    browser.printPreview();
+    EXPECT_TRUE(seen);
+    ASSERT_FALSE(printed.isEmpty());
+    EXPECT_TRUE(printed.first().first().toBool());
+}
+
+// Nothing loaded yet: the preview opens all the same and closes again.
+TEST(WebBrowser, PrintPreviewOfAnEmptyBrowser) {
+    QWidget window;
+    qv::WebBrowser browser(&window, std::make_shared<qvtest::FakeStore>());
+    bool seen = false;
+    closeWhenShown<QPrintPreviewDialog>(&seen);
+    browser.printPreview();
+    EXPECT_TRUE(seen);
+}
+
+TEST(WebBrowser, PageSetupShowsItsDialog) {
+    QWidget window;
+    qv::WebBrowser browser(&window, std::make_shared<qvtest::FakeStore>());
+    bool shown = false;
+    closeWhenShown<QPageSetupDialog>(&shown);
+    browser.pageSetup();
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
