@@ -50,6 +50,14 @@ QString tip(const QString& title, const QString& text) {
     return QString("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped());
 }
 
+// Texts that are wider than their control at the design size are drawn a little smaller
+// rather than cut off on both sides.
+void fitText(QWidget* w, const QString& text, int room) {
+    QFont f = w->font();
+    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(text) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
+    w->setFont(f);
+}
+
 void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
     QPalette p = w->palette();
     p.setColor(role, c);
@@ -313,6 +321,7 @@ void Playerlos::OnInitDialog() {
     Label1 = new QLabel("Playlistenlaufwerk ändern", this);
     Label1->setFont(arial(10));
     Label1->setAlignment(Qt::AlignCenter);
+    fitText(Label1, Label1->text(), 147);
     dockTo(place(Label1, "Label1", 851, 50, 147, 16).right, nullptr);
     {
         Dock& d = button(Button_playlisteladen, "Button_playlisteladen", "Playliste Laden", 854, 130, 153, 30,
@@ -329,6 +338,7 @@ void Playerlos::OnInitDialog() {
     Label4 = new QLabel("Playlistenname", this);
     Label4->setFont(arial(10));
     Label4->setAlignment(Qt::AlignCenter);
+    fitText(Label4, Label4->text(), 146);
     dockTo(place(Label4, "Label4", 851, 3, 146, 16).right, nullptr);
     {
         Dock& d = button(Button_playlistespeichern, "Button_playlistespeichern", "Playliste Speichern", 854, 98,
@@ -423,11 +433,13 @@ void Playerlos::OnInitDialog() {
     docks.back().design.setHeight(22);
     loeschbox = new QCheckBox("nach Abspielen Löschen", this);
     loeschbox->setFont(arial(9));
+    fitText(loeschbox, loeschbox->text(), 153 - 22);
     loeschbox->setFocusPolicy(Qt::ClickFocus);
     dockTo(place(loeschbox, "loeschbox", 855, 171, 153, 15).right, nullptr);
     connect(loeschbox, &QCheckBox::clicked, this, [this] { loeschbox_OnClick(); });
     zufallbox = new QCheckBox("zufallswiedergabe an", this);
     zufallbox->setFont(arial(9));
+    fitText(zufallbox, zufallbox->text(), 153 - 22);
     zufallbox->setFocusPolicy(Qt::ClickFocus);
     dockTo(place(zufallbox, "zufallbox", 855, 189, 153, 15).right, nullptr);
     connect(zufallbox, &QCheckBox::clicked, this, [this] { zufallbox_OnClick(); });
@@ -499,6 +511,9 @@ void Playerlos::OnInitDialog() {
     // MonthCalendar1
     MonthCalendar1 = new QCalendarWidget(this);
     MonthCalendar1->setFont(arial(9, false));
+    MonthCalendar1->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    MonthCalendar1->setFirstDayOfWeek(Qt::Monday);
+    MonthCalendar1->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthCalendar1->setGridVisible(false);
     MonthCalendar1->setNavigationBarVisible(true);
