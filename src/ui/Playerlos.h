@@ -216,6 +216,8 @@ private:
     void advanceFoundList();
     int loeschOption_ = 0;  // stored state of loeschbox: 1 = on
     int zufallOption_ = 0;  // stored state of zufallbox: 1 = on
+    std::shared_ptr<class PictureCache> pictureCache_;  // decoded slides, made on first use
+    class PictureCache& pictures();
 
     // ---- import helpers (Playerlos_import.cpp) ----
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "media/cover_scan.h"
+#include "platform/pictures.h"
 #include "ui/Playerlos.h"
+#include "ui/picture_cache.h"
 #include "ui/playback_logic.h"
 
 namespace {
@@ -349,15 +351,26 @@ void Playerlos::slideStep() {
     state.covertakt = 0;
 }
 
-// A picture that cannot be read (gone, damaged, no picture at all) shows the default one.
-void Playerlos::showCover(const QString& file) {
-    if (!showPicture(file)) showDefaultPicture();
+PictureCache& Playerlos::pictures() {
+    if (!pictureCache_) pictureCache_ = std::make_shared<PictureCache>(qv::loadPicture);
+    return *pictureCache_;
 }
 
+// A picture that cannot be read (gone, damaged, no picture at all) shows the default one.
+// Pictures come decoded from the cache while their files are unchanged: a slide then costs
+// no decoding.
+void Playerlos::showCover(const QString& file) {
+    const QImage image = pictures().load(file);
+    if (image.isNull()) showDefaultPicture();
+    else picturebox1->setImage(image);
+}
+
+// When even the default picture cannot be read, the picture on show stays.
 void Playerlos::showDefaultPicture() {
     QString folder = state.startOrdner;
     if (!folder.endsWith('/')) folder += '/';
-    showPicture(folder + QStringLiteral("qv.bmp"));
+    const QImage image = pictures().load(folder + QStringLiteral("qv.bmp"));
+    if (!image.isNull()) picturebox1->setImage(image);
 }
 
 void Playerlos::showClock() {
