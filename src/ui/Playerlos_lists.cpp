@@ -49,8 +49,6 @@ void Playerlos::suchen_OnKillFocus() {
     const std::string pattern = search::buildPattern(text);
     anzeige->setText(fromTable(pattern));
 
-    std::string lastHit;
-    bool hasLastHit = false;
     auto takeHit = [&] {
         gefunden.append();
         gefunden.set("NAME", liste->getString("NAME"));
@@ -61,9 +59,6 @@ void Playerlos::suchen_OnKillFocus() {
         gefunden.set("PFAD", liste->getString("PFAD"));
         gefunden.setLogical("ISTSCHON", liste->getLogical("ISTSCHON"));
         gefunden.set("DATUM", liste->getString("DATUM"));
-        lastHit = search::hitLine(gefunden.get("TITEL"), gefunden.get("INTERPRET"),
-                                  gefunden.get("GENRE"));
-        hasLastHit = true;
         ++hits;
     };
 
@@ -83,8 +78,11 @@ void Playerlos::suchen_OnKillFocus() {
             QStringLiteral("Die Suche wurde abgebrochen: %1").arg(QString::fromStdString(e.what())),
             QStringLiteral("Suchen"));
     }
-    // The label shows the last hit; nothing is drawn in between, so it is written once.
-    if (hasLastHit) anzeige->setText(fromTable(lastHit));
+    // The label shows the progress line of the last hit (the current row). Nothing is drawn
+    // during the walk, so writing it once gives what the user sees.
+    if (hits > 0)
+        anzeige->setText(fromTable(search::hitLine(gefunden.get("TITEL"), gefunden.get("INTERPRET"),
+                                                   gefunden.get("GENRE"))));
 
     Panel_status->setText(fromTable(pattern));
     liste->go(remembered);

@@ -1,0 +1,139 @@
+// Search and sorting figures on a large library, in the real window (offscreen), each
+// measured warm in one run:
+//  - the search: pattern, walk over the stored keys of order `such`, filling the found list,
+//    showing the found grid and drawing it; for a rare text (every 50th title), a text that
+//    is found nowhere, and a text found in every title;
+//  - the bare engine walk of the same pattern (goTop and continuing wildcard seeks, no
+//    window), to tell the walk from the rest;
+//  - a column-header click: the order switched and the library grid redisplayed and drawn.
+//   search_bench [records]   (default 100000)
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <clocale>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../tests/support/fakes.h"
+#include "libgen.h"
+#include "ui/Playerlos.h"
+#include "ui/search_pattern.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Average time of `rounds` calls of f, in seconds, after one warm-up call.
+template <typename F>
+double timed(int rounds, F f) {
+    f();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < rounds; ++i) f();
+    return secondsSince(t0) / rounds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    QTemporaryDir tmp;
+    qvbench::makeLibrary(tmp.path().toStdString(), records, 11);
+    QDir::setCurrent(tmp.path());
+    qvtest::FakeServices fakes;
+    Playerlos w(fakes.services(tmp.path()));
+    if (w.loadFailed()) {
+        std::fprintf(stderr, "the window's load failed\n");
+        return 1;
+    }
+    w.Timer1->stop();
+    w.resize(1024, 768);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+
+    // One search as the user leaves the field: from the library grid, so every round does
+    // the whole work (switching back is not measured).
+    auto search = [&](const char* text) {
+        w.suchen->setText(text);
+        w.suchen_OnKillFocus();
+        QApplication::processEvents();  // the found grid is drawn
+    };
+    auto back = [&] {
+        w.state.fundlisteAktiv = true;
+        w.button_umschalten_OnClick();
+        QApplication::processEvents();
+    };
+
+    std::printf("library of %d titles\n", records);
+    struct Case {
+        const char* label;
+        const char* text;
+    };
+    const Case cases[] = {{"rare text (\"abba gold\")", "abba gold"},
+                          {"text found nowhere (\"zzqq\")", "zzqq"},
+                          {"text in every title (\"mp3\")", "mp3"}};
+    for (const Case& c : cases) {
+        int hits = 0;
+        double total = 0;
+        const int rounds = 10;
+        search(c.text);
+        back();
+        for (int i = 0; i < rounds; ++i) {
+            const auto t0 = Clock::now();
+            search(c.text);
+            total += secondsSince(t0);
+            hits = w.gefunden.count();
+            back();
+        }
+        const double windowSearch = total / rounds;
+
+        // The same walk in the engine alone.
+        xbase::Table* liste = w.tables.area(1);
+        const std::string pattern = search::buildPattern(c.text);
+        int bareHits = 0;
+        const double bare = timed(rounds, [&] {
+            bareHits = 0;
+            liste->goTop();
+            while (liste->wildSeek(pattern)) ++bareHits;
+        });
+        std::printf("search, %-32s %6d rows   %8.2f ms   (goal: at most 50 ms)\n", c.label, hits,
+                    windowSearch * 1e3);
+        std::printf("  bare wildcard walk in the engine          %6d hits   %8.2f ms   search / walk %6.2f\n",
+                    bareHits, bare * 1e3, windowSearch / bare);
+    }
+
+    // Header clicks, alternating between two orders so that each click changes the order.
+    w.tables.area(1)->goTop();
+    w.tables.area(1)->skip(records / 2);
+    w.mp3liste->refresh();
+    QApplication::processEvents();
+    bool flip = false;
+    const double click = timed(20, [&] {
+        flip = !flip;
+        if (flip)
+            w.mp3titel_OnHeaderClick();
+        else
+            w.mp3pfad_OnHeaderClick();
+        QApplication::processEvents();  // the library grid is drawn
+    });
+    const double redisplay = timed(20, [&] {
+        w.mp3liste->refresh();
+        QApplication::processEvents();
+    });
+    std::printf("header click (order switched, grid redisplayed)      %8.2f ms   (goal: at most 50 ms)\n",
+                click * 1e3);
+    std::printf("  redisplay without a change                         %8.2f ms   click / redisplay %6.2f\n",
+                redisplay * 1e3, click / redisplay);
+    return 0;
+}
