@@ -210,7 +210,7 @@ private:
     void showClock();
     void markPlayedInLibrary(const std::string& pfad, const std::string& name);
     void playTitle(const QString& file);
-    void playbackFailed(const xbase::Error& e);
+    void playbackFailed(const std::exception& e);
     void advanceLibrary();
     void advancePlaylist();
     void advanceFoundList();

@@ -53,7 +53,7 @@ void Playerlos::mp3liste_OnLButtonDblClk() {
                                      liste->getRaw("GENRE")}));
         playTitle(titleFile(pfad, name));
         mp3liste->refresh();
-    } catch (const xbase::Error& e) {
+    } catch (const std::exception& e) {
         playbackFailed(e);
     }
 }
@@ -74,7 +74,7 @@ void Playerlos::fundliste_OnLButtonDblClk() {
         anzeige->setText(
             nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
         playTitle(titleFile(pfad, name));
-    } catch (const xbase::Error& e) {
+    } catch (const std::exception& e) {
         playbackFailed(e);
     }
 }
@@ -95,7 +95,7 @@ void Playerlos::eigeneliste_OnLButtonDblClk() {
         anzeige->setText(nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"),
                                      playliste->getRaw("GENRE")}));
         playTitle(titleFile(pfad, name));
-    } catch (const xbase::Error& e) {
+    } catch (const std::exception& e) {
         playbackFailed(e);
     }
 }
@@ -165,10 +165,10 @@ void Playerlos::playTitle(const QString& file) {
 
 // A table that cannot be read or written stops the play source, so that the following ticks
 // do not run into the same fault again while the message waits.
-void Playerlos::playbackFailed(const xbase::Error& e) {
+void Playerlos::playbackFailed(const std::exception& e) {
     state.abspielquelle = 0;
     services.dialogs->stopMessage(
-        QStringLiteral("Der nächste Titel kann nicht gespielt werden: %1")
+        QStringLiteral("Der Titel kann nicht gespielt werden: %1")
             .arg(QString::fromStdString(e.what())),
         QStringLiteral("Abspielen"));
 }
@@ -186,7 +186,7 @@ void Playerlos::Timer1_OnTimeOut() {
             case 3: advanceFoundList(); break;
             default: break;
             }
-        } catch (const xbase::Error& e) {
+        } catch (const std::exception& e) {
             playbackFailed(e);
         }
     } else {
