@@ -133,6 +133,8 @@ TEST(Order, ShrinkingToEmptyAndGrowingAgainKeepsAValidTree) {
     std::string chk = ntxdump("check", dir.file("tk.ntx"));
     EXPECT_NE(chk.find("keys=300"), std::string::npos) << chk;
     EXPECT_NE(chk.find("\nOK"), std::string::npos) << chk;
+    // Pages given up are on the free list, none is lost.
+    EXPECT_NE(chk.find("unreferenced=[]"), std::string::npos) << chk;
     EXPECT_EQ(t.visibleRecnos().size(), 300u);
     t.goTop();
     EXPECT_EQ(t.recno(), 1u);

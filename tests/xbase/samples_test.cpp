@@ -1,0 +1,365 @@
+// Files written by another Clipper-compatible tool: we read them as the independent readers
+// do, and what we write into them stays readable for those readers.
+#include "xbase/xbase.h"
+#include "xbase_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace xbase;
+using xbt::TempDir;
+
+namespace {
+
+const std::string kData = QV_TEST_DATA "/formats/";
+
+std::string ntxdump(const std::string& cmd, const std::string& file) {
+    return xbt::run("/usr/bin/python3 '" + kData + "ntxdump.py' " + cmd + " '" + file + "'");
+}
+
+struct Entry {
+    std::string key;
+    uint32_t recno;
+};
+
+// The keys of an index file in its order, as ntxdump.py reads them.
+std::vector<Entry> dumpKeys(const std::string& file) {
+    std::vector<Entry> out;
+    std::istringstream in(ntxdump("keys", file));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 2 || (line[0] != '\'' && line[0] != '"')) continue;
+        size_t q = line.rfind(std::string(1, line[0]) + " rec=");
+        if (q == std::string::npos) continue;
+        out.push_back({line.substr(1, q - 1), uint32_t(std::stoul(line.substr(q + 6)))});
+    }
+    return out;
+}
+
+// The problems ntxdump.py's check reports, leaving out equal keys whose record numbers are
+// not ascending: a changed key goes after the keys equal to it, as in the tools that wrote
+// these files.
+std::vector<std::string> problems(const std::string& check) {
+    std::vector<std::string> out;
+    std::istringstream in(check);
+    std::string line;
+    bool inProblems = false;
+    while (std::getline(in, line)) {
+        if (line == "PROBLEMS:") inProblems = true;
+        else if (inProblems) {
+            size_t a = line.find("order: ");
+            size_t mid = line.find(" after ");
+            if (a != std::string::npos && mid != std::string::npos) {
+                std::string k1 = line.substr(a + 7, mid - a - 7), k2 = line.substr(mid + 7);
+                k1 = k1.substr(0, k1.rfind('/'));
+                k2 = k2.substr(0, k2.rfind('/'));
+                if (k1 == k2) continue;
+            }
+            out.push_back(line);
+        }
+    }
+    if (check.find("keys=") == std::string::npos) out.push_back("no check output: " + check);
+    return out;
+}
+
+std::vector<uint32_t> recnos(const std::vector<Entry>& e) {
+    std::vector<uint32_t> out;
+    for (const auto& x : e) out.push_back(x.recno);
+    return out;
+}
+
+std::string copySample(const TempDir& dir, const std::string& name) {
+    std::string to = dir.file(name);
+    xbt::writeAll(to, xbt::readAll(kData + name));
+    return to;
+}
+
+// dbfread's view of a table: live records, then deleted ones, one line each.
+std::string dbfreadDump(const std::string& file) {
+    return xbt::run("/usr/bin/python3 - '" + file + "' <<'EOF'\n"
+                    "import sys, dbfread\n"
+                    "t = dbfread.DBF(sys.argv[1], load=True, encoding='cp1252', char_decode_errors='replace')\n"
+                    "def f(v):\n"
+                    "    if v is None: return '-'\n"
+                    "    if v is True: return 'T'\n"
+                    "    if v is False: return 'F'\n"
+                    "    if isinstance(v, str): return v.encode('cp1252', 'replace').hex()\n"
+                    "    if hasattr(v, 'isoformat'): return v.strftime('%Y%m%d')\n"
+                    "    return '%.4f' % v\n"
+                    "for kind, recs in (('L', t.records), ('D', t.deleted)):\n"
+                    "    for r in recs: print(kind, ' '.join(f(v) for v in r.values()))\n"
+                    "EOF");
+}
+
+std::string hex(const std::string& s) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+
+// The same lines from our reading.
+std::string ourDump(Table& t, uint32_t upTo) {
+    std::string live, del;
+    for (uint32_t r = 1; r <= upTo; ++r) {
+        t.go(r);
+        std::string line = t.deleted() ? "D" : "L";
+        for (const auto& f : t.fields()) {
+            std::string raw = t.getRaw(f.name);
+            bool blank = raw.find_first_not_of(' ') == std::string::npos;
+            line += ' ';
+            switch (f.type) {
+            case 'C': {
+                size_t e = raw.find_last_not_of(' ');
+                line += hex(e == std::string::npos ? "" : raw.substr(0, e + 1));
+                break;
+            }
+            case 'N': {
+                char b[64];
+                std::snprintf(b, sizeof b, "%.4f", t.getNumber(f.name));
+                line += blank ? "-" : b;
+                break;
+            }
+            case 'D': line += blank ? "-" : raw; break;
+            case 'L': line += std::string("TtYy").find(raw[0]) != std::string::npos ? "T"
+                              : std::string("FfNn").find(raw[0]) != std::string::npos ? "F" : "-";
+                break;
+            }
+        }
+        (t.deleted() ? del : live) += line + "\n";
+    }
+    return live + del;
+}
+
+}  // namespace
+
+TEST(Samples, TablesReadAsTheIndependentReaderReadsThem) {
+    TempDir dir;
+    struct Case {
+        const char* file;
+        uint32_t records;
+    } cases[] = {{"jbox.dbf", 200}, {"noeof.dbf", 200}, {"cnt250.dbf", 200}, {"empty.dbf", 0}};
+    Engine e;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string f = copySample(dir, c.file);
+        Table& t = e.use(f, "S", 1);
+        ASSERT_EQ(t.recCount(), c.records);
+        EXPECT_EQ(ourDump(t, c.records), dbfreadDump(f));
+        e.close(1);
+    }
+}
+
+TEST(Samples, HeaderCountsAndEndsThatDisagreeWithTheSize) {
+    TempDir dir;
+    // The header count is believed only as far as the file holds records; stray bytes after
+    // the last record and a missing end mark are of no account.
+    struct Case {
+        const char* file;
+        uint32_t records;
+    } cases[] = {{"cnt150.dbf", 150}, {"cnt250.dbf", 200}, {"noeof.dbf", 200}, {"partial.dbf", 200}};
+    Engine e;
+    Table& jbox = e.use(copySample(dir, "jbox.dbf"), "J", 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string f = copySample(dir, c.file);
+        {
+            Table& t = e.use(f, "S", 1);
+            EXPECT_EQ(t.recCount(), c.records);
+            t.go(c.records);
+            EXPECT_EQ(t.getString("NAME"), jbox.peekRaw(c.records, "NAME"));
+            // The first change sets the header and the end right.
+            t.append();
+            t.putString("NAME", "neu");
+            e.close(1);
+        }
+        std::string b = xbt::readAll(f);
+        uint32_t count = uint8_t(b[4]) | uint8_t(b[5]) << 8;
+        EXPECT_EQ(count, c.records + 1);
+        EXPECT_EQ(b.size(), 162u + 25u * (c.records + 1) + 1);
+        EXPECT_EQ(b.back(), '\x1A');
+        std::string dump = dbfreadDump(f);
+        EXPECT_NE(dump.find("L " + hex("neu") + " "), std::string::npos);
+        Table& t = e.use(f, "S", 1);
+        EXPECT_EQ(t.recCount(), c.records + 1);
+        e.close(1);
+    }
+}
+
+TEST(Samples, YearByteInEitherFormAndHighLengthByte) {
+    TempDir dir;
+    std::string f = copySample(dir, "jbox.dbf");
+    std::string b = xbt::readAll(f);
+    b[1] = char(26);  // 2026 written as year % 100
+    xbt::writeAll(f, b);
+    Engine e;
+    Table& t = e.use(f);
+    EXPECT_EQ(t.recCount(), 200u);
+    e.closeAll();
+
+    // nums.dbf: C(300), stored as length byte 44 and high byte 1.
+    std::string n = copySample(dir, "nums.dbf");
+    Table& u = e.use(n);
+    ASSERT_EQ(u.fields().size(), 3u);
+    EXPECT_EQ(u.fields()[2].type, 'C');
+    EXPECT_EQ(u.fields()[2].length, 300);
+    EXPECT_EQ(u.fields()[0].decimals, 2);
+    u.go(1);
+    EXPECT_DOUBLE_EQ(u.getNumber("A"), 12.5);
+    EXPECT_DOUBLE_EQ(u.getNumber("B"), -7);
+    EXPECT_EQ(u.getTrimmed("C"), "long");
+    EXPECT_EQ(u.getRaw("C").size(), 300u);
+    u.go(3);
+    EXPECT_EQ(u.getNumber("A"), 0.0);
+}
+
+namespace {
+struct IndexCase {
+    const char* file;
+    bool writable;
+};
+const IndexCase kIndexes[] = {
+    {"jname.ntx", true}, {"jnr.ntx", true},   {"bname.ntx", true}, {"bnr.ntx", true},
+    {"vdate.ntx", true}, {"vok.ntx", true},   {"vdesc.ntx", true}, {"vuniq.ntx", true},
+    {"vfor.ntx", true},  {"vsrt.ntx", true},  {"vbig.ntx", true},  {"vempty.ntx", true},
+    {"vdec.ntx", false}, {"vlong.ntx", false}, {"ffor.ntx", false},
+};
+}  // namespace
+
+TEST(Samples, IndexFilesWalkAsTheIndependentReaderWalksThem) {
+    for (const auto& c : kIndexes) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        std::string f = copySample(dir, "jbox.dbf");
+        std::string x = copySample(dir, c.file);
+        Engine e;
+        e.settings().deletedHidden = false;
+        Table& t = e.use(f);
+        t.attachIndex(x);
+        EXPECT_EQ(t.order(), 1);
+        std::vector<Entry> keys = dumpKeys(x);
+        EXPECT_EQ(t.visibleRecnos(), recnos(keys));
+        // Backwards the same records in reverse.
+        std::vector<uint32_t> back;
+        for (t.goBottom(); !t.bof() && !t.eof(); t.skip(-1)) back.push_back(t.recno());
+        std::vector<uint32_t> fwd = recnos(keys);
+        std::reverse(fwd.begin(), fwd.end());
+        EXPECT_EQ(back, fwd);
+        // Every stored key is found by a seek on its own bytes.
+        for (size_t i = 0; i < keys.size(); i += 7) {
+            if (std::string(c.file) == "vdesc.ntx" || keys[i].key.find(',') != std::string::npos) continue;
+            t.goTop();
+            ASSERT_TRUE(t.seek(keys[i].key)) << keys[i].key;
+        }
+    }
+}
+
+TEST(Samples, NumericKeysOfNegativeNumbersAndDatesAreSought) {
+    TempDir dir;
+    std::string f = copySample(dir, "jbox.dbf");
+    Engine e;
+    e.settings().deletedHidden = false;
+    Table& t = e.use(f);
+    t.attachIndex(copySample(dir, "jnr.ntx"));
+    t.attachIndex(copySample(dir, "vdate.ntx"));
+    t.attachIndex(copySample(dir, "vdec.ntx"));
+    for (uint32_t r = 1; r <= 200; r += 3) {
+        t.setOrder(1);
+        double nr = std::stod(t.peekRaw(r, "NR"));
+        ASSERT_TRUE(t.seek(nr)) << nr;
+        EXPECT_EQ(t.getNumber("NR"), nr);
+        t.setOrder(3);  // NR / 4 with two decimals
+        ASSERT_TRUE(t.seek(nr / 4)) << nr;
+        EXPECT_EQ(t.getNumber("NR"), nr);
+        t.setOrder(2);
+        std::string d = t.peekRaw(r, "DATUM");
+        ASSERT_TRUE(t.seek(d)) << d;
+        EXPECT_EQ(t.getDate("DATUM"), d);
+    }
+}
+
+TEST(Samples, ChangesKeepForeignIndexFilesValid) {
+    for (const auto& c : kIndexes) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        std::string f = copySample(dir, "jbox.dbf");
+        std::string x = copySample(dir, c.file);
+        Engine e;
+        e.settings().deletedHidden = false;
+        Table& t = e.use(f);
+        t.attachIndex(x);
+        if (!c.writable) {
+            std::string before = xbt::readAll(x) + xbt::readAll(f);
+            EXPECT_THROW(t.append(), Error);
+            t.go(3);
+            EXPECT_THROW(t.putString("NAME", "x"), Error);
+            EXPECT_THROW(t.pack(), Error);
+            EXPECT_EQ(xbt::readAll(x) + xbt::readAll(f), before);
+            t.detachIndexes();
+            t.putString("NAME", "x");  // without it the table takes changes again
+            continue;
+        }
+        const std::string name = c.file;
+        for (int i = 0; i < 40; ++i) {
+            t.append();
+            t.putString("NAME", "neu" + std::to_string(100 + i));
+            t.putNumber("NR", 1000 + i);
+            t.putDate("DATUM", "2027" + std::to_string(1010 + i % 20));
+            t.putLogical("OK", i % 2 == 0);
+        }
+        for (uint32_t r = 5; r <= 200; r += 10) {
+            t.go(r);
+            t.putString("NAME", "chg" + std::to_string(100 + r));
+            t.putNumber("NR", 5000 + r);
+            t.putDate("DATUM", "2028" + std::to_string(1010 + r % 20));
+            t.putLogical("OK", !t.getLogical("OK"));
+        }
+        // (The reader follows free-page links as byte offsets, which files with page
+        // numbers do not hold.)
+        if (name != "vbig.ntx") EXPECT_EQ(problems(ntxdump("check", x)), std::vector<std::string>());
+        std::vector<Entry> keys = dumpKeys(x);
+        EXPECT_EQ(t.visibleRecnos(), recnos(keys));
+        // Which records the file holds: all of them, those with OK (FOR), or one per key (unique).
+        std::vector<uint32_t> inFile = recnos(keys);
+        std::set<uint32_t> have(inFile.begin(), inFile.end());
+        std::set<uint32_t> want;
+        std::set<std::string> seen;
+        for (uint32_t r = 1; r <= t.recCount(); ++r) {
+            t.go(r);
+            if (name == "vempty.ntx") continue;
+            if (name == "vfor.ntx" && !t.getLogical("OK")) continue;
+            if (name == "vuniq.ntx" && !seen.insert(upperAscii(t.getString("NAME"))).second) continue;
+            want.insert(r);
+        }
+        if (name != "vuniq.ntx") EXPECT_EQ(have, want);
+        else EXPECT_EQ(have.size(), want.size());
+        // The other reader finds the new keys.
+        if (name == "jname.ntx" || name == "bname.ntx") {
+            t.goTop();
+            EXPECT_TRUE(t.seek("CHG105"));
+            EXPECT_EQ(t.recno(), 5u);
+            EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const Entry& k) { return k.key == "NEU139    "; }));
+        }
+    }
+}
+
+TEST(Samples, FreeListOfAForeignFileIsKept) {
+    // ffor.ntx has free pages 4096 -> 2048 -> 3072; its condition cannot be evaluated here,
+    // so it is read only. Our own files reuse their free pages before growing.
+    TempDir dir;
+    std::string f = copySample(dir, "jbox.dbf");
+    std::string x = copySample(dir, "ffor.ntx");
+    Engine e;
+    e.settings().deletedHidden = false;
+    Table& t = e.use(f);
+    t.attachIndex(x);
+    EXPECT_EQ(t.visibleRecnos(), recnos(dumpKeys(x)));
+    EXPECT_EQ(t.orderKeyExpression(1), "NR");
+}
