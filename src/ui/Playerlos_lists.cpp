@@ -20,6 +20,14 @@ constexpr int kOrderSuch = 7;
 
 constexpr int kPlayedMark = 16;  // image of ImageList1 for a played title
 
+// A library whose files fail under the search or a sort (damaged, unreadable) is reported
+// and left as it is; the lists keep what they show.
+void tellListError(Playerlos& w, const std::exception& e, const QString& caption) {
+    w.services.dialogs->stopMessage(
+        QStringLiteral("Die Gesamtliste konnte nicht gelesen werden:\n%1").arg(QString::fromUtf8(e.what())),
+        caption);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -29,16 +37,25 @@ void Playerlos::suchen_OnSetFocus() {
     tables.select(1);
     xbase::Table* liste = tables.current();
     if (!liste) return;
-    liste->goTop();
-    if (mp3liste) mp3liste->refresh();
+    try {
+        liste->goTop();
+        if (mp3liste) mp3liste->refresh();
+    } catch (const std::exception& e) {
+        tellListError(*this, e, QStringLiteral("Suchen"));
+    }
 }
 
 void Playerlos::suchen_OnKillFocus() {
     tables.select(1);
     xbase::Table* liste = tables.current();
     if (!liste) return;
-    // `such` controls from here on, even when the text turns out to be empty.
-    if (liste->orderCount() >= kOrderSuch) liste->setOrder(kOrderSuch);
+    try {
+        // `such` controls from here on, even when the text turns out to be empty.
+        if (liste->orderCount() >= kOrderSuch) liste->setOrder(kOrderSuch);
+    } catch (const std::exception& e) {
+        tellListError(*this, e, QStringLiteral("Suchen"));
+        return;
+    }
 
     const std::string text = toTable(suchen->text());
     if (search::isBlankText(text)) return;
@@ -73,10 +90,9 @@ void Playerlos::suchen_OnKillFocus() {
             if (search::wildMatch(pattern, firstKey)) takeHit();
             while (liste->wildSeek(pattern)) takeHit();
         }
-    } catch (const xbase::Error& e) {
-        services.dialogs->stopMessage(
-            QStringLiteral("Die Suche wurde abgebrochen: %1").arg(QString::fromStdString(e.what())),
-            QStringLiteral("Suchen"));
+    } catch (const std::exception& e) {
+        // The hits found so far are shown.
+        tellListError(*this, e, QStringLiteral("Suchen"));
     }
     // The label shows the progress line of the last hit (the current row). Nothing is drawn
     // during the walk, so writing it once gives what the user sees.
@@ -85,7 +101,11 @@ void Playerlos::suchen_OnKillFocus() {
                                                    gefunden.get("GENRE"))));
 
     Panel_status->setText(fromTable(pattern));
-    liste->go(remembered);
+    try {
+        liste->go(remembered);
+    } catch (const std::exception& e) {
+        tellListError(*this, e, QStringLiteral("Suchen"));
+    }
     state.fundlisteAktiv = true;
     fundliste->setCaption(QStringLiteral("Gefundene Stücke: ") + countText(hits));
     if (hits == 0) {
@@ -139,8 +159,12 @@ void Playerlos::sortLibrary(int order) {
     tables.select(1);
     xbase::Table* liste = tables.current();
     if (!liste || order > liste->orderCount()) return;
-    liste->setOrder(order);
-    mp3liste->refresh();
+    try {
+        liste->setOrder(order);
+        mp3liste->refresh();
+    } catch (const std::exception& e) {
+        tellListError(*this, e, QStringLiteral("Sortieren"));
+    }
 }
 
 void Playerlos::mp3name_OnHeaderClick() { sortLibrary(kOrderName); }

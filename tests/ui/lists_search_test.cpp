@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTableView>
 #include <QTest>
 #include <random>
@@ -239,6 +240,26 @@ TEST_F(SearchTest, SearchFieldFocusMovesTheLibraryToItsFirstRecord) {
     EXPECT_EQ(w->tables.selected(), 1);
     EXPECT_EQ(liste->recno(), 2u);  // a.mp3
     EXPECT_EQ(w->mp3liste->currentRowIndex(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A search index damaged while the program runs is reported; nothing crashes and the
+// library stays where it was.
+TEST_F(SearchTest, DamagedSearchIndexIsReported) {
+    start({title("a.mp3", "/m"), title("b.mp3", "/m"), title("c.mp3", "/m")});
+    {
+        QFile ntx(fx.folder() + "/such.ntx");
+        ASSERT_TRUE(ntx.open(QIODevice::ReadWrite));
+        ntx.seek(1024);
+        ntx.write(QByteArray(1024, '\xEE'));  // the first key page
+    }
+    searchFor(w, "mp3");
+    ASSERT_FALSE(fx.fakes.dialogs->asked.isEmpty());
+    EXPECT_TRUE(fx.fakes.dialogs->asked.last().startsWith("Die Gesamtliste konnte nicht gelesen werden"));
+    EXPECT_TRUE(w->fundliste->isVisible());  // with what was found before the damage
 }
 
 }  // namespace
