@@ -185,8 +185,12 @@ void Playerlos::Button_einfuegen_OnClick() {
         xbase::Table* pl = tables.current();
         if (!pl) return;
         long k = 0;
+        // The order file lies in the start folder, where the load attaches it.
+        const playlist::OrderFile order{
+            local(playlist::existingAnyCase(state.startOrdner, QStringLiteral("playnr.ntx"))),
+            qv::playlistIndex().expression};
         const playlist::Outcome outcome =
-            playlist::insertAfterCursor(*pl, entry, toTable(playname->text()), &k);
+            playlist::insertAfterCursor(*pl, entry, toTable(playname->text()), &k, &order);
         if (outcome == playlist::Outcome::Nothing || outcome == playlist::Outcome::TooHigh) {
             if (source == Source::Library) tables.select(kLibraryArea);
             if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(*this);

@@ -18,6 +18,9 @@ long parseNr(const std::string& raw) {
     return long(v < 0 ? v - 0.5 : v + 0.5);
 }
 
+// From this many renumbered entries on, an insert builds the order anew.
+constexpr std::size_t kRebuildFrom = 256;
+
 bool nameEquals(const std::string& entryName, const std::string& sourceName) {
     return entryName.size() >= sourceName.size() &&
            entryName.compare(0, sourceName.size(), sourceName) == 0;
@@ -72,7 +75,7 @@ Outcome append(xbase::Table& t, const Entry& e, const std::string& listname) {
 }
 
 Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname,
-                          long* cursorNr) {
+                          long* cursorNr, const OrderFile* order) {
     if (t.eof()) return Outcome::Nothing;
     const uint32_t cursor = t.recno();
     const Rows rows = rowsInOrder(t);
@@ -89,11 +92,33 @@ Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& li
         t.go(cursor);
         return Outcome::TooHigh;
     }
-    for (const auto& [pos, nr] : plan.writes) {
-        t.go(rows.recnos[pos]);
-        t.putNumber("NR", double(nr));
+    auto write = [&] {
+        for (const auto& [pos, nr] : plan.writes) {
+            t.go(rows.recnos[pos]);
+            t.putNumber("NR", double(nr));
+        }
+        addEntry(t, e, listname, plan.newNr);
+    };
+
+    // Moving thousands of keys one by one costs more than building the order once.
+    const bool rebuild = order && plan.writes.size() >= kRebuildFrom && t.orderCount() == 1 &&
+                         xbase::upperAscii(t.orderKeyExpression(1)) == xbase::upperAscii(order->expression);
+    if (!rebuild) {
+        write();
+        return Outcome::Done;
     }
-    addEntry(t, e, listname, plan.newNr);
+    t.detachIndexes();
+    try {
+        write();
+    } catch (...) {
+        t.createIndex(order->path, order->expression);
+        t.setOrder(1);
+        throw;
+    }
+    const uint32_t added = t.recno();
+    t.createIndex(order->path, order->expression);
+    t.setOrder(1);
+    t.go(added);
     return Outcome::Done;
 }
 

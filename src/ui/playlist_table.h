@@ -43,10 +43,18 @@ enum class Outcome {
 // Append at the end: presence test, then the last number + 1.
 Outcome append(xbase::Table& t, const Entry& e, const std::string& listname);
 
+// The file and key expression of the playlist's one order (playnr).
+struct OrderFile {
+    std::string path;
+    std::string expression;
+};
+
 // Insert after the cursor row. `cursorNr` receives the cursor row's number (k), which the
 // caller seeks afterwards. Nothing when the cursor row is the last entry or there is none.
+// With `order` given, a walk that renumbers many entries builds that order once afterwards
+// instead of moving every key on its own.
 Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname,
-                          long* cursorNr);
+                          long* cursorNr, const OrderFile* order = nullptr);
 
 // Removes the current entry and packs (also without a current entry). Returns the removed
 // entry's number, 0 when there was none.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <sstream>
 
 #include "ui/playlist_table.h"
@@ -19,8 +20,7 @@ public:
         const std::string file = QDir(dir_.path()).filePath("playliste.DBF").toStdString();
         xbase::Engine::create(file, qv::playlistFields());
         t_ = &engine_.use(file, "playliste", 2);
-        t_->createIndex(QDir(dir_.path()).filePath("playnr.ntx").toStdString(),
-                        qv::playlistIndex().expression);
+        t_->createIndex(orderFile().path, orderFile().expression);
         for (std::size_t i = 0; i < nrs.size(); ++i) {
             t_->append();
             t_->putString("NAME", std::string(1, char('a' + i)));
@@ -29,6 +29,9 @@ public:
         }
     }
     xbase::Table& t() { return *t_; }
+    playlist::OrderFile orderFile() const {
+        return {QDir(dir_.path()).filePath("playnr.ntx").toStdString(), qv::playlistIndex().expression};
+    }
 
     // Puts the cursor on the entry at this place in playlist order; -1: past the end.
     void cursorAt(int pos) {
@@ -161,6 +164,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{Op::Remove, {7}, 0, O::Done, "|-"},
         Case{Op::Remove, {}, -1, O::Done, "|-"},
         Case{Op::Remove, {3, 3, 3}, 1, O::Done, "a3 c3 |-"}));
+
+// A long walk builds the order once at the end; the playlist ends the same as with the order
+// kept key by key.
+TEST(PlaylistTable, ALongRenumberingEndsAsAShortOne) {
+    std::vector<long> nrs;
+    for (long i = 1; i <= 700; ++i) nrs.push_back(i == 650 ? 0 : i);  // a gap near the end
+    nrs.erase(std::remove(nrs.begin(), nrs.end(), 0), nrs.end());
+    PlaylistTable keyByKey(nrs), rebuilt(nrs);
+    keyByKey.cursorAt(5);
+    rebuilt.cursorAt(5);
+    long k1 = 0, k2 = 0;
+    ASSERT_EQ(playlist::insertAfterCursor(keyByKey.t(), newTitle("neu"), "", &k1), O::Done);
+    const playlist::OrderFile order = rebuilt.orderFile();
+    ASSERT_EQ(playlist::insertAfterCursor(rebuilt.t(), newTitle("neu"), "", &k2, &order), O::Done);
+    EXPECT_EQ(k1, 6);
+    EXPECT_EQ(k2, 6);
+    EXPECT_EQ(rebuilt.picture(), keyByKey.picture());
+    EXPECT_EQ(rebuilt.t().getTrimmed("NAME"), "neu");
+    EXPECT_EQ(rebuilt.t().orderCount(), 1);
+    EXPECT_TRUE(rebuilt.t().seek(7.0));
+    EXPECT_EQ(rebuilt.t().getTrimmed("NAME"), "neu");
+}
 
 TEST(PlaylistTable, MoveUpThenDownRestoresOrderAndContiguousNumbers) {
     PlaylistTable pl({1, 2, 3, 4});
