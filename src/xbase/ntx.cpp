@@ -456,7 +456,9 @@ void Ntx::touch() {
 uint32_t Ntx::allocPage() {
     if (nextFree_ != 0) {
         uint32_t off = nextFree_;
-        bool valid = off >= kPage && off % kPage == 0 && uint64_t(off) + kPage <= file_->size() && off != root_;
+        // A free page holds no keys; anything else means the list is broken.
+        bool valid = off >= kPage && off % kPage == 0 && uint64_t(off) + kPage <= file_->size() && off != root_ &&
+                     rd16(file_->data() + off) == 0;
         if (valid) {
             const uint8_t* p = file_->data() + off;
             uint16_t s = rd16(p + 2);
