@@ -293,6 +293,11 @@ void Playerlos::Button_playlistespeichern_OnClick() {
                 }
                 temp.close();
                 pl->copyTo(local(temp.fileName()));
+                // The temporary file is private; the saved playlist gets the usual rights.
+                QFile::setPermissions(temp.fileName(),
+                                      QFileInfo::exists(target) ? QFile::permissions(target)
+                                                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
                 if (std::rename(local(temp.fileName()).c_str(), local(target).c_str()) != 0) {
                     throw xbase::Error(local(target), "Die Datei kann nicht ersetzt werden.");
                 }
@@ -376,6 +381,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
     xbase::Table* pl = nullptr;
     try {
         tables.close(kPlaylistArea);
+        QFile::setPermissions(temp.fileName(), QFile::permissions(fromLocal(workingPath)));
         const bool replaced = std::rename(local(temp.fileName()).c_str(), workingPath.c_str()) == 0;
         if (replaced) temp.setAutoRemove(false);
         tables.select(kPlaylistArea);

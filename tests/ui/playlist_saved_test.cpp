@@ -106,6 +106,7 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
     EXPECT_EQ(pl().getTrimmed("NAME"), "F\xFCr.mp3");  // back on the first entry
     EXPECT_TRUE(fx.fakes.dialogs->asked.isEmpty());
 
+    EXPECT_TRUE(QFile::permissions(inStart("Abend.dbf")) & QFileDevice::ReadOther);
     const QJsonArray read = readWithDbfread(inStart("Abend.dbf"));
     const QJsonArray fields = read[0].toArray();
     QStringList names;
@@ -128,7 +129,9 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
     w->playname->clear();
     w->state.abspielposition = 77;
     w->state.abspielquelle = 1;
+    const auto rights = QFile::permissions(inStart("playliste.DBF"));
     load(inStart("Abend.dbf"));
+    EXPECT_EQ(QFile::permissions(inStart("playliste.DBF")), rights);
 
     EXPECT_EQ(picture(), "F\xFCr.mp3:1:/m/\xE4 b.mp3:2:/m/b c.mp3:3:/m/c ");
     EXPECT_EQ(w->playname->text(), "Abend");
