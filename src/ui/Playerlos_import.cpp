@@ -102,13 +102,24 @@ public:
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         clock_.restart();
     }
-    void sometimes() {
-        if (clock_.elapsed() >= 100) now();
+    // True when events ran: the caller then takes up its table afresh.
+    bool sometimes() {
+        if (clock_.elapsed() < 100) return false;
+        now();
+        return true;
     }
 
 private:
     QElapsedTimer clock_;
 };
+
+// The library after a repaint, in the order the duplicate test needs; null when it was
+// closed meanwhile (only a window torn down under the import would do that).
+xbase::Table* resumed(xbase::Engine& tables) {
+    xbase::Table* liste = tables.area(kAreaListe);
+    if (liste) liste->setOrder(kOrderName);
+    return liste;
+}
 
 }  // namespace
 
@@ -160,10 +171,7 @@ void Playerlos::mp3import_OnClick() {
             liste->putString("GENRE", tags.genre);
             anzeige->setText("Import Nummer : " + count10(imported));
             ++imported;
-            repaint.sometimes();
-            // The tables outlive every event of the running program; this only guards
-            // against a window being torn down under the import.
-            if (!(liste = tables.area(kAreaListe))) break;
+            if (repaint.sometimes() && !(liste = resumed(tables))) break;
         }
     } catch (const std::exception& e) {
         failure = failureNote(e);
@@ -239,8 +247,7 @@ void Playerlos::filmimport_OnClick() {
                 liste->putString("KOMENTAR", "Importierter Film");
                 liste->putString("GENRE", "Film");
                 anzeige->setText(count10(imported));
-                repaint.sometimes();
-                if (!(liste = tables.area(kAreaListe))) break;
+                if (repaint.sometimes() && !(liste = resumed(tables))) break;
             }
             if (!liste) break;
         }
