@@ -381,6 +381,8 @@ void Playerlos::Button_playlisteladen_OnClick() {
     xbase::Table* pl = nullptr;
     try {
         tables.close(kPlaylistArea);
+        // The grid lets go of the closed table, so that it reads the reopened one afresh.
+        eigeneliste->refresh();
         QFile::setPermissions(temp.fileName(), QFile::permissions(fromLocal(workingPath)));
         const bool replaced = std::rename(local(temp.fileName()).c_str(), workingPath.c_str()) == 0;
         if (replaced) temp.setAutoRemove(false);
