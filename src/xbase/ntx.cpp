@@ -462,7 +462,7 @@ uint32_t Ntx::allocPage() {
         if (valid) {
             const uint8_t* p = file_->data() + off;
             uint16_t s = rd16(p + 2);
-            uint32_t nxt = s + 4 <= kPage ? fromPointer(rd32(p + s)) : 0;
+            uint32_t nxt = uint32_t(s) + 4 <= kPage ? fromPointer(rd32(p + s)) : 0;
             if (nxt != 0 && (nxt < kPage || nxt % kPage != 0 || uint64_t(nxt) + kPage > file_->size())) nxt = 0;
             nextFree_ = nxt;
             writeHeaderWords();

@@ -6,7 +6,7 @@
 // written. Text is stored as bytes (the program keeps Windows-1252 there; see cp1252.h).
 //
 // Errors (damaged files, files that are no table, locks held by another process, write
-// failures) are thrown as xbase::Error with a German message that names the file.
+// failures) are thrown as xbase::Error with a German message (UTF-8) that names the file.
 #pragma once
 
 #include <cstdint>
