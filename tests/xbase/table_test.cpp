@@ -3,6 +3,8 @@
 #include "xbase_testutil.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace xbase;
@@ -401,4 +403,48 @@ TEST(Table, ChangeCountGrowsWithChanges) {
     EXPECT_GT(c2, c1);
     t.setOrder(0);
     EXPECT_GT(t.changeCount(), c2);
+}
+
+// Every change is in the files as it happens: a process killed without closing anything
+// leaves tables and index files complete (and its locks go with it).
+TEST(Table, KilledProcessLeavesCompleteFiles) {
+    TempDir dir;
+    Engine::create(dir.file("t.dbf"), {{"NAME", 'C', 40, 0}, {"NR", 'N', 5, 0}});
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"));
+        t.createIndex(dir.file("tn"), "upper(name)");
+        t.createIndex(dir.file("tnr"), "nr");
+        for (int i = 0; i < 300; ++i) {
+            t.append();
+            t.putString("NAME", "titel " + std::to_string((i * 37) % 300));
+            t.putNumber("NR", i);
+        }
+        t.go(7);
+        t.deleteRecord();
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    Engine e;
+    e.settings().deletedHidden = false;
+    Table& t = e.use(dir.file("t.dbf"));
+    EXPECT_EQ(t.recCount(), 300u);
+    t.go(7);
+    EXPECT_TRUE(t.deleted());
+    t.attachIndex(dir.file("tn"));
+    t.attachIndex(dir.file("tnr"));
+    EXPECT_EQ(t.visibleRecnos().size(), 300u);
+    EXPECT_TRUE(t.seek("TITEL 111"));
+    EXPECT_EQ(t.getTrimmed("NAME"), "titel 111");
+    t.setOrder(2);
+    t.goBottom();
+    EXPECT_EQ(t.getNumber("NR"), 299.0);
+    std::string chk = xbt::run("/usr/bin/python3 '" QV_TEST_DATA "/formats/ntxdump.py' check '" + dir.file("tn.ntx") + "'");
+    EXPECT_NE(chk.find("\nOK"), std::string::npos) << chk;
 }
