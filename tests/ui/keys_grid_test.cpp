@@ -349,6 +349,32 @@ TEST_F(KeyFlagTest, DigitZeroInThePlaylistFollowsTheFlag) {
     EXPECT_EQ(w->button_umschalten->text(), "Alle Titel (Q)");
 }
 
+// With the keys flag on, any key pressed in a left grid sets fundlisteAktiv, also one
+// without a row such as an arrow key; with it off an arrow key leaves the flag alone.
+TEST_F(KeyFlagTest, ArrowKeysSetTheFlagOnlyWhileTheKeysFlagIsOn) {
+    search("mp3");
+    struct Case {
+        bool mit;
+        bool before;
+        bool after;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, false, false}}) {
+        w->state.mitBedienung = c.mit;
+        w->state.fundlisteAktiv = c.before;
+        QTest::keyClick(w->fundliste->view(), Qt::Key_Down);
+        EXPECT_EQ(w->state.fundlisteAktiv, c.after) << c.mit;
+    }
+    w->state.fundlisteAktiv = true;
+    w->button_umschalten_OnClick();  // back to the library
+    ASSERT_TRUE(w->mp3liste->isVisible());
+    for (const Case c : {Case{true, true, false}, Case{false, true, true}}) {
+        w->state.mitBedienung = c.mit;
+        w->state.fundlisteAktiv = c.before;
+        QTest::keyClick(w->mp3liste->view(), Qt::Key_Down);
+        EXPECT_EQ(w->state.fundlisteAktiv, c.after) << c.mit;
+    }
+}
+
 TEST_F(KeyFlagTest, EnterInAnEmptyFoundListPlaysNothing) {
     search("zzz");
     ASSERT_EQ(w->gefunden.count(), 1);  // the not-found row
