@@ -1,0 +1,387 @@
+#include "ui/genre_tree.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "xbase/xbase.h"
+
+namespace genretree {
+
+std::string trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const size_t last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+std::vector<Record> readRecords(xbase::Table& table) {
+    std::vector<Record> out;
+    const std::vector<uint32_t> recnos = table.visibleRecnos();
+    out.reserve(recnos.size());
+    for (uint32_t r : recnos) {
+        Record rec;
+        rec.recno = r;
+        rec.genre = table.peekRaw(r, "GENRE");
+        rec.interpret = table.peekRaw(r, "INTERPRET");
+        rec.titel = table.peekRaw(r, "TITEL");
+        // Only the trimmed file name and folder ever show; the long blank tails are dropped.
+        rec.name = trimmed(table.peekRaw(r, "NAME"));
+        rec.pfad = trimmed(table.peekRaw(r, "PFAD"));
+        out.push_back(std::move(rec));
+    }
+    return out;
+}
+
+namespace {
+
+constexpr int32_t kNone = -1;  // no last node at that level
+// Last-node texts of the levels genre, artist, title, file name, as ids of each level's pool.
+using State = std::array<int32_t, 4>;
+
+struct Pool {
+    std::unordered_map<std::string, int32_t> ids;
+    std::vector<std::string> texts;
+    int32_t intern(const std::string& s) {
+        auto [it, added] = ids.try_emplace(s, int32_t(texts.size()));
+        if (added) texts.push_back(s);
+        return it->second;
+    }
+};
+
+// Consecutive records of a group with the same node text.
+struct Run {
+    uint32_t first = 0;   // position in the group
+    uint32_t count = 0;
+    int32_t value = 0;    // the trimmed field, tested against the last node
+    int32_t last = 0;     // the text of the node it adds, the next last node
+    bool repeats = false; // the node's own text does not make the next equal record present
+};
+
+// The records one walk goes through, in `genre` order: one genre (artist walk), one genre
+// and artist (title walk), or one genre, artist and title (file walk).
+struct Group {
+    int level = 1;  // level of the nodes the walk adds
+    std::vector<uint32_t> recs;
+    std::vector<Run> runs;
+    std::vector<int32_t> next;  // per run: the run the walk adds next, -2 not known yet
+    bool ready = false;
+};
+
+struct Counts {
+    std::array<int64_t, 4> nodes{};  // by level: artists, titles, files (index 0 unused)
+};
+
+struct Outcome {
+    Counts counts;
+    State out{};
+};
+
+// What decides a walk's outcome: its group, the run it starts with, and for each level below
+// either the run the first walk of that level starts with or, once such a walk adds nothing,
+// the exact last nodes from there down.
+struct Key {
+    uint32_t group = 0;
+    uint32_t start = 0;
+    std::array<int32_t, 2> below{};
+    bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+    size_t operator()(const Key& k) const {
+        uint64_t h = (uint64_t(k.group) << 32) ^ k.start;
+        h ^= (uint64_t(uint32_t(k.below[0])) << 17) * 0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t(uint32_t(k.below[1])) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+struct NodeData {
+    Level level;
+    uint32_t rec;
+    State state;  // last nodes right after this node was added
+};
+
+}  // namespace
+
+struct Builder::Impl {
+    std::vector<Record> records;
+    std::array<Pool, 4> pools;  // node texts and trimmed values, per level
+    Pool rawGenres;
+
+    // Per record, per level: trimmed value and node text.
+    std::vector<std::array<int32_t, 4>> value, last;
+    std::vector<uint32_t> genreGroup, artistGroup, titleGroup;
+    std::vector<Group> groups;
+
+    std::unordered_map<Key, Outcome, KeyHash> memo;
+    std::vector<NodeData> nodes;
+    std::vector<NodeId> genreNodes;
+
+    State state{kNone, kNone, kNone, kNone};
+    size_t pos = 0;
+    Counts counts;
+    int64_t genreCount = 0;
+
+    Impl(std::vector<Record> recs, const LastNodes& start) : records(std::move(recs)) {
+        const size_t n = records.size();
+        value.resize(n);
+        last.resize(n);
+        genreGroup.resize(n);
+        artistGroup.resize(n);
+        titleGroup.resize(n);
+        std::unordered_map<int32_t, uint32_t> byGenre;
+        std::unordered_map<uint64_t, uint32_t> byArtist, byTitle;
+        auto groupOf = [&](auto& map, auto key, int level) {
+            auto [it, added] = map.try_emplace(key, uint32_t(groups.size()));
+            if (added) {
+                groups.emplace_back();
+                groups.back().level = level;
+            }
+            return it->second;
+        };
+        for (size_t i = 0; i < n; ++i) {
+            const Record& r = records[i];
+            const std::string g = trimmed(r.genre);
+            value[i][0] = last[i][0] = pools[0].intern(g);
+            value[i][1] = pools[1].intern(trimmed(r.interpret));
+            last[i][1] = pools[1].intern(r.interpret);
+            value[i][2] = pools[2].intern(trimmed(r.titel));
+            last[i][2] = pools[2].intern(r.titel);
+            value[i][3] = last[i][3] = pools[3].intern(trimmed(r.name));
+
+            const uint32_t gg = groupOf(byGenre, rawGenres.intern(r.genre), 1);
+            const uint32_t ga = groupOf(byArtist, (uint64_t(gg) << 32) | uint32_t(last[i][1]), 2);
+            const uint32_t gt = groupOf(byTitle, (uint64_t(ga) << 32) | uint32_t(last[i][2]), 3);
+            genreGroup[i] = gg;
+            artistGroup[i] = ga;
+            titleGroup[i] = gt;
+            groups[gg].recs.push_back(uint32_t(i));
+            groups[ga].recs.push_back(uint32_t(i));
+            groups[gt].recs.push_back(uint32_t(i));
+        }
+        const std::optional<std::string>* s[4] = {&start.genre, &start.artist, &start.title, &start.file};
+        for (int l = 0; l < 4; ++l)
+            if (*s[l]) state[size_t(l)] = pools[size_t(l)].intern(**s[l]);
+    }
+
+    // A value counts as present at a level when the level has a last node and the value is
+    // empty or the last node's text begins with it.
+    bool present(int level, int32_t lastNode, int32_t val) const {
+        if (lastNode == kNone) return false;
+        const std::string& v = pools[size_t(level)].texts[size_t(val)];
+        return v.empty() || std::string_view(pools[size_t(level)].texts[size_t(lastNode)]).starts_with(v);
+    }
+
+    Group& ready(uint32_t g) {
+        Group& grp = groups[g];
+        if (grp.ready) return grp;
+        const int l = grp.level;
+        for (uint32_t i = 0; i < grp.recs.size(); ++i) {
+            const uint32_t rec = grp.recs[i];
+            if (!grp.runs.empty() && grp.runs.back().last == last[rec][size_t(l)]) {
+                ++grp.runs.back().count;
+                continue;
+            }
+            Run run;
+            run.first = i;
+            run.count = 1;
+            run.value = value[rec][size_t(l)];
+            run.last = last[rec][size_t(l)];
+            run.repeats = !present(l, run.last, run.value);
+            grp.runs.push_back(run);
+        }
+        grp.next.assign(grp.runs.size(), -2);
+        grp.ready = true;
+        return grp;
+    }
+
+    // The first run the walk of group g adds a node for, given the level's last node.
+    uint32_t firstAdded(uint32_t g, int32_t lastNode) {
+        const Group& grp = ready(g);
+        uint32_t r = 0;
+        while (r < grp.runs.size() && present(grp.level, lastNode, grp.runs[r].value)) ++r;
+        return r;
+    }
+
+    // The run the walk adds a node for after run r.
+    uint32_t nextAdded(uint32_t g, uint32_t r) {
+        Group& grp = groups[g];
+        int32_t& cached = grp.next[r];
+        if (cached == -2) {
+            const int32_t lastNode = grp.runs[r].last;
+            uint32_t s = r + 1;
+            while (s < grp.runs.size() && present(grp.level, lastNode, grp.runs[s].value)) ++s;
+            cached = int32_t(s);
+        }
+        return uint32_t(cached);
+    }
+
+    // The group walked below a node of `level` added by record rec.
+    uint32_t childGroup(int level, uint32_t rec) const {
+        switch (level) {
+        case 0: return genreGroup[rec];
+        case 1: return artistGroup[rec];
+        default: return titleGroup[rec];
+        }
+    }
+
+    Key keyOf(uint32_t g, uint32_t start, const State& d) {
+        Key key;
+        key.group = g;
+        key.start = start;
+        uint32_t cg = g, ck = start;
+        int i = 0;
+        for (int m = groups[g].level + 1; m <= 3; ++m, ++i) {
+            const Group& grp = groups[cg];
+            const uint32_t rec = grp.recs[grp.runs[ck].first];
+            const uint32_t c = childGroup(grp.level, rec);
+            const uint32_t km = firstAdded(c, d[size_t(m)]);
+            if (km == groups[c].runs.size()) {
+                for (; m <= 3; ++m, ++i) key.below[size_t(i)] = -2 - d[size_t(m)];
+                break;
+            }
+            key.below[size_t(i)] = int32_t(km);
+            cg = c;
+            ck = km;
+        }
+        return key;
+    }
+
+    // The walk of group g with the last nodes d: the nodes it adds (with everything below
+    // them) and the last nodes it leaves.
+    Outcome walk(uint32_t g, const State& d) {
+        const int l = groups[g].level;
+        const uint32_t start = firstAdded(g, d[size_t(l)]);
+        if (start == groups[g].runs.size()) return Outcome{Counts{}, d};
+        const Key key = keyOf(g, start, d);
+        auto found = memo.find(key);
+        if (found == memo.end()) {
+            Outcome o{Counts{}, d};
+            forEachAdded(g, start, o.out, [&](uint32_t) {}, &o.counts);
+            found = memo.emplace(key, o).first;
+        }
+        Outcome result = found->second;
+        for (int m = 0; m < l; ++m) result.out[size_t(m)] = d[size_t(m)];
+        return result;
+    }
+
+    // Goes through the walk of group g from run `start`, calling added(rec) for every node
+    // it adds, with the last nodes in d kept up to date. Counts what is added if asked.
+    template <typename F>
+    void forEachAdded(uint32_t g, uint32_t start, State& d, F&& added, Counts* counted) {
+        const int l = groups[g].level;
+        const uint32_t end = uint32_t(groups[g].runs.size());
+        for (uint32_t r = start; r < end; r = nextAdded(g, r)) {
+            const Run run = groups[g].runs[r];
+            const uint32_t times = run.repeats ? run.count : 1;
+            for (uint32_t i = 0; i < times; ++i) {
+                const uint32_t rec = groups[g].recs[run.first + i];
+                d[size_t(l)] = run.last;
+                added(rec);
+                if (counted) ++counted->nodes[size_t(l)];
+                if (l < 3) {
+                    const Outcome below = walk(childGroup(l, rec), d);
+                    for (int m = l + 1; m <= 3; ++m) d[size_t(m)] = below.out[size_t(m)];
+                    if (counted)
+                        for (int m = l + 1; m <= 3; ++m) counted->nodes[size_t(m)] += below.counts.nodes[size_t(m)];
+                }
+            }
+        }
+    }
+
+    NodeId addNode(Level level, uint32_t rec, const State& s) {
+        nodes.push_back(NodeData{level, rec, s});
+        return NodeId(nodes.size() - 1);
+    }
+
+    bool step() {
+        if (pos >= records.size()) return false;
+        const uint32_t rec = uint32_t(pos++);
+        if (present(0, state[0], value[rec][0])) return false;
+        state[0] = last[rec][0];
+        genreNodes.push_back(addNode(Level::Genre, rec, state));
+        ++genreCount;
+        const Outcome below = walk(genreGroup[rec], state);
+        for (int m = 1; m <= 3; ++m) {
+            state[size_t(m)] = below.out[size_t(m)];
+            counts.nodes[size_t(m)] += below.counts.nodes[size_t(m)];
+        }
+        return true;
+    }
+};
+
+Builder::Builder(std::vector<Record> records, const LastNodes& start)
+    : d(std::make_unique<Impl>(std::move(records), start)) {}
+Builder::~Builder() = default;
+
+bool Builder::atEnd() const { return d->pos >= d->records.size(); }
+bool Builder::step() { return d->step(); }
+void Builder::run() {
+    while (!atEnd()) d->step();
+}
+size_t Builder::walked() const { return d->pos; }
+const std::vector<Record>& Builder::records() const { return d->records; }
+int64_t Builder::fileNodes() const { return d->counts.nodes[3]; }
+
+NodeCounts Builder::counts() const {
+    return NodeCounts{d->genreCount, d->counts.nodes[1], d->counts.nodes[2], d->counts.nodes[3]};
+}
+
+LastNodes Builder::lastNodes() const {
+    LastNodes out;
+    std::optional<std::string>* s[4] = {&out.genre, &out.artist, &out.title, &out.file};
+    for (int l = 0; l < 4; ++l)
+        if (d->state[size_t(l)] != kNone) *s[l] = d->pools[size_t(l)].texts[size_t(d->state[size_t(l)])];
+    return out;
+}
+
+const std::vector<Builder::NodeId>& Builder::genreNodes() const { return d->genreNodes; }
+
+std::vector<Builder::NodeId> Builder::children(NodeId node) {
+    const NodeData n = d->nodes.at(node);
+    std::vector<NodeId> out;
+    if (n.level == Level::Folder) return out;
+    if (n.level == Level::File) {
+        out.push_back(d->addNode(Level::Folder, n.rec, n.state));
+        return out;
+    }
+    const int l = int(n.level);
+    const uint32_t g = d->childGroup(l, n.rec);
+    State s = n.state;
+    const uint32_t start = d->firstAdded(g, s[size_t(l + 1)]);
+    d->forEachAdded(g, start, s, [&](uint32_t rec) { out.push_back(d->addNode(Level(l + 1), rec, s)); },
+                    nullptr);
+    return out;
+}
+
+bool Builder::hasChildren(NodeId node) {
+    const NodeData& n = d->nodes.at(node);
+    switch (n.level) {
+    case Level::Folder: return false;
+    case Level::File: return true;
+    default: {
+        const int l = int(n.level);
+        const uint32_t g = d->childGroup(l, n.rec);
+        return d->firstAdded(g, n.state[size_t(l + 1)]) < d->groups[g].runs.size();
+    }
+    }
+}
+
+Level Builder::level(NodeId node) const { return d->nodes.at(node).level; }
+
+std::string Builder::text(NodeId node) const {
+    const NodeData& n = d->nodes.at(node);
+    const Record& r = d->records[n.rec];
+    switch (n.level) {
+    case Level::Genre: return trimmed(r.genre);
+    case Level::Artist: return r.interpret;
+    case Level::Title: return r.titel;
+    case Level::File: return trimmed(r.name);
+    case Level::Folder: return trimmed(r.pfad);
+    }
+    return {};
+}
+
+const Record& Builder::record(NodeId node) const { return d->records[d->nodes.at(node).rec]; }
+
+}  // namespace genretree
