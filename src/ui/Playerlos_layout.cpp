@@ -202,6 +202,7 @@ void Playerlos::OnInitDialog() {
             eigeneliste->addColumn(col);
         }
     }
+    eigeneliste->setFrozenFirstColumn(true);
     eigeneliste->bindTable(&tables, "playliste");
     eigeneliste->onSetFocus = [this] { eigeneliste_OnSetFocus(); };
     eigeneliste->onChar = [this](int c) { eigeneliste_OnChar(c); };

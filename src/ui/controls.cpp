@@ -352,7 +352,14 @@ class GridView : public QTableView {
 public:
     GridView(DataGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {}
 
+    std::function<void()> onResized;
+
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QTableView::resizeEvent(e);
+        if (onResized) onResized();
+    }
+
     bool event(QEvent* e) override {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
@@ -416,8 +423,21 @@ struct DataGrid::Private {
     QLabel* title = nullptr;
     GridView* view = nullptr;
     GridModel* model = nullptr;
+    GridView* frozen = nullptr;  // the first column, kept in place over the scrolling view
     bool syncing = false;  // the highlight is being set from the data source
     bool refreshQueued = false;
+
+    void placeFrozen() {
+        if (!frozen) return;
+        QHeaderView* h = view->horizontalHeader();
+        const int first = h->logicalIndex(0);
+        for (int c = 0; c < model->columnCount(); ++c) frozen->setColumnHidden(c, c != first);
+        if (first < 0) return;
+        frozen->setColumnWidth(first, h->sectionSize(first));
+        frozen->horizontalHeader()->setFixedHeight(h->height());
+        const int fw = view->frameWidth();
+        frozen->setGeometry(fw, fw, h->sectionSize(first), view->viewport()->height() + h->height());
+    }
 
     void showSourceRow() {
         const int row = model->sourceRow();
@@ -510,6 +530,67 @@ DataGrid::DataGrid(QWidget* parent, const QString& objectName) : QFrame(parent),
             });
 }
 
+DataGrid::~DataGrid() {
+    // The views go first, while the state their signals reach is still there.
+    QObject::disconnect(d->view->horizontalHeader(), nullptr, this, nullptr);
+    QObject::disconnect(d->model, nullptr, this, nullptr);
+    d->view->onResized = nullptr;
+    d->model->staleNoticed = nullptr;
+    delete d->view;
+    d->view = nullptr;
+    d->frozen = nullptr;
+    delete d;
+}
+
+void DataGrid::setFrozenFirstColumn(bool on) {
+    if (!on || d->frozen) return;
+    auto* f = new GridView(this, d->view);
+    d->frozen = f;
+    f->setObjectName(objectName() + "_frozen");
+    f->setModel(d->model);
+    f->setSelectionModel(d->view->selectionModel());
+    f->setSelectionBehavior(QAbstractItemView::SelectRows);
+    f->setSelectionMode(QAbstractItemView::SingleSelection);
+    f->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    f->setShowGrid(false);
+    f->setTabKeyNavigation(false);
+    f->setWordWrap(false);
+    f->setFrameStyle(QFrame::NoFrame);
+    f->verticalHeader()->hide();
+    f->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    f->verticalHeader()->setDefaultSectionSize(d->view->verticalHeader()->defaultSectionSize());
+    f->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    f->horizontalHeader()->setDefaultAlignment(d->view->horizontalHeader()->defaultAlignment());
+    f->horizontalHeader()->setHighlightSections(false);
+    f->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    f->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    f->setVerticalScrollMode(d->view->verticalScrollMode());
+    f->setIconSize(d->view->iconSize());
+    f->setPalette(d->view->palette());
+    f->setFocusProxy(d->view);
+    d->view->viewport()->stackUnder(f);
+    connect(f->verticalScrollBar(), &QAbstractSlider::valueChanged, d->view->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(d->view->verticalScrollBar(), &QAbstractSlider::valueChanged, f->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    QHeaderView* h = d->view->horizontalHeader();
+    connect(h, &QHeaderView::sectionResized, this, [this] { d->placeFrozen(); });
+    connect(h, &QHeaderView::sectionMoved, this, [this] { d->placeFrozen(); });
+    connect(h, &QHeaderView::geometriesChanged, this, [this] { d->placeFrozen(); });
+    connect(d->model, &QAbstractItemModel::modelReset, this, [this] { d->placeFrozen(); });
+    connect(d->model, &QAbstractItemModel::columnsInserted, this, [this] { d->placeFrozen(); });
+    connect(f->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (logical < 0 || logical >= int(d->model->columns.size())) return;
+        auto click = d->model->columns[size_t(logical)].headerClick;
+        if (click) click();
+    });
+    d->view->onResized = [this] { d->placeFrozen(); };
+    d->placeFrozen();
+    f->show();
+}
+
+QTableView* DataGrid::frozenColumnView() const { return d->frozen; }
+
 void DataGrid::bindTable(xbase::Engine* engine, const QString& alias) {
     d->model->engine = engine;
     d->model->alias = alias.toStdString();
@@ -542,6 +623,7 @@ void DataGrid::setColours(const QColor& text, const QColor& highlightBack, const
         if (highlightText.isValid()) p.setColor(group, QPalette::HighlightedText, highlightText);
     }
     d->view->setPalette(p);
+    if (d->frozen) d->frozen->setPalette(p);
 }
 
 void DataGrid::setCaption(const QString& caption) { d->title->setText(caption); }

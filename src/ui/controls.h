@@ -95,12 +95,17 @@ class DataGrid : public QFrame {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget* parent, const QString& objectName);
+    ~DataGrid() override;
 
     void bindTable(xbase::Engine* engine, const QString& alias);
     void bindFoundList(FoundList* list);
     void addColumn(const GridColumn& column);
     void setImages(const QVector<QIcon>* images);  // numbered from 1
     void setColours(const QColor& text, const QColor& highlightBack, const QColor& highlightText);
+
+    // The first column stays in place when the grid scrolls sideways.
+    void setFrozenFirstColumn(bool on);
+    QTableView* frozenColumnView() const;  // nullptr without a frozen column
 
     void setCaption(const QString& caption);
     QString caption() const;

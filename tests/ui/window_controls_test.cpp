@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -200,7 +201,7 @@ TEST(DataGrid, ChangesMadeWithoutRefreshAreShownSoon) {
     t.table->append();
     t.table->putString("NAME", "0.mp3");
     g.view()->viewport()->repaint();  // the drawing notices the change
-    QTRY_COMPARE(g.rowCount(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g.rowCount() == 5; }));
     EXPECT_EQ(cell(g, 0, 0), "0.mp3");
 }
 
@@ -406,4 +407,35 @@ TEST(Genres, LookupByGenreByte) {
     ASSERT_EQ(all.size(), 147);
     EXPECT_FALSE(all.contains("Unbekannt"));
     for (const QString& n : all) EXPECT_LE(n.size(), 20) << n.toStdString();
+}
+
+TEST(DataGrid, FrozenFirstColumnStaysWhenScrollingSideways) {
+    GridTable t(fiveTitles());
+    DataGrid g(nullptr, "eigeneliste");
+    for (const char* f : {"NAME", "TITEL", "PFAD", "GENRE", "ALBUM"}) {
+        GridColumn c = column(f, f);
+        c.width = 200;
+        g.addColumn(c);
+    }
+    g.setFrozenFirstColumn(true);
+    g.bindTable(&t.engine, "LISTE");
+    g.resize(300, 200);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+
+    QTableView* frozen = g.frozenColumnView();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->isColumnHidden(0));
+    EXPECT_TRUE(frozen->isColumnHidden(1));
+    const QPoint before = frozen->pos();
+    g.view()->horizontalScrollBar()->setValue(g.view()->horizontalScrollBar()->maximum());
+    EXPECT_EQ(frozen->pos(), before);
+    EXPECT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->width(), 200);
+
+    // A click in the frozen column chooses the row like a click anywhere in the grid.
+    const QRect third = frozen->visualRect(frozen->model()->index(2, 0));
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(t.table->getTrimmed("NAME"), "c.mp3");
+    EXPECT_EQ(g.currentRowIndex(), 2);
 }

@@ -181,7 +181,7 @@ TEST(WindowActivation, ReReadsPeriodAndCoversButNotTheKeysFlag) {
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
-    QTRY_VERIFY(!w->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isActiveWindow(); }));
     EXPECT_EQ(w->Timer1->period(), 120);
     EXPECT_FALSE(w->state.mitCover);
     EXPECT_FALSE(w->state.mitBedienung);
@@ -190,7 +190,7 @@ TEST(WindowActivation, ReReadsPeriodAndCoversButNotTheKeysFlag) {
     param->putString("TIMER", "abc");
     param->putString("MITJPG", "1");
     QApplication::setActiveWindow(w);
-    QTRY_VERIFY(w->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
     EXPECT_EQ(w->Timer1->period(), PlaybackTimer::kMinimumPeriodMs);
     EXPECT_TRUE(w->state.mitCover);
 }

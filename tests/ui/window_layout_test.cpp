@@ -150,8 +150,10 @@ TEST(WindowLayout, DesignSizeAndMaximised) {
     EXPECT_EQ(w->Button_suchen->x(), 1024 - 3 - 463 - 1 - 103);
 
     w->showMaximized();
-    QTRY_VERIFY(w->windowState() & Qt::WindowMaximized);
-    QTRY_COMPARE(w->size(), w->screen()->availableGeometry().size());
+    ASSERT_TRUE(w->windowState() & Qt::WindowMaximized);
+    // The frame fills the screen; the docks work on the client area inside it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry().size() == w->screen()->availableGeometry().size(); }))
+        << w->frameGeometry().width() << "x" << w->frameGeometry().height();
     EXPECT_EQ(w->eigeneliste->width(), 463);
     EXPECT_EQ(right(w->eigeneliste), w->width() - 3);
     EXPECT_EQ(right(w->Button_suchen), w->eigeneliste->x() - 1);
