@@ -1,7 +1,12 @@
 #include "media/file_search.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include <set>
+#include <utility>
 
 namespace filesearch {
 namespace {
@@ -42,7 +47,46 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-void walk(const std::string& folder, std::string_view mask, std::vector<std::string>& out) {
+// The system's own file systems (processes, devices, kernel settings): their trees are
+// huge or reach into themselves and hold no media files.
+bool isKernelFs(const std::string& folder) {
+    struct statfs fs {};
+    if (::statfs(folder.c_str(), &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case SECURITYFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case NSFS_MAGIC:
+    case 0x62656570UL:  // configfs
+    case 0x65735543UL:  // fusectl
+    case 0x19800202UL:  // mqueue
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Walk {
+    std::string_view mask;
+    std::vector<std::string>& out;
+    std::set<std::pair<dev_t, ino_t>> seen;  // a folder mounted twice is searched once
+};
+
+void walk(const std::string& folder, dev_t parentDevice, Walk& w) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !w.seen.insert({st.st_dev, st.st_ino}).second) return;
+    if (st.st_dev != parentDevice && isKernelFs(folder)) return;
+
     // The folder's entries are read whole and the folder closed before walking on, so that
     // a deep tree does not hold one open folder per level.
     struct Entry {
@@ -61,10 +105,10 @@ void walk(const std::string& folder, std::string_view mask, std::vector<std::str
         const std::string full = join(folder, e.name);
         switch (kindOf(full, e.type)) {
         case Kind::File:
-            if (matchesMask(e.name, mask)) out.push_back(full);
+            if (matchesMask(e.name, w.mask)) w.out.push_back(full);
             break;
         case Kind::Folder:
-            walk(full, mask, out);
+            walk(full, st.st_dev, w);
             break;
         case Kind::Other:
             break;
@@ -104,7 +148,8 @@ std::vector<std::string> findFiles(const std::string& folder, std::string_view m
     std::string start = folder;
     while (start.size() > 1 && start.back() == '/') start.pop_back();
     std::vector<std::string> out;
-    walk(start, mask, out);
+    Walk w{mask, out, {}};
+    walk(start, dev_t(-1), w);
     return out;
 }
 

@@ -17,7 +17,8 @@ bool matchesMask(std::string_view name, std::string_view mask);
 // entry. Entries whose names begin with '.' are hidden: such files are not listed and such
 // folders not searched. Symbolic links to folders are not followed (they may lead into a
 // loop or out of the tree); links to files are listed like files. Only regular files count.
-// A folder that cannot be read is passed over.
+// The system's own file systems (/proc, /sys and their kind) are not searched, and a folder
+// mounted at two places is searched once. A folder that cannot be read is passed over.
 std::vector<std::string> findFiles(const std::string& folder, std::string_view mask);
 
 // The folder part of a full name (without trailing '/', the root "/"), and the name part.

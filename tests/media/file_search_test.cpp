@@ -111,6 +111,11 @@ TEST_F(FileSearchTree, StartFolderWithTrailingSlashGivesSingleSlashes) {
     EXPECT_NE(std::find(found.begin(), found.end(), full("sub/b.MP3")), found.end());
 }
 
+TEST(FileSearch, SystemFileSystemsAreNotSearched) {
+    for (const char* folder : {"/proc", "/sys", "/proc/self"})
+        EXPECT_TRUE(filesearch::findFiles(folder, "*").empty()) << folder;
+}
+
 TEST_F(FileSearchTree, MissingFolderGivesNothing) {
     EXPECT_TRUE(filesearch::findFiles(root + "/gibt es nicht", "*").empty());
 }
