@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -298,7 +299,13 @@ public:
                 n = col.queryImageIndex(TableRow(t, recnos_[size_t(index.row())]));
             }
             if (n >= 1 && n < images->size()) return (*images)[n];
-            return QVariant();
+            // No image: the same room, so that the names stand in one line.
+            static const QPixmap blank = [] {
+                QPixmap p(16, 16);
+                p.fill(Qt::transparent);
+                return p;
+            }();
+            return blank;
         }
         default:
             return QVariant();
