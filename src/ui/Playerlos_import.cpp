@@ -73,8 +73,10 @@ void appendFile(xbase::Table& liste, const LibraryName& n) {
     liste.putString("PFAD", n.pfad);
 }
 
-// The folder of a name the file dialog returned: up to its last '/', the root as "/".
-QString folderOfChoice(const QString& chosen) {
+// The folder of a name the file dialog returned: up to its last '/', the root as "/", with
+// no doubled separators, so that PFAD holds each folder the same way.
+QString folderOfChoice(const QString& choice) {
+    const QString chosen = playback::reduceDoubledSlashes(choice);
     const int slash = chosen.lastIndexOf('/');
     if (slash < 0) return QDir::currentPath();
     return slash == 0 ? QStringLiteral("/") : chosen.left(slash);

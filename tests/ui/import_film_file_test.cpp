@@ -226,6 +226,16 @@ TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
     EXPECT_EQ(trim(w->tables.area(1)->getRaw("NAME")), "a.mp3");
 }
 
+TEST_F(SingleImportTest, DoubledSeparatorsOfTheChoiceAreNotStored) {
+    file("sub/a.ogg");
+    Playerlos* w = start();
+    import(w, tree + "//sub//a.ogg");
+    const auto got = records(w);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].at("PFAD"), local(at("sub")));
+    EXPECT_EQ(fx.fakes.player->played, QStringList{at("sub/a.ogg")});
+}
+
 TEST_F(SingleImportTest, KnownNamePlaysTheLibrarysFile) {
     file("LIED.MP3");
     Playerlos* w = start({{{"NAME", "lied.mp3"}, {"PFAD", "/anderer/ordner"}}});
