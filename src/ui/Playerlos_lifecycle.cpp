@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "platform/pictures.h"
+#include "ui/Parameter.h"
 #include "ui/Playerlos.h"
+#include "ui/radio.h"
 #include "ui/genres.h"
 #include "ui/tabledefs.h"
 #include "xbase/cp1252.h"
@@ -242,6 +244,10 @@ void Playerlos::Playerlos_OnDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     if (Timer1) Timer1->stop();
+    // Settings and internet windows end with the main window: a settings window writes its
+    // values while the tables are still open, and none reaches the tables afterwards.
+    Parameter::saveAndCloseAll(tables);
+    radio::closeAll(tables);
     tables.closeAll();
     tables.select(1);
 }

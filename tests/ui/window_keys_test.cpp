@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
+#include "ui/Parameter.h"
+#include "ui/radio.h"
 
 using qvtest::WindowFixture;
 
@@ -49,6 +51,26 @@ TEST(WindowClose, QuestionAnsweredNoKeepsEverythingYesEndsAndClosesTheTables) {
             EXPECT_EQ(other.use(fx.path("liste.DBF"), "L", 1).recCount(), 1u);
         }
     }
+}
+
+TEST(WindowClose, SettingsAndInternetWindowsEndWithTheMainWindow) {
+    WindowFixture fx;
+    Playerlos* w = fx.start();
+    w->menuItem("CoolMenuItem16")->trigger();
+    w->menuItem("CoolMenuItem16")->trigger();
+    w->menuItem("CoolMenuItem20")->trigger();
+    ASSERT_EQ(Parameter::openWindows().size(), 2);
+    ASSERT_EQ(radio::openWindows().size(), 1);
+    fx.fakes.dialogs->answers = {true};
+    w->close();
+    EXPECT_TRUE(Parameter::openWindows().isEmpty());
+    EXPECT_TRUE(radio::openWindows().isEmpty());
+    EXPECT_EQ(w->tables.area("PARAM"), nullptr);
+    // The settings record was written while the table was still open, and is whole.
+    xbase::Engine check;
+    xbase::Table& param = check.use(fx.path("param.DBF"), "P", 1);
+    EXPECT_EQ(param.recCount(), 1u);
+    EXPECT_EQ(param.getRaw("MITJPG"), "1");
 }
 
 TEST(WindowClose, DestroyingTheWindowClosesTheTables) {
