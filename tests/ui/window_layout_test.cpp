@@ -277,3 +277,23 @@ TEST(WindowLayout, HeaderClickSortsTheLibrary) {
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(5) + 10, 5));
     EXPECT_EQ(w->tables.area("LISTE")->order(), 3);
 }
+
+TEST(WindowLayout, TreeNodesCarryCheckBoxesAndSelectionOpensThem) {
+    WindowFixture fx;
+    Playerlos* w = fx.start();
+    auto* rock = new QTreeWidgetItem(w->TreeView1, QStringList{"Rock"});
+    auto* pop = new QTreeWidgetItem(w->TreeView1, QStringList{"Pop"});
+    auto* artist = new QTreeWidgetItem(rock, QStringList{"Band"});
+    new QTreeWidgetItem(pop, QStringList{"Sänger"});
+    for (QTreeWidgetItem* i : {rock, pop, artist}) EXPECT_EQ(i->checkState(0), Qt::Unchecked);
+
+    w->TreeView1->show();
+    w->TreeView1->setCurrentItem(rock);
+    EXPECT_TRUE(rock->isExpanded());
+    w->TreeView1->setCurrentItem(pop);
+    EXPECT_TRUE(pop->isExpanded());
+    EXPECT_FALSE(rock->isExpanded());
+    // The selection stays visible without the focus.
+    const QPalette p = w->TreeView1->palette();
+    EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Active, QPalette::Highlight));
+}
