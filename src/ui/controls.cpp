@@ -192,38 +192,47 @@ public:
         return t && t->changeCount() != tableChange_;
     }
 
-    // Re-reads the rows when the data source changed; true when it did.
+    // Re-reads the rows: always when forced, else when the data source changed. The model is
+    // reset only when the rows differ (the view then starts over); true in that case.
     bool rebuild(bool force) {
         if (!force && !stale()) return false;
-        beginResetModel();
-        recnos_.clear();
-        rowOf_.clear();
-        types_.assign(columns.size(), 'C');
+        std::vector<uint32_t> recnos;
+        std::vector<char> types(columns.size(), 'C');
+        int rows = 0;
+        xbase::Table* t = nullptr;
         if (found) {
-            rows_ = found->count();
-            foundChange_ = found->changeCount();
+            rows = found->count();
             for (size_t c = 0; c < columns.size(); ++c)
-                if (fieldNames[c] == "ISTSCHON") types_[c] = 'L';
+                if (fieldNames[c] == "ISTSCHON") types[c] = 'L';
         } else {
-            xbase::Table* t = table();
-            cachedTable_ = t;
+            t = table();
             if (t) {
-                recnos_ = t->visibleRecnos();
-                tableChange_ = t->changeCount();
-                rowOf_.assign(size_t(t->recCount()) + 2, -1);
-                for (size_t i = 0; i < recnos_.size(); ++i)
-                    if (recnos_[i] < rowOf_.size()) rowOf_[recnos_[i]] = int(i);
+                recnos = t->visibleRecnos();
                 const auto& defs = t->fields();
                 for (size_t c = 0; c < columns.size(); ++c) {
                     const int fi = t->fieldIndex(fieldNames[c]);
-                    if (fi >= 0) types_[c] = defs[size_t(fi)].type;
+                    if (fi >= 0) types[c] = defs[size_t(fi)].type;
                 }
             }
-            rows_ = int(recnos_.size());
+            rows = int(recnos.size());
         }
+        const bool same = valid_ && t == cachedTable_ && rows == rows_ && recnos == recnos_ && types == types_;
+        if (!same) beginResetModel();
+        cachedTable_ = t;
+        tableChange_ = t ? t->changeCount() : 0;
+        if (found) foundChange_ = found->changeCount();
+        types_ = std::move(types);
+        rows_ = rows;
+        if (!same) {
+            recnos_ = std::move(recnos);
+            rowOf_.assign(t ? size_t(t->recCount()) + 2 : 0, -1);
+            for (size_t i = 0; i < recnos_.size(); ++i)
+                if (recnos_[i] < rowOf_.size()) rowOf_[recnos_[i]] = int(i);
+        }
+        valid_ = true;
         staleSignalled_ = false;
-        endResetModel();
-        return true;
+        if (!same) endResetModel();
+        return !same;
     }
 
     // Row of the data source's current record, -1 when none is shown.
@@ -333,6 +342,7 @@ private:
     uint64_t tableChange_ = 0;
     uint64_t foundChange_ = 0;
     mutable bool staleSignalled_ = false;
+    bool valid_ = false;  // the rows have been read once
 };
 
 bool isMovementKey(int key) {
@@ -641,10 +651,13 @@ void DataGrid::refresh() {
     // A table that stands past its last record shows its last record.
     if (xbase::Table* t = d->model->table(); t && !d->model->found && t->eof()) t->goBottom();
     const int scroll = d->view->verticalScrollBar()->value();
-    if (d->model->rebuild(false)) {
+    // A refresh always re-reads the rows: a table closed and opened again in the same area
+    // may look unchanged from outside.
+    if (d->model->rebuild(true)) {
         d->view->verticalScrollBar()->setValue(scroll);
     } else {
         d->view->viewport()->update();
+        if (d->frozen) d->frozen->viewport()->update();
     }
     d->showSourceRow();
 }

@@ -444,3 +444,21 @@ TEST(DataGrid, FrozenFirstColumnStaysWhenScrollingSideways) {
     EXPECT_EQ(t.table->getTrimmed("NAME"), "c.mp3");
     EXPECT_EQ(g.currentRowIndex(), 2);
 }
+
+TEST(DataGrid, RefreshReadsATableOpenedAgainUnderTheSameAlias) {
+    QTemporaryDir dir;
+    const std::string a = QDir(dir.path()).filePath("a.dbf").toStdString();
+    const std::string b = QDir(dir.path()).filePath("b.dbf").toStdString();
+    qvtest::writeTable(a, qv::libraryFields(), {{{"NAME", "alt.mp3"}}});
+    qvtest::writeTable(b, qv::libraryFields(), {{{"NAME", "neu.mp3"}}});
+    xbase::Engine engine;
+    engine.use(a, "LISTE", 1);
+    DataGrid g(nullptr, "mp3liste");
+    g.addColumn(column("Name", "NAME"));
+    g.bindTable(&engine, "LISTE");
+    ASSERT_EQ(cell(g, 0, 0), "alt.mp3");
+    engine.close(1);
+    engine.use(b, "LISTE", 1);
+    g.refresh();
+    EXPECT_EQ(cell(g, 0, 0), "neu.mp3");
+}
