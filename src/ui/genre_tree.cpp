@@ -1,5 +1,6 @@
 #include "ui/genre_tree.h"
 
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,13 +39,28 @@ constexpr int32_t kNone = -1;  // no last node at that level
 // Last-node texts of the levels genre, artist, title, file name, as ids of each level's pool.
 using State = std::array<int32_t, 4>;
 
+std::string_view trimmedView(std::string_view s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Distinct texts of one level, numbered. The texts are views into the records, which stay put
+// while the builder lives; texts from elsewhere are kept here.
 struct Pool {
-    std::unordered_map<std::string, int32_t> ids;
-    std::vector<std::string> texts;
-    int32_t intern(const std::string& s) {
+    std::unordered_map<std::string_view, int32_t> ids;
+    std::vector<std::string_view> texts;
+    std::deque<std::string> own;
+    int32_t intern(std::string_view s) {
         auto [it, added] = ids.try_emplace(s, int32_t(texts.size()));
         if (added) texts.push_back(s);
         return it->second;
+    }
+    int32_t internCopy(const std::string& s) {
+        auto it = ids.find(s);
+        if (it != ids.end()) return it->second;
+        own.push_back(s);
+        return intern(own.back());
     }
 };
 
@@ -58,13 +74,12 @@ struct Run {
 };
 
 // The records one walk goes through, in `genre` order: one genre (artist walk), one genre
-// and artist (title walk), or one genre, artist and title (file walk).
+// and artist (title walk), or one genre, artist and title (file walk). Its records and runs
+// are ranges of the builder's flat arrays.
 struct Group {
     int level = 1;  // level of the nodes the walk adds
-    std::vector<uint32_t> recs;
-    std::vector<Run> runs;
-    std::vector<int32_t> next;  // per run: the run the walk adds next, -2 not known yet
-    bool ready = false;
+    uint32_t begin = 0, size = 0;
+    uint32_t runBegin = 0, runCount = 0;
 };
 
 struct Counts {
@@ -106,12 +121,14 @@ struct NodeData {
 struct Builder::Impl {
     std::vector<Record> records;
     std::array<Pool, 4> pools;  // node texts and trimmed values, per level
-    Pool rawGenres;
 
     // Per record, per level: trimmed value and node text.
     std::vector<std::array<int32_t, 4>> value, last;
-    std::vector<uint32_t> genreGroup, artistGroup, titleGroup;
+    std::vector<std::array<uint32_t, 3>> groupOf;  // per record: its genre, artist and title group
     std::vector<Group> groups;
+    std::vector<uint32_t> members;  // the records of every group, group after group
+    std::vector<Run> runs;          // the runs of every group, group after group
+    std::vector<int32_t> next;      // per run: the run the walk adds next, -2 not known yet
 
     std::unordered_map<Key, Outcome, KeyHash> memo;
     std::vector<NodeData> nodes;
@@ -126,117 +143,119 @@ struct Builder::Impl {
         const size_t n = records.size();
         value.resize(n);
         last.resize(n);
-        genreGroup.resize(n);
-        artistGroup.resize(n);
-        titleGroup.resize(n);
+        groupOf.resize(n);
+        Pool rawGenres;
         std::unordered_map<int32_t, uint32_t> byGenre;
         std::unordered_map<uint64_t, uint32_t> byArtist, byTitle;
-        auto groupOf = [&](auto& map, auto key, int level) {
+        byArtist.reserve(n);
+        byTitle.reserve(n);
+        auto groupFor = [&](auto& map, auto key, int level) {
             auto [it, added] = map.try_emplace(key, uint32_t(groups.size()));
             if (added) {
                 groups.emplace_back();
                 groups.back().level = level;
             }
+            ++groups[it->second].size;
             return it->second;
         };
         for (size_t i = 0; i < n; ++i) {
             const Record& r = records[i];
-            const std::string g = trimmed(r.genre);
-            value[i][0] = last[i][0] = pools[0].intern(g);
-            value[i][1] = pools[1].intern(trimmed(r.interpret));
+            value[i][0] = last[i][0] = pools[0].intern(trimmedView(r.genre));
+            value[i][1] = pools[1].intern(trimmedView(r.interpret));
             last[i][1] = pools[1].intern(r.interpret);
-            value[i][2] = pools[2].intern(trimmed(r.titel));
+            value[i][2] = pools[2].intern(trimmedView(r.titel));
             last[i][2] = pools[2].intern(r.titel);
-            value[i][3] = last[i][3] = pools[3].intern(trimmed(r.name));
+            value[i][3] = last[i][3] = pools[3].intern(trimmedView(r.name));
 
-            const uint32_t gg = groupOf(byGenre, rawGenres.intern(r.genre), 1);
-            const uint32_t ga = groupOf(byArtist, (uint64_t(gg) << 32) | uint32_t(last[i][1]), 2);
-            const uint32_t gt = groupOf(byTitle, (uint64_t(ga) << 32) | uint32_t(last[i][2]), 3);
-            genreGroup[i] = gg;
-            artistGroup[i] = ga;
-            titleGroup[i] = gt;
-            groups[gg].recs.push_back(uint32_t(i));
-            groups[ga].recs.push_back(uint32_t(i));
-            groups[gt].recs.push_back(uint32_t(i));
+            const uint32_t gg = groupFor(byGenre, rawGenres.intern(r.genre), 1);
+            const uint32_t ga = groupFor(byArtist, (uint64_t(gg) << 32) | uint32_t(last[i][1]), 2);
+            const uint32_t gt = groupFor(byTitle, (uint64_t(ga) << 32) | uint32_t(last[i][2]), 3);
+            groupOf[i] = {gg, ga, gt};
         }
         const std::optional<std::string>* s[4] = {&start.genre, &start.artist, &start.title, &start.file};
         for (int l = 0; l < 4; ++l)
-            if (*s[l]) state[size_t(l)] = pools[size_t(l)].intern(**s[l]);
+            if (*s[l]) state[size_t(l)] = pools[size_t(l)].internCopy(**s[l]);
+
+        // Lay the groups out one after the other, each in `genre` order, and find their runs.
+        uint32_t offset = 0;
+        for (Group& g : groups) {
+            g.begin = offset;
+            offset += g.size;
+            g.size = 0;
+        }
+        members.resize(offset);
+        for (uint32_t i = 0; i < n; ++i)
+            for (uint32_t g : groupOf[i]) members[groups[g].begin + groups[g].size++] = i;
+        runs.reserve(offset);
+        for (Group& g : groups) {
+            g.runBegin = uint32_t(runs.size());
+            const size_t l = size_t(g.level);
+            for (uint32_t i = 0; i < g.size; ++i) {
+                const uint32_t rec = members[g.begin + i];
+                if (runs.size() > g.runBegin && runs.back().last == last[rec][l]) {
+                    ++runs.back().count;
+                    continue;
+                }
+                Run run;
+                run.first = i;
+                run.count = 1;
+                run.value = value[rec][l];
+                run.last = last[rec][l];
+                run.repeats = !present(g.level, run.last, run.value);
+                runs.push_back(run);
+            }
+            g.runCount = uint32_t(runs.size()) - g.runBegin;
+        }
+        next.assign(runs.size(), -2);
     }
 
     // A value counts as present at a level when the level has a last node and the value is
     // empty or the last node's text begins with it.
     bool present(int level, int32_t lastNode, int32_t val) const {
         if (lastNode == kNone) return false;
-        const std::string& v = pools[size_t(level)].texts[size_t(val)];
-        return v.empty() || std::string_view(pools[size_t(level)].texts[size_t(lastNode)]).starts_with(v);
+        const std::string_view v = pools[size_t(level)].texts[size_t(val)];
+        return v.empty() || pools[size_t(level)].texts[size_t(lastNode)].starts_with(v);
     }
 
-    Group& ready(uint32_t g) {
-        Group& grp = groups[g];
-        if (grp.ready) return grp;
-        const int l = grp.level;
-        for (uint32_t i = 0; i < grp.recs.size(); ++i) {
-            const uint32_t rec = grp.recs[i];
-            if (!grp.runs.empty() && grp.runs.back().last == last[rec][size_t(l)]) {
-                ++grp.runs.back().count;
-                continue;
-            }
-            Run run;
-            run.first = i;
-            run.count = 1;
-            run.value = value[rec][size_t(l)];
-            run.last = last[rec][size_t(l)];
-            run.repeats = !present(l, run.last, run.value);
-            grp.runs.push_back(run);
-        }
-        grp.next.assign(grp.runs.size(), -2);
-        grp.ready = true;
-        return grp;
+    const Run& runOf(uint32_t g, uint32_t r) const { return runs[groups[g].runBegin + r]; }
+    uint32_t recordOf(uint32_t g, uint32_t r, uint32_t i = 0) const {
+        return members[groups[g].begin + runOf(g, r).first + i];
     }
 
     // The first run the walk of group g adds a node for, given the level's last node.
-    uint32_t firstAdded(uint32_t g, int32_t lastNode) {
-        const Group& grp = ready(g);
+    uint32_t firstAdded(uint32_t g, int32_t lastNode) const {
+        const Group& grp = groups[g];
         uint32_t r = 0;
-        while (r < grp.runs.size() && present(grp.level, lastNode, grp.runs[r].value)) ++r;
+        while (r < grp.runCount && present(grp.level, lastNode, runs[grp.runBegin + r].value)) ++r;
         return r;
     }
 
     // The run the walk adds a node for after run r.
     uint32_t nextAdded(uint32_t g, uint32_t r) {
-        Group& grp = groups[g];
-        int32_t& cached = grp.next[r];
+        const Group& grp = groups[g];
+        int32_t& cached = next[grp.runBegin + r];
         if (cached == -2) {
-            const int32_t lastNode = grp.runs[r].last;
+            const int32_t lastNode = runs[grp.runBegin + r].last;
             uint32_t s = r + 1;
-            while (s < grp.runs.size() && present(grp.level, lastNode, grp.runs[s].value)) ++s;
+            while (s < grp.runCount && present(grp.level, lastNode, runs[grp.runBegin + s].value)) ++s;
             cached = int32_t(s);
         }
         return uint32_t(cached);
     }
 
     // The group walked below a node of `level` added by record rec.
-    uint32_t childGroup(int level, uint32_t rec) const {
-        switch (level) {
-        case 0: return genreGroup[rec];
-        case 1: return artistGroup[rec];
-        default: return titleGroup[rec];
-        }
-    }
+    uint32_t childGroup(int level, uint32_t rec) const { return groupOf[rec][size_t(level)]; }
 
-    Key keyOf(uint32_t g, uint32_t start, const State& d) {
+    Key keyOf(uint32_t g, uint32_t start, const State& d) const {
         Key key;
         key.group = g;
         key.start = start;
         uint32_t cg = g, ck = start;
         int i = 0;
         for (int m = groups[g].level + 1; m <= 3; ++m, ++i) {
-            const Group& grp = groups[cg];
-            const uint32_t rec = grp.recs[grp.runs[ck].first];
-            const uint32_t c = childGroup(grp.level, rec);
+            const uint32_t c = childGroup(groups[cg].level, recordOf(cg, ck));
             const uint32_t km = firstAdded(c, d[size_t(m)]);
-            if (km == groups[c].runs.size()) {
+            if (km == groups[c].runCount) {
                 for (; m <= 3; ++m, ++i) key.below[size_t(i)] = -2 - d[size_t(m)];
                 break;
             }
@@ -252,12 +271,12 @@ struct Builder::Impl {
     Outcome walk(uint32_t g, const State& d) {
         const int l = groups[g].level;
         const uint32_t start = firstAdded(g, d[size_t(l)]);
-        if (start == groups[g].runs.size()) return Outcome{Counts{}, d};
+        if (start == groups[g].runCount) return Outcome{Counts{}, d};
         const Key key = keyOf(g, start, d);
         auto found = memo.find(key);
         if (found == memo.end()) {
             Outcome o{Counts{}, d};
-            forEachAdded(g, start, o.out, [&](uint32_t) {}, &o.counts);
+            forEachAdded(g, start, o.out, [](uint32_t) {}, &o.counts);
             found = memo.emplace(key, o).first;
         }
         Outcome result = found->second;
@@ -270,12 +289,12 @@ struct Builder::Impl {
     template <typename F>
     void forEachAdded(uint32_t g, uint32_t start, State& d, F&& added, Counts* counted) {
         const int l = groups[g].level;
-        const uint32_t end = uint32_t(groups[g].runs.size());
+        const uint32_t end = groups[g].runCount;
         for (uint32_t r = start; r < end; r = nextAdded(g, r)) {
-            const Run run = groups[g].runs[r];
+            const Run run = runOf(g, r);
             const uint32_t times = run.repeats ? run.count : 1;
             for (uint32_t i = 0; i < times; ++i) {
-                const uint32_t rec = groups[g].recs[run.first + i];
+                const uint32_t rec = recordOf(g, r, i);
                 d[size_t(l)] = run.last;
                 added(rec);
                 if (counted) ++counted->nodes[size_t(l)];
@@ -301,7 +320,7 @@ struct Builder::Impl {
         state[0] = last[rec][0];
         genreNodes.push_back(addNode(Level::Genre, rec, state));
         ++genreCount;
-        const Outcome below = walk(genreGroup[rec], state);
+        const Outcome below = walk(childGroup(0, rec), state);
         for (int m = 1; m <= 3; ++m) {
             state[size_t(m)] = below.out[size_t(m)];
             counts.nodes[size_t(m)] += below.counts.nodes[size_t(m)];
@@ -362,7 +381,7 @@ bool Builder::hasChildren(NodeId node) {
     default: {
         const int l = int(n.level);
         const uint32_t g = d->childGroup(l, n.rec);
-        return d->firstAdded(g, n.state[size_t(l + 1)]) < d->groups[g].runs.size();
+        return d->firstAdded(g, n.state[size_t(l + 1)]) < d->groups[g].runCount;
     }
     }
 }

@@ -220,6 +220,34 @@ TEST_F(TreeWindow, SelectingANodeOpensItWithItsChildren) {
     EXPECT_TRUE(pop->child(1)->isExpanded());
 }
 
+TEST_F(TreeWindow, LinesJoinTheNodesAndTheNodeUnderTheMouseStandsOut) {
+    start({title("Pop", "A", "X", "a1"), title("Rock", "B", "Y", "b1"), title("Soul", "C", "Z", "c1")});
+    openTree();
+    QTreeWidget* tree = w->TreeView1;
+    QApplication::processEvents();
+    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+    const QRect third = tree->visualItemRect(tree->topLevelItem(2));
+    const QRect second = tree->visualItemRect(tree->topLevelItem(1));
+
+    // A line runs down the root's column from the first genre to the last.
+    const QImage plain = tree->viewport()->grab().toImage();
+    const QColor base = tree->palette().color(QPalette::Base);
+    int drawn = 0;
+    for (int y = first.center().y(); y <= third.center().y(); ++y)
+        for (int x = 0; x < tree->indentation(); ++x)
+            if (plain.pixelColor(x, y) != base) {
+                ++drawn;
+                break;
+            }
+    EXPECT_GT(drawn, (third.center().y() - first.center().y()) / 3);
+
+    QTest::mouseMove(tree->viewport(), second.center());
+    QApplication::processEvents();
+    const QImage hot = tree->viewport()->grab().toImage();
+    EXPECT_NE(hot.copy(second), plain.copy(second));
+    EXPECT_EQ(hot.copy(third), plain.copy(third));
+}
+
 TEST_F(TreeWindow, DoubleClickPlaysTheFoundListsCurrentRowAndChangesNothingElse) {
     start({title("Pop", "A", "X", "a1.mp3", "/m/a"), title("Pop", "B", "Y", "b1.mp3", "/m/b")});
     openTree();

@@ -1,0 +1,152 @@
+// Tree overview figures, in the real window (offscreen), measured in one run:
+//  - the build as the user asks for it on a large library: the menu item on a tree not yet
+//    built (library read in `genre` order, the tree worked out, the genre nodes filled into
+//    TreeView1, shown and drawn), and the rebuild key;
+//  - its parts: reading the library, working out the tree, opening the largest genre node and
+//    the artist node that repeats most;
+//  - the size the complete tree has by the tree's rules, which is why nodes below the genres
+//    become items only when they are opened;
+//  - the plain nested walks against the builder on a small library, as a ratio.
+//   tree_bench [records] [small records]   (defaults 100000 and 1500)
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <clocale>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../tests/support/fakes.h"
+#include "../tests/ui/tree_reference.h"
+#include "libgen.h"
+#include "platform/keys.h"
+#include "ui/Playerlos.h"
+#include "ui/genre_tree.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+template <typename F>
+double timed(int rounds, F f) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < rounds; ++i) f();
+    return secondsSince(t0) / rounds;
+}
+
+void rebuildKey(Playerlos& w) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Period, Qt::KeypadModifier, ".");
+    QApplication::sendEvent(w.TreeView1, &key);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int small = argc > 2 ? std::atoi(argv[2]) : 1500;
+
+    QTemporaryDir tmp;
+    qvbench::makeLibrary(tmp.path().toStdString(), records, 11);
+    QDir::setCurrent(tmp.path());
+    qvtest::FakeServices fakes;
+    Playerlos w(fakes.services(tmp.path()));
+    if (w.loadFailed()) {
+        std::fprintf(stderr, "the window's load failed\n");
+        return 1;
+    }
+    w.Timer1->stop();
+    w.resize(1024, 768);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    std::printf("library of %d titles\n", records);
+
+    // The first use of the menu item, cold as the user meets it.
+    auto t0 = Clock::now();
+    w.Baumauswertung_OnClick();
+    QApplication::processEvents();  // the tree is drawn
+    const double first = secondsSince(t0);
+    std::printf("menu item, tree not built yet                 %8.1f ms   (goal: at most 2000 ms)\n", first * 1e3);
+    const double rebuild = timed(3, [&] { rebuildKey(w); });
+    std::printf("rebuild key                                   %8.1f ms\n", rebuild * 1e3);
+
+    // The parts.
+    xbase::Table& liste = *w.tables.area(1);
+    std::vector<genretree::Record> recs;
+    const double read = timed(3, [&] { recs = genretree::readRecords(liste); });
+    std::printf("  reading the library in genre order          %8.1f ms   share of the build %5.2f\n", read * 1e3,
+                read / rebuild);
+    genretree::NodeCounts counts;
+    const double work = timed(3, [&] {
+        genretree::Builder b(recs);
+        b.run();
+        counts = b.counts();
+    });
+    std::printf("  working out the tree                        %8.1f ms   share of the build %5.2f\n", work * 1e3,
+                work / rebuild);
+    std::printf("  the complete tree by its rules: %lld genre, %lld artist, %lld title, %lld file-name and as many folder "
+                "nodes\n",
+                (long long)counts.genres, (long long)counts.artists, (long long)counts.titles, (long long)counts.files);
+
+    // Opening nodes: the genre with the most artist nodes, then its artist node with the most titles.
+    QTreeWidgetItem* largest = nullptr;
+    {
+        genretree::Builder b(recs);
+        b.run();
+        size_t most = 0;
+        for (size_t i = 0; i < b.genreNodes().size(); ++i) {
+            const size_t n = b.children(b.genreNodes()[i]).size();
+            if (n > most) {
+                most = n;
+                largest = w.TreeView1->topLevelItem(int(i));
+            }
+        }
+    }
+    if (largest) {
+        t0 = Clock::now();
+        largest->setExpanded(true);
+        QApplication::processEvents();
+        const double openGenre = secondsSince(t0);
+        std::printf("opening genre node \"%s\" (%d artist nodes)      %8.1f ms\n", largest->text(0).toUtf8().constData(),
+                    largest->childCount(), openGenre * 1e3);
+        QTreeWidgetItem* abba = nullptr;
+        for (int i = 0; i < largest->childCount() && !abba; ++i)
+            if (largest->child(i)->text(0).trimmed() == "ABBA") abba = largest->child(i);
+        if (abba) {
+            t0 = Clock::now();
+            abba->setExpanded(true);
+            QApplication::processEvents();
+            std::printf("opening an artist node \"ABBA\" (%d title nodes)  %8.1f ms\n", abba->childCount(),
+                        secondsSince(t0) * 1e3);
+        }
+    }
+
+    // The plain walks against the builder, on a small library.
+    {
+        QTemporaryDir smallDir;
+        qvbench::makeLibrary(smallDir.path().toStdString(), small, 11);
+        xbase::Engine e;
+        xbase::Table& t = e.use(QDir(smallDir.path()).filePath("liste.DBF").toStdString(), "LISTE", 1);
+        t.attachIndex(QDir(smallDir.path()).filePath("genre.ntx").toStdString());
+        t.setOrder(1);
+        size_t plainNodes = 0;
+        const double plain = timed(1, [&] { plainNodes = treeref::build(t).nodes.size(); });
+        const double fast = timed(20, [&] {
+            genretree::Builder b(genretree::readRecords(t));
+            b.run();
+        });
+        std::printf("library of %d titles (%zu nodes): plain nested walks %8.1f ms, builder %6.2f ms, ratio %7.0f\n", small,
+                    plainNodes, plain * 1e3, fast * 1e3, plain / fast);
+        std::printf("  (the build waited up to one second for a key after every record: %d s more)\n", small);
+    }
+    return 0;
+}
