@@ -19,6 +19,7 @@ constexpr int kOrderGenre = 6;
 constexpr int kNodeRole = Qt::UserRole + 1;    // the builder's id of the node an item shows
 constexpr int kFilledRole = Qt::UserRole + 2;  // the item's children have been added
 constexpr int kKeyPollMs = 25;
+constexpr int64_t kOpenAllLimit = 200000;  // nodes that '*' may turn into items at once
 const char* const kNodesName = "genreTreeNodes";
 
 // The nodes of the tree shown. Only the genre nodes become items at once; a node's children
@@ -93,7 +94,37 @@ public:
     }
 };
 
-void dressTree(QTreeWidget* tree) {
+TreeNodes* treeNodes(QTreeWidget* tree) {
+    return static_cast<TreeNodes*>(tree->findChild<QObject*>(kNodesName, Qt::FindDirectChildrenOnly));
+}
+
+// '*' opens every node below the current one. Below a genre the rules can put millions of
+// nodes, and items for all of them would exhaust the memory: there '*' opens the node itself.
+class OpenAllGuard : public QObject {
+public:
+    explicit OpenAllGuard(Playerlos& w) : QObject(w.TreeView1), w_(w) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        QTreeWidgetItem* item = w_.TreeView1->currentItem();
+        TreeNodes* nodes = treeNodes(w_.TreeView1);
+        if (key->key() != Qt::Key_Asterisk || !item || !nodes) return false;
+        const QVariant id = item->data(0, kNodeRole);
+        if (!id.isValid() || nodes->builder().descendants(genretree::Builder::NodeId(id.toUInt())) <= kOpenAllLimit)
+            return false;
+        item->setExpanded(true);
+        w_.TreeView1_OnGetDlgCode(qv::virtualKeyCode(key));  // the key goes no further, but is still a key
+        return true;
+    }
+
+private:
+    Playerlos& w_;
+};
+
+void dressTree(Playerlos& w) {
+    QTreeWidget* tree = w.TreeView1;
     if (tree->property("treeLook").toBool()) return;
     tree->setProperty("treeLook", true);
     auto* look = new TreeLook;
@@ -101,10 +132,7 @@ void dressTree(QTreeWidget* tree) {
     tree->setStyleSheet(QString());  // the look draws the branches itself
     tree->setStyle(look);
     tree->viewport()->setAttribute(Qt::WA_Hover, true);
-}
-
-TreeNodes* treeNodes(QTreeWidget* tree) {
-    return static_cast<TreeNodes*>(tree->findChild<QObject*>(kNodesName, Qt::FindDirectChildrenOnly));
+    tree->installEventFilter(new OpenAllGuard(w));
 }
 
 // While the tree is built nothing else runs: the keys pressed meanwhile belong to the build
@@ -207,7 +235,7 @@ void buildTree(Playerlos& w) {
 }  // namespace
 
 void Playerlos::Baumauswertung_OnClick() {
-    dressTree(TreeView1);
+    dressTree(*this);
     if (!state.baumGenreKnoten) buildTree(*this);
     TreeView1->show();
     TreeView1->raise();

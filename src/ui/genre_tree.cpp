@@ -386,6 +386,21 @@ bool Builder::hasChildren(NodeId node) {
     }
 }
 
+int64_t Builder::descendants(NodeId node) {
+    const NodeData n = d->nodes.at(node);
+    switch (n.level) {
+    case Level::Folder: return 0;
+    case Level::File: return 1;
+    default: {
+        const int l = int(n.level);
+        const Outcome below = d->walk(d->childGroup(l, n.rec), n.state);
+        int64_t sum = below.counts.nodes[3];  // the folder nodes
+        for (int m = l + 1; m <= 3; ++m) sum += below.counts.nodes[size_t(m)];
+        return sum;
+    }
+    }
+}
+
 Level Builder::level(NodeId node) const { return d->nodes.at(node).level; }
 
 std::string Builder::text(NodeId node) const {

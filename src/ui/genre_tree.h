@@ -88,6 +88,8 @@ public:
     // The children of a node in the order they were added. Each call hands out new ids.
     std::vector<NodeId> children(NodeId node);
     bool hasChildren(NodeId node);
+    // How many nodes lie below a node, at every depth (worked out, not spelled out).
+    int64_t descendants(NodeId node);
     Level level(NodeId node) const;
     std::string text(NodeId node) const;  // the node's text in table bytes
     const Record& record(NodeId node) const;  // the record that added the node

@@ -205,6 +205,17 @@ TEST(TreeBuilder, EqualsThePlainWalksOnRandomLibraries) {
         EXPECT_EQ(counts.titles, byDepth.titles);
         EXPECT_EQ(counts.files, byDepth.files);
 
+        // The nodes below each genre node, worked out, match those spelled out.
+        std::vector<int64_t> below;
+        for (const auto& n : want.nodes) {
+            if (n.depth == 0)
+                below.push_back(0);
+            else
+                ++below.back();
+        }
+        ASSERT_EQ(b.genreNodes().size(), below.size());
+        for (size_t i = 0; i < below.size(); ++i) EXPECT_EQ(b.descendants(b.genreNodes()[i]), below[i]);
+
         // Asking twice for the same children gives the same nodes.
         if (!b.genreNodes().empty()) {
             const auto g = b.genreNodes().front();
@@ -244,6 +255,8 @@ TEST(TreeBuilder, CountsATreeFarLargerThanItsLibraryWithoutSpellingItOut) {
     EXPECT_EQ(b.lastNodes().title, pad("T" + std::to_string(2 * k - 1), 30));
     EXPECT_EQ(b.lastNodes().file, "f" + std::to_string(2 * k - 1));
 
+    EXPECT_EQ(b.descendants(b.genreNodes().front()), c.artists + c.titles + 2 * c.files);
+
     // Any node's children can still be had: the third artist node is A again with all of A's titles.
     const auto artists = b.children(b.genreNodes().front());
     ASSERT_EQ(artists.size(), size_t(2 * k));
@@ -253,6 +266,8 @@ TEST(TreeBuilder, CountsATreeFarLargerThanItsLibraryWithoutSpellingItOut) {
     const auto files = b.children(titlesOfA[1]);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(b.text(files[0]), "f2");
+    EXPECT_EQ(b.descendants(artists[2]), 3 * k);
+    EXPECT_EQ(b.descendants(files[0]), 1);
     EXPECT_EQ(b.record(files[0]).recno, 3u);
 }
 

@@ -248,6 +248,31 @@ TEST_F(TreeWindow, LinesJoinTheNodesAndTheNodeUnderTheMouseStandsOut) {
     EXPECT_EQ(hot.copy(third), plain.copy(third));
 }
 
+TEST_F(TreeWindow, StarOpensAllNodesBelowUnlessThereAreFarTooMany) {
+    // Soul: small. Pop: two artists taking turns over 600 titles, so that every artist node
+    // repeats its artist's 300 titles: 360,000 title nodes and twice as many below them.
+    std::vector<Record> lib{title("Soul", "C", "Z", "c1")};
+    for (int i = 0; i < 600; ++i) lib.push_back(title("Pop", i % 2 ? "B" : "A", "T" + std::to_string(i), "f" + std::to_string(i)));
+    start(lib);
+    openTree();
+    QTreeWidget* tree = w->TreeView1;
+    QTreeWidgetItem* soul = tree->topLevelItem(1);
+    tree->setCurrentItem(soul);
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    ASSERT_EQ(soul->childCount(), 1);
+    ASSERT_EQ(soul->child(0)->childCount(), 1);
+    ASSERT_EQ(soul->child(0)->child(0)->childCount(), 1);
+    EXPECT_EQ(soul->child(0)->child(0)->child(0)->childCount(), 1);  // down to the folder
+
+    QTreeWidgetItem* pop = tree->topLevelItem(0);
+    tree->setCurrentItem(pop);
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    EXPECT_TRUE(pop->isExpanded());
+    ASSERT_EQ(pop->childCount(), 600);
+    EXPECT_EQ(pop->child(0)->childCount(), 0);
+    EXPECT_FALSE(pop->child(0)->isExpanded());
+}
+
 TEST_F(TreeWindow, DoubleClickPlaysTheFoundListsCurrentRowAndChangesNothingElse) {
     start({title("Pop", "A", "X", "a1.mp3", "/m/a"), title("Pop", "B", "Y", "b1.mp3", "/m/b")});
     openTree();
