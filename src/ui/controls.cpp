@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -308,13 +309,7 @@ public:
                 n = col.queryImageIndex(TableRow(t, recnos_[size_t(index.row())]));
             }
             if (n >= 1 && n < images->size()) return (*images)[n];
-            // No image: the same room, so that the names stand in one line.
-            static const QPixmap blank = [] {
-                QPixmap p(16, 16);
-                p.fill(Qt::transparent);
-                return p;
-            }();
-            return blank;
+            return QVariant();
         }
         default:
             return QVariant();
@@ -362,6 +357,27 @@ bool isMovementKey(int key) {
 }
 
 }  // namespace
+
+// Cells of a column with images keep the image's room also in rows without one, so that
+// the texts stand in one line.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(const GridModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int c = index.column();
+        if (c >= 0 && c < int(model_->columns.size()) && model_->columns[size_t(c)].queryImageIndex &&
+            !(option->features & QStyleOptionViewItem::HasDecoration)) {
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->decorationSize = QSize(16, 16);
+        }
+    }
+
+private:
+    const GridModel* model_;
+};
 
 // The grid's view: it hands every key to the grid's events before its own processing and
 // claims every key, so Enter and Esc never reach the window.
@@ -500,6 +516,7 @@ DataGrid::DataGrid(QWidget* parent, const QString& objectName) : QFrame(parent),
             this, [this] { d->refreshQueued = false; refresh(); }, Qt::QueuedConnection);
     };
     d->view->setModel(d->model);
+    d->view->setItemDelegate(new GridDelegate(d->model, d->view));
     d->view->setSelectionBehavior(QAbstractItemView::SelectRows);
     d->view->setSelectionMode(QAbstractItemView::SingleSelection);
     d->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -565,6 +582,7 @@ void DataGrid::setFrozenFirstColumn(bool on) {
     d->frozen = f;
     f->setObjectName(objectName() + "_frozen");
     f->setModel(d->model);
+    f->setItemDelegate(new GridDelegate(d->model, f));
     f->setSelectionModel(d->view->selectionModel());
     f->setSelectionBehavior(QAbstractItemView::SelectRows);
     f->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -260,13 +260,11 @@ TEST(DataGrid, ImagesHeaderClicksAndTheFixedColumn) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
 
     QAbstractItemModel* m = g.view()->model();
-    // b.mp3 is played: image 16; a.mp3 is not: an empty place of the same size.
+    // b.mp3 is played: image 16; a.mp3 is not: no image.
     EXPECT_EQ(m->data(m->index(1, 0), Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage(),
               images[16].pixmap(16, 16).toImage());
-    const QImage none = m->data(m->index(0, 0), Qt::DecorationRole).value<QPixmap>().toImage();
-    EXPECT_EQ(none.size(), QSize(16, 16));
-    EXPECT_EQ(qAlpha(none.pixel(8, 8)), 0);
-    EXPECT_TRUE(m->data(m->index(0, 2), Qt::DecorationRole).isNull());  // a column without images
+    EXPECT_FALSE(m->data(m->index(0, 0), Qt::DecorationRole).isValid());
+    EXPECT_FALSE(m->data(m->index(1, 2), Qt::DecorationRole).isValid());  // a column without images
 
     QHeaderView* h = g.view()->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 10, 5));
