@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <functional>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "platform/keys.h"
 #include "support/window_fixture.h"
@@ -182,6 +184,25 @@ TEST_F(TreeWindow, EscPressedDuringTheBuildEndsItAfterTheRecordInHand) {
     w->TreeView1->hide();
     openTree();
     EXPECT_EQ(topLevel(w->TreeView1), (std::vector<std::string>{"Jazz"}));
+}
+
+TEST_F(TreeWindow, NothingElseRunsWhileTheTreeIsBuilt) {
+    start({title("Rock", "C", "Z", "c1"), title("Jazz", "A", "X", "a1")});
+    // A tick now would start the library's next title.
+    w->state.abspielquelle = 1;
+    w->state.abspielposition = 2;  // Jazz: Rock follows in `genre` order
+    w->Timer1->setPeriod(20);
+    w->Timer1->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // A key other than Esc is taken by the build and ends nothing.
+    QCoreApplication::postEvent(w->TreeView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r"));
+    openTree();
+    EXPECT_TRUE(fx.fakes.player->played.isEmpty());
+    EXPECT_EQ(topLevel(w->TreeView1), (std::vector<std::string>{"Jazz", "Rock"}));
+    EXPECT_EQ(w->TreeView1->currentItem(), w->TreeView1->topLevelItem(0));  // the 'r' did not move it
+
+    QTest::qWait(200);  // afterwards the timer goes on
+    EXPECT_FALSE(fx.fakes.player->played.isEmpty());
 }
 
 TEST_F(TreeWindow, AnEmptyLibraryGivesAnEmptyTreeAndTheNextClickTriesAgain) {
