@@ -86,11 +86,15 @@ int main(int argc, char** argv) {
     std::printf("  reading the library in genre order          %8.1f ms   share of the build %5.2f\n", read * 1e3,
                 read / rebuild);
     genretree::NodeCounts counts;
-    const double work = timed(3, [&] {
-        genretree::Builder b(recs);
+    double work = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<genretree::Record> copy = recs;  // the builder takes its records over
+        const auto start = Clock::now();
+        genretree::Builder b(std::move(copy));
         b.run();
         counts = b.counts();
-    });
+        work += secondsSince(start) / 3;
+    }
     std::printf("  working out the tree                        %8.1f ms   share of the build %5.2f\n", work * 1e3,
                 work / rebuild);
     std::printf("  the complete tree by its rules: %lld genre, %lld artist, %lld title, %lld file-name and as many folder "
