@@ -149,13 +149,16 @@ void Playerlos::Playerlos_OnLoad() {
 
         // The library and the playlist are created where they are opened, in the program's
         // folder, and the load goes on with the new tables.
+        bool listeCreated = false, playlisteCreated = false;
         if (!existsAnyCase(program, "Liste.DBF")) {
             step = {QDir(program).filePath("liste.DBF"), "anlegen"};
             xbase::Engine::create(local(step.file), qv::libraryFields());
+            listeCreated = true;
         }
         if (!existsAnyCase(program, "playListe.DBF")) {
             step = {QDir(program).filePath("playliste.DBF"), "anlegen"};
             xbase::Engine::create(local(step.file), qv::playlistFields());
+            playlisteCreated = true;
         }
 
         // Library in work area 1 with its seven orders, `name` controlling.
@@ -163,11 +166,14 @@ void Playerlos::Playerlos_OnLoad() {
         mp3daten_OnInit();
         step = {existingName(program, "liste.DBF"), "öffnen"};
         xbase::Table& liste = tables.use(local(step.file), "LISTE");
-        if (!existsAnyCase(start, "name.NTX")) {
-            for (const qv::IndexDef& index : qv::libraryIndexes()) {
-                step = {QDir(start).filePath(QString(index.file) + ".ntx"), "anlegen"};
-                liste.createIndex(local(step.file), index.expression);
-            }
+        // Without `name` all seven are built; a new table gets new orders too, since index
+        // files left from an earlier table would point at records it does not have. Any other
+        // missing one is built alone.
+        const bool allOrders = listeCreated || !existsAnyCase(start, "name.NTX");
+        for (const qv::IndexDef& index : qv::libraryIndexes()) {
+            if (!allOrders && existsAnyCase(start, QString(index.file) + ".NTX")) continue;
+            step = {QDir(start).filePath(QString(index.file) + ".ntx"), "anlegen"};
+            liste.createIndex(local(step.file), index.expression);
         }
         liste.detachIndexes();
         for (const qv::IndexDef& index : qv::libraryIndexes()) {
@@ -185,7 +191,7 @@ void Playerlos::Playerlos_OnLoad() {
         step = {existingName(program, "playliste.DBF"), "öffnen"};
         xbase::Table& playliste = tables.use(local(step.file), "playliste");
         const qv::IndexDef& nr = qv::playlistIndex();
-        if (!existsAnyCase(start, "playnr.NTX")) {
+        if (playlisteCreated || !existsAnyCase(start, "playnr.NTX")) {
             step = {QDir(start).filePath(QString(nr.file) + ".ntx"), "anlegen"};
             playliste.createIndex(local(step.file), nr.expression);
         }

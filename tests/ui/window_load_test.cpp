@@ -1,7 +1,9 @@
 // The start-up load: tables and index files created or opened, settings taken, captions,
 // and a clean end when a table cannot be used.
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -180,6 +182,46 @@ TEST(WindowLoad, MissingNameIndexRebuildsAllSevenLibraryIndexes) {
     liste->setOrder(3);
     liste->goTop();
     EXPECT_EQ(liste->getTrimmed("TITEL"), "Titel a.mp3");
+}
+
+TEST(WindowLoad, AMissingOrderIsBuiltAndTheOthersStay) {
+    WindowFixture fx;
+    fx.library({title("b.mp3"), title("a.mp3")});
+    fx.start(false);
+    fx.window.reset();
+    ASSERT_TRUE(QFile::remove(QDir(fx.folder()).filePath("genre.ntx")));
+    ASSERT_TRUE(QFile::remove(QDir(fx.folder()).filePath("playnr.ntx")));
+    const QDateTime nameBuilt = QFileInfo(QDir(fx.folder()).filePath("name.ntx")).lastModified();
+
+    Playerlos* w = fx.start(false);
+    ASSERT_FALSE(w->loadFailed()) << fx.fakes.dialogs->asked.join("|").toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(fx.folder()).filePath("genre.ntx")));
+    EXPECT_TRUE(QFile::exists(QDir(fx.folder()).filePath("playnr.ntx")));
+    EXPECT_EQ(w->tables.area("LISTE")->orderCount(), 7);
+    EXPECT_EQ(QFileInfo(QDir(fx.folder()).filePath("name.ntx")).lastModified(), nameBuilt);
+}
+
+TEST(WindowLoad, ANewLibraryGetsNewOrdersInsteadOfOldOnes) {
+    // Index files of an earlier library, whose table was then deleted.
+    WindowFixture fx;
+    fx.library({title("b.mp3"), title("a.mp3"), title("c.mp3")});
+    fx.start(false);
+    fx.window.reset();
+    ASSERT_TRUE(QFile::remove(QDir(fx.folder()).filePath("liste.DBF")));
+
+    Playerlos* w = fx.start(false);
+    ASSERT_FALSE(w->loadFailed());
+    xbase::Table* liste = w->tables.area("LISTE");
+    EXPECT_EQ(liste->recCount(), 0u);
+    EXPECT_TRUE(liste->eof());
+    EXPECT_EQ(w->mp3liste->rowCount(), 0);
+    for (const char* name : {"z.mp3", "y.mp3", "x.mp3", "w.mp3"}) {
+        liste->append();
+        liste->putString("NAME", name);
+    }
+    EXPECT_EQ(liste->visibleRecnos(), (std::vector<uint32_t>{4, 3, 2, 1}));
+    liste->goTop();
+    EXPECT_EQ(liste->getTrimmed("NAME"), "w.mp3");
 }
 
 TEST(WindowLoad, PlaceOfTheFilesWhenStartedFromAnotherFolder) {
