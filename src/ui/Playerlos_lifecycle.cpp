@@ -293,7 +293,10 @@ void Playerlos::done(int r) {
 
 void Playerlos::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && !loadFailed_ && !destroyed_) Playerlos_OnActivate();
+    if (e->type() != QEvent::ActivationChange || loadFailed_ || destroyed_) return;
+    Playerlos_OnActivate();
+    // Activated without a control to give the focus back to: the window itself has it.
+    if (isActiveWindow() && !focusWidget()) Playerlos_OnSetFocus();
 }
 
 void Playerlos::focusInEvent(QFocusEvent* e) {

@@ -225,3 +225,18 @@ TEST(WindowActivation, AStoppedTimerStaysStopped) {
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_EQ(w->Timer1->period(), 80);
 }
+
+TEST(WindowActivation, WithoutAFocusedControlTheGridOfThePlaySourceGetsTheFocus) {
+    WindowFixture fx;
+    Playerlos* w = fx.start();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isActiveWindow(); }));
+    if (QWidget* f = w->focusWidget()) f->clearFocus();
+    ASSERT_EQ(w->focusWidget(), nullptr);
+    w->state.abspielquelle = 2;
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), viewOf(w->eigeneliste));
+}
