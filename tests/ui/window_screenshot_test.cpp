@@ -28,7 +28,10 @@ TEST(WindowScreenshot, ProgramStartsInAnEmptyFolderAndShowsItsWindow) {
     const QString script =
         "./qvplayer >run.log 2>&1 & P=$!; "
         "i=0; while [ ! -f playnr.ntx ] && [ $i -lt 150 ]; do sleep 0.2; i=$((i+1)); done; "
-        "sleep 3; import -window root shot.png; kill $P; wait $P 2>/dev/null; exit 0";
+        "sleep 3; import -window root shot.png; kill $P; wait $P 2>/dev/null; "
+        // A second start opens the tables it finds.
+        "./qvplayer >run2.log 2>&1 & P=$!; sleep 4; import -window root shot2.png; kill $P; "
+        "wait $P 2>/dev/null; exit 0";
     QProcess run;
     run.setWorkingDirectory(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -48,11 +51,30 @@ TEST(WindowScreenshot, ProgramStartsInAnEmptyFolderAndShowsItsWindow) {
     QFile::remove(kept);
     QFile::copy(shot, kept);
 
-    // Not a blank screen: the window's controls, icons and pictures bring many colours.
-    QImage image(shot);
-    ASSERT_FALSE(image.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 200) << "see " << kept.toStdString();
+    // Not a blank screen: the window's controls, icons and pictures bring many colours, and
+    // the window covers most of the screen (a start that failed would show a small message
+    // box on the black screen instead).
+    struct Look {
+        int colours = 0;
+        double covered = 0;
+    };
+    auto look = [](const QString& file) {
+        const QImage image(file);
+        QSet<QRgb> seen;
+        long drawn = 0, all = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) {
+                const QRgb px = image.pixel(x, y);
+                seen.insert(px);
+                ++all;
+                if (qRed(px) + qGreen(px) + qBlue(px) > 0) ++drawn;
+            }
+        return Look{int(seen.size()), all ? double(drawn) / double(all) : 0.0};
+    };
+    const Look first = look(shot);
+    EXPECT_GT(first.colours, 200) << "see " << kept.toStdString();
+    EXPECT_GT(first.covered, 0.4) << "see " << kept.toStdString();
+    const Look second = look(dir.filePath("shot2.png"));
+    EXPECT_GT(second.colours, 200) << "second start";
+    EXPECT_GT(second.covered, 0.4) << "second start";
 }
