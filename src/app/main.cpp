@@ -1,6 +1,7 @@
 // Program entry: the application object with its run-time settings, then the main window,
 // whose modal dialog runs until the user closes it.
 #include <QApplication>
+#include <QEventLoop>
 #include <QIcon>
 #include <clocale>
 #include <memory>
@@ -43,6 +44,13 @@ int main(int argc, char** argv) {
     qv::Services services = qv::productionServices();
     if (services.programFolder.isEmpty()) services.programFolder = QCoreApplication::applicationDirPath();
     Playerlos window(services);
-    if (!window.loadFailed()) window.exec();
+    if (!window.loadFailed()) {
+        // The dialog's own loop runs until it ends. QDialog::exec would make it application
+        // modal and so block the settings and internet windows, which have no owner.
+        QEventLoop loop;
+        QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+        window.show();
+        loop.exec();
+    }
     return application.Run(window);
 }

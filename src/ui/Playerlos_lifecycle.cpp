@@ -57,7 +57,9 @@ Playerlos::Playerlos(qv::Services s, QWidget* parent) : QDialog(parent), service
     setObjectName("Playerlos");
     setWindowTitle("6.0");
     setWindowIcon(QIcon(":/_1DRUMSETICO"));
-    setModal(true);
+    // The window runs its own message loop until it ends (see main), but blocks no other
+    // window: the settings and internet windows opened from it stay usable beside it.
+    setWindowModality(Qt::NonModal);
     setGeometry(0, 2, 1024, 768);
 
     OnInitDialog();

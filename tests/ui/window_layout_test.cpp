@@ -44,7 +44,8 @@ TEST(WindowLayout, EveryControlByNameAndKind) {
     }
     EXPECT_EQ(w->objectName(), "Playerlos");
     EXPECT_EQ(w->windowTitle(), "6.0");
-    EXPECT_TRUE(w->isModal());
+    // Its own loop, but no window is blocked by it.
+    EXPECT_EQ(w->windowModality(), Qt::NonModal);
     EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
     EXPECT_FALSE(w->windowIcon().isNull());
 }
