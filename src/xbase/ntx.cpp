@@ -136,11 +136,14 @@ std::string ntxImage(const NtxParams& pIn, KeyList keys) {
         }
         // Full pages with one key promoted after each; the last page, when short, shares
         // with its left neighbour so that no page but the root holds fewer than half.
+        // The first page keeps one slot free: a new record's blank key goes there and leaves
+        // again at once, which in full pages would split and join a page on every level.
         std::vector<size_t> sizes;
         size_t i = 0;
         while (m - i > size_t(maxItems)) {
-            sizes.push_back(size_t(maxItems));
-            i += size_t(maxItems) + 1;
+            size_t take = sizes.empty() ? size_t(maxItems - 1) : size_t(maxItems);
+            sizes.push_back(take);
+            i += take + 1;
         }
         sizes.push_back(m - i);
         if (sizes.size() > 1 && sizes.back() < size_t(half)) {
@@ -190,17 +193,22 @@ std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& param
     return std::unique_ptr<Ntx>(new Ntx(std::move(file)));
 }
 
-Ntx::Ntx(const std::string& path) : file_(std::make_unique<File>(path, File::Mode::OpenExisting)) { load(); }
+Ntx::Ntx(const std::string& path)
+    : file_(std::make_unique<File>(path, File::Mode::OpenExisting)), work_(std::make_unique<Node>()) {
+    load();
+}
 
-Ntx::Ntx(std::unique_ptr<File> file) : file_(std::move(file)) { load(); }
+Ntx::Ntx(std::unique_ptr<File> file) : file_(std::move(file)), work_(std::make_unique<Node>()) { load(); }
+
+Ntx::~Ntx() = default;
 
 void Ntx::damaged(const std::string& why) const {
     throw Error(path(), "Die Indexdatei \"" + path() + "\" ist beschädigt (" + why + ").");
 }
 
 void Ntx::load() {
-    const uint8_t* h = file_->data();
     if (file_->size() < 2 * kPage) damaged("zu kurz");
+    const uint8_t* h = file_->data();
     uint16_t type = rd16(h);
     bool known = type == 0x0003 || ((type & 0x0006) == 0x0006 && (type & ~0x87FF) == 0);
     if (!known || (type & 0x8000)) damaged("unbekannte Kennung");
@@ -409,8 +417,14 @@ bool Ntx::findByWalk(Cursor& c, uint32_t rec) const {
 // ---- changes ----
 
 Ntx::Node Ntx::decode(uint32_t off) const {
-    PageView v = view(off);
     Node n;
+    decodeInto(n, off);
+    return n;
+}
+
+// Decodes into n, reusing its buffers.
+void Ntx::decodeInto(Node& n, uint32_t off) const {
+    PageView v = view(off);
     n.off = off;
     n.kl = params_.keyLength;
     n.child.resize(size_t(v.n) + 1);
@@ -422,14 +436,15 @@ Ntx::Node Ntx::decode(uint32_t off) const {
         std::memcpy(n.keys.data() + size_t(i) * size_t(n.kl), keyOf(v, i), size_t(n.kl));
     }
     n.child[size_t(v.n)] = childOf(v, v.n);
-    return n;
 }
 
-void Ntx::writeNode(const Node& n) {
+void Ntx::writeNode(const Node& n) { writePage(n.off, n.n(), n.child.data(), n.recno.data(), n.keys.data()); }
+
+void Ntx::writePage(uint32_t off, int n, const uint32_t* children, const uint32_t* recnos, const uint8_t* keys) {
     uint8_t page[kPage];
-    encodePage(page, params_.maxItems, params_.keyLength, n.n(), n.child.data(), n.recno.data(), n.keys.data(),
-               toPtr, (params_.type & 0x0200) != 0);
-    file_->write(n.off, page, kPage);
+    encodePage(page, params_.maxItems, params_.keyLength, n, children, recnos, keys, toPtr,
+               (params_.type & 0x0200) != 0);
+    file_->write(off, page, kPage);
 }
 
 void Ntx::writeHeaderWords() {
@@ -452,13 +467,14 @@ void Ntx::touch() {
     writeHeaderWords();
 }
 
-// Free pages form a list through the child field of their first slot.
-uint32_t Ntx::allocPage() {
+// Free pages form a list through the child field of their first slot. A new page is taken
+// from there, or written at the end of the file, holding the entries given.
+uint32_t Ntx::allocPage(int n, const uint32_t* children, const uint32_t* recnos, const uint8_t* keys) {
     if (nextFree_ != 0) {
         uint32_t off = nextFree_;
         // A free page holds no keys; anything else means the list is broken.
-        bool valid = off >= kPage && off % kPage == 0 && uint64_t(off) + kPage <= file_->size() && off != root_ &&
-                     rd16(file_->data() + off) == 0;
+        bool valid = off >= kPage && off % kPage == 0 && uint64_t(off) + kPage <= file_->size() && off != root_;
+        if (valid) valid = rd16(file_->data() + off) == 0;
         if (valid) {
             const uint8_t* p = file_->data() + off;
             uint16_t s = rd16(p + 2);
@@ -466,6 +482,7 @@ uint32_t Ntx::allocPage() {
             if (nxt != 0 && (nxt < kPage || nxt % kPage != 0 || uint64_t(nxt) + kPage > file_->size())) nxt = 0;
             nextFree_ = nxt;
             writeHeaderWords();
+            writePage(off, n, children, recnos, keys);
             return off;
         }
         nextFree_ = 0;  // a broken list is dropped; its pages just stay unused
@@ -473,8 +490,7 @@ uint32_t Ntx::allocPage() {
     }
     uint64_t end = (file_->size() + kPage - 1) / kPage * kPage;
     if (end + kPage > UINT32_MAX) damaged("Datei zu groß");
-    uint8_t page[kPage] = {};
-    file_->write(end, page, kPage);
+    writePage(uint32_t(end), n, children, recnos, keys);
     return uint32_t(end);
 }
 
@@ -516,44 +532,31 @@ void Ntx::insert(const uint8_t* key, uint32_t rec) {
     }
     if (insertInLeaf(c.page[c.depth - 1], c.idx[c.depth - 1], key, rec)) return;
     const int maxItems = params_.maxItems;
-    std::vector<uint8_t> upKey(key, key + kl);
+    // The key moving up; its own buffer, since the page it came from is decoded over.
+    uint8_t upKey[256];
+    std::memcpy(upKey, key, kl);
     uint32_t upRec = rec;
     uint32_t upChild = 0;
+    Node& node = *work_;
     for (int level = c.depth - 1; level >= 0; --level) {
-        Node node = decode(c.page[level]);
-        node.insertEntry(c.idx[level], upChild, upRec, upKey.data());
+        decodeInto(node, c.page[level]);
+        node.insertEntry(c.idx[level], upChild, upRec, upKey);
         if (node.n() <= maxItems) {
             writeNode(node);
             return;
         }
         // Split: the lower half goes to a new page, the next key moves up, the rest stays.
-        int h = (maxItems + 1) / 2;
-        Node left;
-        left.kl = node.kl;
-        left.off = allocPage();
-        left.child.assign(node.child.begin(), node.child.begin() + h + 1);
-        left.recno.assign(node.recno.begin(), node.recno.begin() + h);
-        left.keys.assign(node.keys.begin(), node.keys.begin() + ptrdiff_t(h) * node.kl);
-        upKey.assign(node.key(h), node.key(h) + kl);
+        const int h = (maxItems + 1) / 2;
+        const int total = node.n();
+        uint32_t leftOff = allocPage(h, node.child.data(), node.recno.data(), node.keys.data());
+        writePage(node.off, total - h - 1, node.child.data() + h + 1, node.recno.data() + h + 1, node.key(h + 1));
+        std::memcpy(upKey, node.key(h), kl);
         upRec = node.recno[size_t(h)];
-        upChild = left.off;
-        Node right;
-        right.kl = node.kl;
-        right.off = node.off;
-        right.child.assign(node.child.begin() + h + 1, node.child.end());
-        right.recno.assign(node.recno.begin() + h + 1, node.recno.end());
-        right.keys.assign(node.keys.begin() + ptrdiff_t(h + 1) * node.kl, node.keys.end());
-        writeNode(left);
-        writeNode(right);
+        upChild = leftOff;
         if (level == 0) {
-            Node top;
-            top.kl = node.kl;
-            top.off = allocPage();
-            top.child = {left.off, right.off};
-            top.recno = {upRec};
-            top.keys = upKey;
-            writeNode(top);
-            root_ = top.off;
+            uint32_t children[2] = {leftOff, node.off};
+            uint32_t rootOff = allocPage(1, children, &upRec, upKey);
+            root_ = rootOff;
             writeHeaderWords();
         }
     }
@@ -563,11 +566,21 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
     Cursor c;
     if (!find(c, key, rec)) return false;
     touch();
-    const int half = params_.halfPage;
+    // A page is joined with or refilled from a neighbour only when it falls below a quarter
+    // page: at half a page, keys added and taken away at one place (a new record's blank key)
+    // would split and join the same pages over and over.
+    const int half = std::max(1, params_.halfPage / 2);
     const int maxItems = params_.maxItems;
     int level = c.depth - 1;
-    Node node = decode(c.page[level]);
     int i = c.idx[level];
+    {
+        PageView v = view(c.page[level]);
+        if (isLeaf(v) && (level == 0 || v.n - 1 >= half)) {
+            removeInLeaf(c.page[level], i);
+            return true;
+        }
+    }
+    Node node = decode(c.page[level]);
     if (node.child[0] != 0) {
         // In a branch: the in-order predecessor (last key under the left child) takes its place.
         descendRight(c, node.child[size_t(i)]);
@@ -583,10 +596,6 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
         level = c.depth - 1;
         node = std::move(leaf);
     } else {
-        if (level == 0 || node.n() - 1 >= half) {
-            removeInLeaf(node.off, i);
-            return true;
-        }
         node.eraseEntry(i);
     }
     // Walk up while pages are short: join with a neighbour or share keys with it.

@@ -56,6 +56,7 @@ public:
     static std::unique_ptr<Ntx> create(const std::string& path, const NtxParams& params, KeyList keys);
     // Opens an existing index file; throws Error when it is no index or damaged.
     explicit Ntx(const std::string& path);
+    ~Ntx();
 
     const std::string& path() const { return file_->path(); }
     const NtxParams& params() const { return params_; }
@@ -83,6 +84,32 @@ public:
 
     uint32_t recno(const Cursor& c) const;
     const uint8_t* key(const Cursor& c) const;
+
+    // Moves on from c's entry through the following entries until accept(key, recno) is true
+    // (c is then on that entry) or the order ends (false). Reads each page once.
+    template <class Accept>
+    bool scanForward(Cursor& c, Accept&& accept) const {
+        bool ok = next(c);
+        uint64_t bound = entryBound();
+        for (uint64_t steps = 0; ok;) {
+            PageView v = view(c.page[c.depth - 1]);
+            int i = c.idx[c.depth - 1];
+            if (isLeaf(v)) {
+                for (; i < v.n; ++i, ++steps)
+                    if (accept(keyOf(v, i), recnoOf(v, i))) {
+                        c.idx[c.depth - 1] = i;
+                        return true;
+                    }
+                c.idx[c.depth - 1] = v.n - 1;
+            } else {
+                ++steps;
+                if (accept(keyOf(v, i), recnoOf(v, i))) return true;
+            }
+            if (steps > bound) damaged("Schleife in der Schlüsselfolge");
+            ok = next(c);
+        }
+        return false;
+    }
 
     // Key order comparison of the first n bytes in the order's direction.
     int compare(const uint8_t* a, const uint8_t* b, size_t n) const;
@@ -124,8 +151,10 @@ private:
     bool normaliseBackward(Cursor& c) const;
 
     Node decode(uint32_t off) const;
+    void decodeInto(Node& n, uint32_t off) const;
     void writeNode(const Node& n);
-    uint32_t allocPage();
+    void writePage(uint32_t off, int n, const uint32_t* children, const uint32_t* recnos, const uint8_t* keys);
+    uint32_t allocPage(int n, const uint32_t* children, const uint32_t* recnos, const uint8_t* keys);
     void freePage(uint32_t off);
     void touch();
     void writeHeaderWords();
@@ -140,6 +169,7 @@ private:
     uint32_t nextFree_ = 0;
     bool touched_ = false;
     uint64_t generation_ = 0;
+    std::unique_ptr<Node> work_;  // buffers reused by insert
 };
 
 // The complete bytes of an index file holding the keys (sorted here).

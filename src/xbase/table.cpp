@@ -623,20 +623,20 @@ bool Table::wildSeek(const std::string& pattern) {
     Ntx::Cursor c;
     bool exact = false;
     bool ok = d->cursorAtCurrent(c, exact);
-    if (ok && exact) ok = n.next(c);
-    uint64_t bound = n.entryBound();
-    for (uint64_t steps = 0; ok; ++steps) {
-        if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
-        if (pat.match(n.key(c), kl)) {
-            uint32_t r = n.recno(c);
-            if (!d->hidden(r)) {
-                d->setRec(r);
-                d->remember(c);
-                d->found = true;
-                return true;
-            }
+    if (ok && !exact) {
+        // c is already on the first entry after the current record's place: test it too.
+        if (pat.match(n.key(c), kl) && !d->hidden(n.recno(c))) {
+            d->setRec(n.recno(c));
+            d->remember(c);
+            d->found = true;
+            return true;
         }
-        ok = n.next(c);
+    }
+    if (ok && n.scanForward(c, [&](const uint8_t* key, uint32_t r) { return pat.match(key, kl) && !d->hidden(r); })) {
+        d->setRec(n.recno(c));
+        d->remember(c);
+        d->found = true;
+        return true;
     }
     d->setEnd(false);
     return false;

@@ -19,9 +19,11 @@ private:
     bool nextStart(size_t seg, size_t& start, const uint8_t* s, size_t n) const;
 
     std::string pat_;
-    // For the segment that begins at pattern index p (after a '*'): the offset of its first
-    // literal byte, or -1 when it has none before the next '*' or the end.
+    // For the segment that begins at pattern index p (after a '*'): its longest run of
+    // literal bytes (offset in the segment, or -1 when it has none, and length). Candidates
+    // are found by searching for that run.
     std::vector<int> litOff_;
+    std::vector<int> litLen_;
 };
 
 }  // namespace xbase::detail

@@ -98,7 +98,9 @@ TEST(Order, KeysFollowAppendsAndChangesLikeTheModel) {
 
         std::string chk = ntxdump("check", dir.file("tk.ntx"));
         EXPECT_NE(chk.find("keys=" + std::to_string(t.recCount())), std::string::npos) << chk;
-        if (!duplicates) EXPECT_NE(chk.find("\nOK"), std::string::npos) << chk;
+        if (!duplicates) {
+            EXPECT_NE(chk.find("\nOK"), std::string::npos) << chk;
+        }
         EXPECT_EQ(chk.find("not a permutation"), std::string::npos) << chk;
         EXPECT_EQ(chk.find("different depths"), std::string::npos) << chk;
         EXPECT_EQ(chk.find("duplicate record"), std::string::npos) << chk;

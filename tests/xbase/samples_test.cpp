@@ -209,7 +209,9 @@ TEST(Samples, ChangesKeepForeignIndexFilesValid) {
         }
         // (The reader follows free-page links as byte offsets, which files with page
         // numbers do not hold.)
-        if (name != "vbig.ntx") EXPECT_EQ(problems(ntxdump("check", x)), std::vector<std::string>());
+        if (name != "vbig.ntx") {
+            EXPECT_EQ(problems(ntxdump("check", x)), std::vector<std::string>());
+        }
         std::vector<Entry> keys = dumpKeys(x);
         EXPECT_EQ(t.visibleRecnos(), recnos(keys));
         // Which records the file holds: all of them, those with OK (FOR), or one per key (unique).
