@@ -1,4 +1,5 @@
 // The libmpv player against real files that the test makes with ffmpeg.
+#include "support/wait.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -64,15 +65,15 @@ TEST_F(MpvPlayerTest, PlaysAShortTitleToItsEndAndReportsStopped) {
     p.setURL(file("one.mp3"));
     // Playing starts at once: not stopped from the moment the file is handed over.
     EXPECT_EQ(p.playState(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.playState(), 1, kWait);
     EXPECT_EQ(p.status(), "Beendet");
 }
 
 TEST_F(MpvPlayerTest, StopReportsStoppedAndStaysSo) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file("long.mp3"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     p.stop();
     EXPECT_EQ(p.playState(), 1);
     QTest::qWait(300);  // let mpv's own end-of-file news arrive
@@ -83,7 +84,7 @@ TEST_F(MpvPlayerTest, StopReportsStoppedAndStaysSo) {
 TEST_F(MpvPlayerTest, TheOwnPauseButtonPausesAndResumes) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file("long.mp3"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     auto* button = p.widget()->findChild<QToolButton*>("playPause");
     ASSERT_NE(button, nullptr);
     button->click();
@@ -93,18 +94,18 @@ TEST_F(MpvPlayerTest, TheOwnPauseButtonPausesAndResumes) {
     EXPECT_EQ(p.status(), "Angehalten");
     button->click();
     EXPECT_EQ(p.playState(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
 }
 
 TEST_F(MpvPlayerTest, ANewTitleWhilePausedPlaysAtOnce) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file("long.mp3"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     p.togglePause();
     ASSERT_EQ(p.playState(), 2);
     p.setURL(file("other.mp3"));
     EXPECT_EQ(p.playState(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     EXPECT_EQ(p.playState(), 3);
 }
 
@@ -113,22 +114,22 @@ TEST_F(MpvPlayerTest, ANewTitleWhilePausedPlaysAtOnce) {
 TEST_F(MpvPlayerTest, ReplacingAPlayingTitleIsNoStop) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file("long.mp3"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     p.setURL(file("other.mp3"));
     for (int i = 0; i < 20; ++i) {
         ASSERT_NE(p.playState(), 1) << "after " << i * 25 << " ms";
         QTest::qWait(25);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
 }
 
 TEST_F(MpvPlayerTest, TheSameTitleCanBePlayedAgainAfterItsEnd) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file("one.mp3"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), 1, kWait);
     p.setURL(file("one.mp3"));
     EXPECT_EQ(p.playState(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), 1, kWait);
     EXPECT_EQ(p.status(), "Beendet");
 }
 
@@ -143,7 +144,7 @@ class MpvBadFileTest : public MpvPlayerTest, public ::testing::WithParamInterfac
 TEST_P(MpvBadFileTest, ReportsStoppedWithAnError) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file(GetParam().file));
-    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), 1, kWait);
     EXPECT_TRUE(p.status().startsWith("Fehler: ")) << p.status().toStdString();
 }
 
@@ -161,7 +162,7 @@ TEST_F(MpvPlayerTest, AFilmPlaysToItsEndWithOrWithoutAPlaceToDraw) {
     parent_.show();
     p.setURL(file("film.mp4"));
     EXPECT_EQ(p.playState(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), 1, kWait);
 }
 
 // Dragging the position slider near the end of a minute-long title: it ends well before
@@ -171,12 +172,12 @@ TEST_F(MpvPlayerTest, PositionSliderSeeks) {
     auto* position = p.widget()->findChild<QSlider*>("position");
     ASSERT_NE(position, nullptr);
     p.setURL(file("long.mp3"));
-    QTRY_VERIFY_WITH_TIMEOUT(position->maximum() > 55000, kWait);
+    QV_WAIT_TRUE(position->maximum() > 55000, kWait);
     EXPECT_LE(position->maximum(), 61000);
     position->setSliderDown(true);
     position->setValue(59000);
     position->setSliderDown(false);  // released: the player seeks there
-    QTRY_COMPARE_WITH_TIMEOUT(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), 1, kWait);
     EXPECT_EQ(p.status(), "Beendet");
 }
 
@@ -186,7 +187,7 @@ TEST_F(MpvPlayerTest, VolumeSliderSetsThePlayersVolume) {
     ASSERT_NE(volume, nullptr);
     volume->setValue(40);
     p.setURL(file("long.mp3"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Wiedergabe"), kWait);
+    QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     EXPECT_EQ(volume->value(), 40);
 }
 

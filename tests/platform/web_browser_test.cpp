@@ -1,5 +1,6 @@
 // The WebEngine browser: it starts under the offscreen platform, loads a page, and takes
 // its download folder from the per-user store at the moment of each download.
+#include "support/wait.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -36,7 +37,7 @@ TEST(WebBrowser, StartsEmptyAndLoadsAPage) {
     window.resize(400, 300);
     window.show();
     browser.navigate(QUrl::fromLocalFile(page.fileName()));
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
+    QV_WAIT_TRUE(!loaded.isEmpty(), 60000);
     EXPECT_TRUE(loaded.first().first().toBool());
     EXPECT_EQ(browser.view()->title(), "Probe");
 }
@@ -85,7 +86,7 @@ TEST(WebBrowser, PrintPreviewRendersTheShownPage) {
     window.resize(400, 300);
     window.show();
     browser.navigate(QUrl("data:text/html,<h1>Druckprobe</h1>"));
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
+    QV_WAIT_TRUE(!loaded.isEmpty(), 60000);
 
     QSignalSpy printed(browser.view(), &QWebEngineView::printFinished);
     bool seen = false;

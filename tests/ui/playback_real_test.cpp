@@ -1,4 +1,5 @@
 // A playlist played to its end through the real libmpv player, the timer moving on by itself.
+#include "support/wait.h"
 #include <QProcess>
 
 #include "platform/mpv_player.h"
@@ -87,7 +88,7 @@ TEST_F(RealPlayback, PlaylistOfThreeTitlesPlaysToItsEnd) {
             if (liste.peekRaw(r, "ISTSCHON") != "T") return false;
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(allPlayed() && w->state.abspielposition == 3 &&
+    QV_WAIT_TRUE(allPlayed() && w->state.abspielposition == 3 &&
                                  player->playState() == 1,
                              60000);
     // Some ticks later nothing else has been started.
@@ -111,7 +112,7 @@ TEST_F(RealPlayback, MissingAndUnplayableTitlesAreSkipped) {
 
     w->tables.area(2)->goTop();
     w->eigeneliste_OnLButtonDblClk();
-    QTRY_VERIFY_WITH_TIMEOUT(w->state.abspielposition == 3 && player->playState() == 1, 60000);
+    QV_WAIT_TRUE(w->state.abspielposition == 3 && player->playState() == 1, 60000);
     EXPECT_EQ(player->files,
               (QStringList{file("fehlt.mp3"), file("kaputt.mp3"), file("gut.mp3")}));
 }

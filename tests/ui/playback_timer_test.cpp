@@ -1,5 +1,6 @@
 // The playback timer: moving on in the library, the playlist and the found list, in order
 // and at random, with delete-after-play; the paused text and the clock.
+#include "support/wait.h"
 #include "ui/playback_fixture.h"
 
 namespace {
@@ -344,7 +345,7 @@ TEST(PlaybackTimerRunning, TicksOfTheRealTimerMoveOn) {
     w->tables.area(1)->goTop();
     w->mp3liste_OnLButtonDblClk();
     fx.fakes.player->state = 1;
-    QTRY_COMPARE_WITH_TIMEOUT(fx.fakes.player->played.size(), 2, 10000);
+    QV_WAIT_EQ(fx.fakes.player->played.size(), 2, 10000);
     EXPECT_EQ(fx.fakes.player->played.last(), QString::fromStdString(m) + "/b.mp3");
 }
 
