@@ -38,7 +38,7 @@ double readFiles(const std::vector<std::string>& files, size_t& total) {
 }
 
 void report(const char* what, double ms, double base, const std::string& extra = "") {
-    std::printf("%-44s %9.1f ms  %8.1f x read%s\n", what, ms, ms / base, extra.c_str());
+    std::printf("%-46s %9.1f ms  %8.1f x read%s\n", what, ms, ms / base, extra.c_str());
 }
 
 void openLibrary(xbase::Engine& e, const std::string& dir) {
@@ -97,15 +97,18 @@ int main(int argc, char** argv) {
         for (const auto& k : keys) found += t.seek(k) ? 1 : 0;
         report("1,000 random seeks on name", msSince(t0), base, "  (" + std::to_string(found) + " found)");
 
+        // The first walk after opening meets the index file's memory for the first time (as
+        // the first search after the start does); later searches find it at hand.
         t.setOrder(7);
-        t0 = Clock::now();
         const std::string pattern = "*?ABBA?GOLD*";
-        int hits = 0;
-        t.goTop();
-        while (t.wildSeek(pattern)) ++hits;
-        double wms = msSince(t0);
-        report("wildcard walk over such", wms, base,
-               "  (" + std::to_string(hits) + " hits" + (wms <= 50 ? ")" : ", goal 50 ms)"));
+        for (const char* what : {"wildcard walk over such, first after open", "wildcard walk over such, again"}) {
+            t0 = Clock::now();
+            int hits = 0;
+            t.goTop();
+            while (t.wildSeek(pattern)) ++hits;
+            double wms = msSince(t0);
+            report(what, wms, base, "  (" + std::to_string(hits) + " hits" + (wms <= 50 ? ")" : ", goal 50 ms)"));
+        }
 
         t.setOrder(1);
         t0 = Clock::now();
