@@ -719,6 +719,10 @@ Table& Engine::use(const std::string& path, const std::string& alias, int area) 
     for (size_t i = 0; i < d->areas.size(); ++i)
         if (d->areas[i] && int(i) + 1 != area && d->areas[i]->alias() == name)
             throw Error(file, "Der Aliasname \"" + name + "\" ist bereits vergeben.");
+    for (size_t i = 0; i < d->areas.size(); ++i)
+        if (d->areas[i] && int(i) + 1 != area && d->areas[i]->path() == file)
+            throw Error(file, "Die Datei \"" + file + "\" ist bereits im Arbeitsbereich " + std::to_string(i + 1) +
+                                  " geöffnet.");
     close(area);  // as xBase does, the area is freed before the new open
     auto impl = std::make_unique<Table::Impl>();
     impl->settings = &d->settings;

@@ -352,6 +352,13 @@ TEST(Table, SecondOpenOfALockedFileFails) {
         EXPECT_EQ(err.file(), dir.file("t.dbf"));
         EXPECT_NE(std::string(err.what()).find("wird bereits von einem anderen Programm benutzt"), std::string::npos);
     }
+    // The same file in a second area of one program is refused with its own message.
+    try {
+        a.use(dir.file("t.dbf"), "T2", 2);
+        FAIL() << "opened twice";
+    } catch (const Error& err) {
+        EXPECT_NE(std::string(err.what()).find("bereits im Arbeitsbereich 1"), std::string::npos) << err.what();
+    }
     // Another process is refused too, and a replace of the open index file is refused.
     int status = 0;
     xbt::run("flock -n '" + dir.file("t.dbf") + "' true", &status);
