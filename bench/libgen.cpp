@@ -85,8 +85,8 @@ void fillTable(const std::string& path, const std::vector<std::string>& records)
 
 }  // namespace
 
-const std::vector<OrderSpec>& listeOrders() {
-    static const std::vector<OrderSpec> orders = {
+const std::vector<OrderDef>& listeOrders() {
+    static const std::vector<OrderDef> orders = {
         {"name", "upper(liste->name)"},
         {"pfad", "upper(liste->pfad)"},
         {"titel", "upper(liste->titel)"},

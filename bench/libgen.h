@@ -8,13 +8,13 @@
 
 namespace qvbench {
 
-struct OrderSpec {
+struct OrderDef {
     const char* file;        // index file name without extension
     const char* expression;  // key expression as the program stores it
 };
 
 // The library's seven orders in their order numbers.
-const std::vector<OrderSpec>& listeOrders();
+const std::vector<OrderDef>& listeOrders();
 
 // Creates in folder (which must exist): liste.DBF with `records` titles and its seven index
 // files name, pfad, titel, interpret, album, genre, such (.ntx); playliste.DBF with a few
