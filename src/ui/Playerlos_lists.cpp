@@ -66,16 +66,14 @@ void Playerlos::suchen_OnKillFocus() {
     const std::string pattern = search::buildPattern(text);
     anzeige->setText(fromTable(pattern));
 
+    // Each hit's fields are copied as the library holds them, blanks included.
     auto takeHit = [&] {
-        gefunden.append();
-        gefunden.set("NAME", liste->getString("NAME"));
-        gefunden.set("TITEL", liste->getString("TITEL"));
-        gefunden.set("GENRE", liste->getString("GENRE"));
-        gefunden.set("INTERPRET", liste->getString("INTERPRET"));
-        gefunden.set("ALBUM", liste->getString("ALBUM"));
-        gefunden.set("PFAD", liste->getString("PFAD"));
-        gefunden.setLogical("ISTSCHON", liste->getLogical("ISTSCHON"));
-        gefunden.set("DATUM", liste->getString("DATUM"));
+        const std::string name = liste->getString("NAME"), titel = liste->getString("TITEL"),
+                          genre = liste->getString("GENRE"), interpret = liste->getString("INTERPRET"),
+                          album = liste->getString("ALBUM"), pfad = liste->getString("PFAD"),
+                          datum = liste->getString("DATUM");
+        const std::string_view row[FoundList::kTextFields] = {name, titel, album, genre, interpret, datum, pfad};
+        gefunden.appendRow(row, liste->getLogical("ISTSCHON"));
         ++hits;
     };
 

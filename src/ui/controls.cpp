@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/drives.h"
 #include "platform/keys.h"
@@ -29,29 +30,91 @@ namespace {
 
 const std::vector<std::string> kFoundFields = {"NAME",      "TITEL", "ALBUM", "GENRE",
                                                "INTERPRET", "DATUM", "PFAD",  "ISTSCHON"};
-constexpr int kIstschon = 7;
 
 }  // namespace
 
 const std::vector<std::string>& FoundList::fieldNames() { return kFoundFields; }
 
-int FoundList::fieldIndex(const std::string& field) const {
-    const std::string up = xbase::upperAscii(field);
-    for (size_t i = 0; i < kFoundFields.size(); ++i)
-        if (kFoundFields[i] == up) return int(i);
+int FoundList::fieldIndex(std::string_view field) {
+    for (size_t i = 0; i < kFoundFields.size(); ++i) {
+        const std::string& n = kFoundFields[i];
+        if (n.size() != field.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < n.size() && same; ++k) {
+            char c = field[k];
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            same = c == n[k];
+        }
+        if (same) return int(i);
+    }
     return -1;
 }
 
+namespace {
+
+// A row's texts are counted in 32 bits; no field of a table comes near that.
+uint32_t rowLength(uint64_t n) {
+    if (n > UINT32_MAX) throw std::length_error("Fundliste: Zeile zu lang");
+    return uint32_t(n);
+}
+
+bool inside(const std::string& buf, std::string_view v) {
+    const char* b = buf.data();
+    return !v.empty() && v.data() >= b && v.data() < b + buf.size();
+}
+
+}  // namespace
+
 void FoundList::append() {
     Row r;
-    r.text.assign(kFoundFields.size() - 1, std::string());
-    rows_.push_back(std::move(r));
+    r.start = buf_.size();
+    rows_.push_back(r);
+    tail_ = rows_.size();
     current_ = int(rows_.size());
     ++changes_;
 }
 
+void FoundList::appendRow(const std::string_view (&texts)[kTextFields], bool istschon) {
+    // Texts read from this list itself are copied first: appending may move the buffer.
+    for (const std::string_view& t : texts) {
+        if (!inside(buf_, t)) continue;
+        std::string copies[kTextFields];
+        std::string_view views[kTextFields];
+        for (int i = 0; i < kTextFields; ++i) views[i] = copies[i] = std::string(texts[i]);
+        appendRow(views, istschon);
+        return;
+    }
+    Row r;
+    r.start = buf_.size();
+    r.istschon = istschon;
+    uint64_t at = 0;
+    for (int i = 0; i < kTextFields; ++i) {
+        at += texts[i].size();
+        r.end[i] = rowLength(at);
+    }
+    try {
+        for (const std::string_view& t : texts) buf_.append(t);
+        rows_.push_back(r);
+    } catch (...) {
+        buf_.resize(size_t(r.start));  // out of memory: the list stays as it was
+        throw;
+    }
+    tail_ = rows_.size();
+    current_ = int(rows_.size());
+    ++changes_;
+}
+
+void FoundList::reserve(size_t rows, size_t textBytes) {
+    rows_.reserve(rows);
+    buf_.reserve(textBytes);
+}
+
 void FoundList::empty() {
+    // The buffer keeps its room for the next search.
     rows_.clear();
+    buf_.clear();
+    tail_ = 0;
+    garbage_ = 0;
     current_ = 0;
     ++changes_;
 }
@@ -91,36 +154,81 @@ std::string FoundList::get(const std::string& field) const { return getAt(curren
 
 bool FoundList::getLogical(const std::string& field) const { return getLogicalAt(current_, field); }
 
+std::string_view FoundList::textAt(int row, int field) const {
+    if (row < 1 || row > int(rows_.size()) || field < 0 || field >= kTextFields) return {};
+    const Row& r = rows_[size_t(row - 1)];
+    const uint32_t from = field == 0 ? 0 : r.end[field - 1];
+    return std::string_view(buf_).substr(size_t(r.start + from), r.end[field] - from);
+}
+
 std::string FoundList::getAt(int row, const std::string& field) const {
     const int i = fieldIndex(field);
     if (row < 1 || row > int(rows_.size()) || i < 0) return std::string();
-    if (i == kIstschon) return rows_[size_t(row - 1)].istschon ? "T" : "F";
-    return rows_[size_t(row - 1)].text[size_t(i)];
+    if (i == Istschon) return rows_[size_t(row - 1)].istschon ? "T" : "F";
+    return std::string(textAt(row, i));
 }
 
 bool FoundList::getLogicalAt(int row, const std::string& field) const {
     const int i = fieldIndex(field);
-    if (row < 1 || row > int(rows_.size()) || i != kIstschon) return false;
+    if (row < 1 || row > int(rows_.size()) || i != Istschon) return false;
     return rows_[size_t(row - 1)].istschon;
 }
 
 void FoundList::set(const std::string& field, const std::string& value) {
     const int i = fieldIndex(field);
     if (current_ < 1 || current_ > int(rows_.size()) || i < 0) return;
-    Row& r = rows_[size_t(current_ - 1)];
-    if (i == kIstschon) {
+    const size_t index = size_t(current_ - 1);
+    Row& r = rows_[index];
+    if (i == Istschon)
         r.istschon = !value.empty() && std::string("TtYy").find(value[0]) != std::string::npos;
-    } else {
-        r.text[size_t(i)] = value;
-    }
+    else
+        setText(r, index, i, value);
     ++changes_;
 }
 
 void FoundList::setLogical(const std::string& field, bool value) {
     const int i = fieldIndex(field);
-    if (current_ < 1 || current_ > int(rows_.size()) || i != kIstschon) return;
+    if (current_ < 1 || current_ > int(rows_.size()) || i != Istschon) return;
     rows_[size_t(current_ - 1)].istschon = value;
     ++changes_;
+}
+
+// The row whose texts end the buffer changes in place; any other row is written anew at
+// the end of the buffer, and the room it leaves is taken back once it is most of the buffer.
+void FoundList::setText(Row& r, size_t index, int field, std::string_view value) {
+    const uint32_t from = field == 0 ? 0 : r.end[field - 1];
+    const uint32_t oldLength = r.end[field] - from;
+    const uint64_t oldSize = r.size();
+    const uint32_t newSize = rowLength(oldSize - oldLength + value.size());
+    if (index + 1 == tail_) {
+        buf_.replace(size_t(r.start + from), oldLength, value.data(), value.size());
+    } else {
+        const std::string copy(value);  // the value may lie in the buffer, which may move
+        buf_.reserve(buf_.size() + newSize);
+        const uint64_t start = buf_.size();
+        buf_.append(buf_, size_t(r.start), from);
+        buf_.append(copy);
+        buf_.append(buf_, size_t(r.start + r.end[field]), size_t(oldSize - r.end[field]));
+        garbage_ += oldSize;
+        r.start = start;
+        tail_ = index + 1;
+    }
+    const int64_t delta = int64_t(value.size()) - int64_t(oldLength);
+    for (int k = field; k < kTextFields; ++k) r.end[k] = uint32_t(int64_t(r.end[k]) + delta);
+    if (garbage_ > (uint64_t(1) << 20) && garbage_ * 2 > buf_.size()) compact();
+}
+
+void FoundList::compact() {
+    std::string packed;
+    packed.reserve(size_t(buf_.size() - garbage_));
+    for (Row& r : rows_) {
+        const uint64_t start = packed.size();
+        packed.append(buf_, size_t(r.start), size_t(r.size()));
+        r.start = start;
+    }
+    buf_.swap(packed);
+    garbage_ = 0;
+    tail_ = rows_.size();
 }
 
 // =======================================================================================
@@ -281,9 +389,10 @@ public:
         case Qt::DisplayRole: {
             std::string raw;
             if (found) {
-                raw = found->getAt(index.row() + 1, fieldNames[c]);
-                if (types_[c] == 'L') return found->getLogicalAt(index.row() + 1, fieldNames[c]) ? "<True>" : "<False>";
-                return QString::fromStdString(cp1252::toUtf8(raw));
+                const int f = FoundList::fieldIndex(fieldNames[c]);
+                if (f == FoundList::Istschon)
+                    return found->getLogicalAt(index.row() + 1, fieldNames[c]) ? "<True>" : "<False>";
+                return QString::fromStdString(cp1252::toUtf8(std::string(found->textAt(index.row() + 1, f))));
             }
             xbase::Table* t = liveTable();
             if (!t) return QVariant();

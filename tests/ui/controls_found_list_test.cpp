@@ -1,0 +1,141 @@
+// The found list's storage: rows packed in one buffer must still hold exactly what was
+// written to each field, whichever row is written in whatever order, and however often.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/controls.h"
+
+namespace {
+
+const char* const kTexts[] = {"NAME", "TITEL", "ALBUM", "GENRE", "INTERPRET", "DATUM", "PFAD"};
+
+// What every row of a found list should read back.
+struct Model {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> marks;
+};
+
+void expectSame(const FoundList& l, const Model& m, const std::string& when) {
+    ASSERT_EQ(l.count(), int(m.rows.size())) << when;
+    for (int r = 1; r <= l.count(); ++r) {
+        for (int f = 0; f < FoundList::kTextFields; ++f) {
+            ASSERT_EQ(l.getAt(r, kTexts[f]), m.rows[size_t(r - 1)][size_t(f)]) << when << ", row " << r << " " << kTexts[f];
+            ASSERT_EQ(l.textAt(r, f), m.rows[size_t(r - 1)][size_t(f)]) << when << ", row " << r << " " << kTexts[f];
+        }
+        ASSERT_EQ(l.getLogicalAt(r, "ISTSCHON"), m.marks[size_t(r - 1)]) << when << ", row " << r;
+    }
+}
+
+// A small deterministic generator, so that a failure repeats.
+struct Steps {
+    uint32_t state;
+    uint32_t next(uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    }
+};
+
+}  // namespace
+
+TEST(FoundListStorage, RandomWritesToAnyRowReadBackExactly) {
+    // Appends, bulk appends, rewrites of the last and of earlier rows (longer, shorter,
+    // empty, with blanks and bytes above 127), marks and emptying, against a plain model.
+    // Long values make rewritten rows leave enough room behind for the buffer to be packed
+    // again several times on the way.
+    FoundList l;
+    Model m;
+    Steps s{12345};
+    for (int step = 0; step < 20000; ++step) {
+        const uint32_t op = s.next(1000);
+        if (op < 150 || m.rows.empty()) {
+            l.append();
+            m.rows.emplace_back(FoundList::kTextFields);
+            m.marks.push_back(false);
+        } else if (op < 300) {
+            std::string texts[FoundList::kTextFields];
+            std::string_view views[FoundList::kTextFields];
+            for (int f = 0; f < FoundList::kTextFields; ++f)
+                views[f] = texts[f] = std::string(s.next(40), char('a' + f));
+            const bool mark = s.next(2) == 1;
+            l.appendRow(views, mark);
+            m.rows.emplace_back(texts, texts + FoundList::kTextFields);
+            m.marks.push_back(mark);
+        } else if (op < 950) {
+            const int row = int(s.next(uint32_t(m.rows.size()))) + 1;
+            const int f = int(s.next(FoundList::kTextFields));
+            std::string value;
+            switch (s.next(4)) {
+            case 0: break;  // emptied
+            case 1: value = "  " + std::to_string(step) + "  "; break;
+            case 2: value = std::string(1 + s.next(300), '\xE4'); break;
+            default: value = std::string(s.next(5000), 'x') + std::to_string(step); break;
+            }
+            l.setCurrent(row);
+            if (s.next(10) == 0) {
+                const bool mark = s.next(2) == 1;
+                l.setLogical("ISTSCHON", mark);
+                m.marks[size_t(row - 1)] = mark;
+            } else {
+                l.set(kTexts[f], value);
+                m.rows[size_t(row - 1)][size_t(f)] = value;
+            }
+        } else if (op < 998) {
+            // A row copied from another one of the same list, as views into the list.
+            const int from = int(s.next(uint32_t(m.rows.size()))) + 1;
+            std::string_view views[FoundList::kTextFields];
+            for (int f = 0; f < FoundList::kTextFields; ++f) views[f] = l.textAt(from, f);
+            l.appendRow(views, false);
+            m.rows.push_back(m.rows[size_t(from - 1)]);
+            m.marks.push_back(false);
+        } else {
+            l.empty();
+            m.rows.clear();
+            m.marks.clear();
+        }
+        if (step % 1000 == 999) expectSame(l, m, "after step " + std::to_string(step));
+    }
+    expectSame(l, m, "at the end");
+}
+
+TEST(FoundListStorage, BulkRowReadsLikeWrittenFieldsAndBecomesCurrent) {
+    FoundList l;
+    l.goTop();  // empty: both flags set, and appending leaves them
+    const std::string name(120, 'n');  // wider than the column: kept whole
+    const std::string_view texts[FoundList::kTextFields] = {name, "Titel   ", "", "Rock", "Interpret", "1999", "/musik"};
+    l.appendRow(texts, true);
+    EXPECT_EQ(l.current(), 1);
+    EXPECT_TRUE(l.eof());
+    EXPECT_EQ(l.get("name"), name);
+    EXPECT_EQ(l.get("TITEL"), "Titel   ");
+    EXPECT_EQ(l.get("ALBUM"), "");
+    EXPECT_EQ(l.get("Pfad"), "/musik");
+    EXPECT_EQ(l.get("ISTSCHON"), "T");
+    EXPECT_TRUE(l.getLogical("istschon"));
+
+    FoundList written;
+    written.append();
+    written.set("NAME", name);
+    written.set("TITEL", "Titel   ");
+    written.set("GENRE", "Rock");
+    written.set("INTERPRET", "Interpret");
+    written.set("DATUM", "1999");
+    written.set("PFAD", "/musik");
+    written.setLogical("ISTSCHON", true);
+    for (const std::string& f : FoundList::fieldNames()) EXPECT_EQ(written.get(f), l.get(f)) << f;
+}
+
+TEST(FoundListStorage, OutOfRangeReadsAreEmpty) {
+    FoundList l;
+    l.append();
+    l.set("NAME", "a");
+    EXPECT_EQ(l.textAt(0, 0), "");
+    EXPECT_EQ(l.textAt(2, 0), "");
+    EXPECT_EQ(l.textAt(1, -1), "");
+    EXPECT_EQ(l.textAt(1, FoundList::Istschon), "");
+    EXPECT_EQ(l.getAt(2, "NAME"), "");
+    EXPECT_EQ(FoundList::fieldIndex("interpret"), FoundList::Interpret);
+    EXPECT_EQ(FoundList::fieldIndex("NAMEN"), -1);
+}
