@@ -172,9 +172,11 @@ Dbf::Dbf(const std::string& path) : file_(path, File::Mode::OpenExisting) {
         pos += uint32_t(f.def.length);
     }
     fields_ = std::move(fields);
-    uint32_t headerCount = rd32(d + 4);
+    // Every whole record the file holds counts, whatever the header says: a header that
+    // undercounts (another tool broken off before it wrote the count) must not cost the
+    // records behind it when the first change sets the header right.
     uint64_t holds = (size - hdrLen_) / recLen_;
-    count_ = uint32_t(std::min<uint64_t>(headerCount, holds));
+    count_ = uint32_t(std::min<uint64_t>(holds, UINT32_MAX - 1));
 }
 
 std::vector<FieldDef> Dbf::fieldDefs() const {

@@ -45,12 +45,13 @@ TEST(Samples, TablesReadAsTheIndependentReaderReadsThem) {
 
 TEST(Samples, HeaderCountsAndEndsThatDisagreeWithTheSize) {
     TempDir dir;
-    // The header count is believed only as far as the file holds records; stray bytes after
-    // the last record and a missing end mark are of no account.
+    // Every whole record the file holds counts, whatever the header says, so nothing behind an
+    // undercounting header is lost; stray bytes after the last record and a missing end mark
+    // are of no account.
     struct Case {
         const char* file;
         uint32_t records;
-    } cases[] = {{"cnt150.dbf", 150}, {"cnt250.dbf", 200}, {"noeof.dbf", 200}, {"partial.dbf", 200}};
+    } cases[] = {{"cnt150.dbf", 200}, {"cnt250.dbf", 200}, {"noeof.dbf", 200}, {"partial.dbf", 200}};
     Engine e;
     Table& jbox = e.use(copySample(dir, "jbox.dbf"), "J", 2);
     for (const auto& c : cases) {
