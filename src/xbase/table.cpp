@@ -27,6 +27,10 @@ public:
     bool writable = false;   // keys of records can be built here
     bool numeric = false;    // keys are numbers in key form
     std::vector<uint8_t> oldKey, newKey;
+    // The current record's key as this order holds it, kept at its first field write while
+    // the order is not brought up to date yet.
+    bool saved = false;
+    bool savedIn = false;
 
     bool usesField(size_t f) const { return expr.uses(f) || forExpr.uses(f); }
     bool included(const uint8_t* rec, const std::vector<Field>& fields) const {
@@ -55,6 +59,13 @@ struct Table::Impl {
     int curOrder = 0;
     uint64_t curGen = 0;
     uint32_t curRec = 0;
+
+    // Field writes store the record at once; the orders follow once per record, when it is
+    // left or looked at through an order (flush), so a record written field by field costs
+    // one delete and one insert per changed order, not one per field.
+    bool pending = false;      // some order saved the record's old key
+    bool pendingNew = false;   // appended: its keys are in no order yet
+    uint32_t pendingRec = 0;
 
     const std::string& path() const { return dbf->path(); }
     uint32_t count() const { return dbf->count(); }
@@ -216,44 +227,60 @@ struct Table::Impl {
         return keys;
     }
 
-    // Writes bytes into field f of the current record and keeps every order's key.
+    // Writes bytes into field f of the current record. The orders whose keys use the field
+    // keep the key they hold for the record, to be brought up to date by flush().
     void putField(size_t f, const uint8_t* bytes) {
         if (atEnd) return;
         const Field& fd = dbf->fields()[f];
         const uint8_t* r = dbf->record(rec);
         if (std::memcmp(r + fd.offset, bytes, size_t(fd.def.length)) == 0) return;
         requireWritableOrders();
-        struct Change {
-            Order* o;
-            bool wasIn;
-        };
-        Change changes[64];
-        size_t nChanges = 0;
-        std::vector<Change> more;
-        for (auto& op : orders) {
-            Order& o = *op;
-            if (!o.usesField(f)) continue;
-            o.oldKey.resize(size_t(o.ntx->keyLength()));
-            o.expr.eval(r, dbf->fields(), o.oldKey.data());
-            Change ch{&o, o.included(r, dbf->fields())};
-            if (nChanges < 64) changes[nChanges++] = ch;
-            else more.push_back(ch);
+        if ((pending || pendingNew) && pendingRec != rec) flush();
+        if (!pendingNew) {
+            for (auto& op : orders) {
+                Order& o = *op;
+                if (o.saved || !o.usesField(f)) continue;
+                o.oldKey.resize(size_t(o.ntx->keyLength()));
+                o.expr.eval(r, dbf->fields(), o.oldKey.data());
+                o.savedIn = o.included(r, dbf->fields());
+                o.saved = true;
+                pending = true;
+                pendingRec = rec;
+            }
         }
         dbf->writeBytes(rec, fd.offset, bytes, size_t(fd.def.length));
         touch();
-        r = dbf->record(rec);
-        auto apply = [&](const Change& ch) {
-            Order& o = *ch.o;
+    }
+
+    // Brings every order up to date with the record written since the last flush: one delete
+    // and one insert per order whose key changed. A changed key goes after the keys equal to it.
+    void flush() {
+        if (!pending && !pendingNew) return;
+        const bool fresh = pendingNew;
+        const uint32_t r = pendingRec;
+        // Cleared first: a write error below must not make a later flush add a key twice.
+        pending = pendingNew = false;
+        std::vector<Order*> todo;
+        todo.reserve(orders.size());
+        for (auto& op : orders) {
+            if (fresh || op->saved) todo.push_back(op.get());
+            op->saved = false;
+        }
+        if (r == 0 || r > dbf->count()) return;
+        const uint8_t* p = dbf->record(r);
+        for (Order* op : todo) {
+            Order& o = *op;
             o.newKey.resize(size_t(o.ntx->keyLength()));
-            o.expr.eval(r, dbf->fields(), o.newKey.data());
-            bool isIn = o.included(r, dbf->fields());
-            if (isIn == ch.wasIn && (!isIn || o.oldKey == o.newKey)) return;
-            // A changed key goes after the keys equal to it.
-            if (ch.wasIn) o.ntx->remove(o.oldKey.data(), rec);
-            if (isIn) o.ntx->insert(o.newKey.data(), rec);
-        };
-        for (size_t i = 0; i < nChanges; ++i) apply(changes[i]);
-        for (const Change& ch : more) apply(ch);
+            o.expr.eval(p, dbf->fields(), o.newKey.data());
+            const bool isIn = o.included(p, dbf->fields());
+            if (fresh) {
+                if (isIn) o.ntx->insert(o.newKey.data(), r);
+                continue;
+            }
+            if (isIn == o.savedIn && (!isIn || o.oldKey == o.newKey)) continue;
+            if (o.savedIn) o.ntx->remove(o.oldKey.data(), r);
+            if (isIn) o.ntx->insert(o.newKey.data(), r);
+        }
     }
 
     std::string blank(size_t f) const { return std::string(size_t(defs[f].length), ' '); }
@@ -352,7 +379,14 @@ struct Table::Impl {
 };
 
 Table::Table(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
-Table::~Table() = default;
+
+Table::~Table() {
+    // Closing brings the orders up to date; a write error now has nobody left to tell.
+    try {
+        d->flush();
+    } catch (const std::exception&) {
+    }
+}
 
 const std::string& Table::alias() const { return d->alias; }
 const std::string& Table::path() const { return d->path(); }
@@ -366,22 +400,26 @@ bool Table::bof() const { return d->bof; }
 bool Table::found() const { return d->found; }
 
 void Table::goTop() {
+    d->flush();
     d->found = false;
     if (!d->top()) d->setEnd(true);
 }
 
 void Table::goBottom() {
+    d->flush();
     d->found = false;
     if (!d->bottom()) d->setEnd(true);
 }
 
 void Table::go(uint32_t r) {
+    d->flush();
     d->found = false;
     if (r >= 1 && r <= d->count()) d->setRec(r);
     else d->setEnd(true);
 }
 
 void Table::skip(long n) {
+    d->flush();
     d->found = false;
     if (n == 0) return;
     if (n > 0) {
@@ -419,6 +457,7 @@ void Table::skip(long n) {
 }
 
 uint32_t Table::countVisible() {
+    d->flush();
     return d->settings->deletedHidden ? d->count() - d->dbf->deletedCount() : d->count();
 }
 
@@ -494,22 +533,19 @@ void Table::recall() {
 
 void Table::append() {
     d->requireWritableOrders();
+    d->flush();
     uint32_t r = d->dbf->appendBlank();
     d->touch();
-    const uint8_t* rec = d->dbf->record(r);
-    for (auto& op : d->orders) {
-        Order& o = *op;
-        if (!o.included(rec, d->dbf->fields())) continue;
-        o.newKey.resize(size_t(o.ntx->keyLength()));
-        o.expr.eval(rec, d->dbf->fields(), o.newKey.data());
-        o.ntx->insert(o.newKey.data(), r);
-    }
+    // Its keys go into the orders when the record is left, with the fields written by then.
+    d->pendingNew = true;
+    d->pendingRec = r;
     d->found = false;
     d->setRec(r);
 }
 
 void Table::pack() {
     d->requireWritableOrders();
+    d->flush();
     d->dbf->compact([&](uint32_t r) { return !d->dbf->deleted(r); });
     d->touch();
     for (auto& o : d->orders) o->ntx->rebuild(d->keysOf(*o));
@@ -518,6 +554,8 @@ void Table::pack() {
 }
 
 void Table::zap() {
+    d->pending = d->pendingNew = false;
+    for (auto& o : d->orders) o->saved = false;
     d->dbf->zap();
     d->touch();
     for (auto& o : d->orders) o->ntx->rebuild(KeyList{o->ntx->keyLength(), {}, {}});
@@ -528,6 +566,7 @@ void Table::zap() {
 
 void Table::copyTo(const std::string& path) const {
     std::string target = detail::resolveName(path, ".dbf");
+    d->flush();
     std::vector<uint32_t> recs = d->visible();
     std::string data;
     data.reserve(recs.size() * size_t(d->dbf->recordLength()));
@@ -542,6 +581,7 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
     if (!k.ok())
         throw Error(target, "Der Schlüsselausdruck \"" + keyExpression + "\" für die Indexdatei \"" + target +
                                 "\" wird nicht unterstützt.");
+    d->flush();
     d->detachFile(target);
     NtxParams p;
     p.keyLength = k.length();
@@ -563,10 +603,12 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
 
 void Table::attachIndex(const std::string& path) {
     std::string target = detail::resolveName(path, ".ntx");
+    d->flush();
     d->attach(std::make_unique<Ntx>(target));
 }
 
 void Table::detachIndexes() {
+    d->flush();
     d->orders.clear();
     d->order = 0;
     d->curValid = false;
@@ -575,6 +617,7 @@ void Table::detachIndexes() {
 
 void Table::reindex() {
     d->requireWritableOrders();
+    d->flush();
     for (auto& o : d->orders) o->ntx->rebuild(d->keysOf(*o));
     d->curValid = false;
     d->touch();
@@ -586,6 +629,7 @@ int Table::order() const { return d->order; }
 
 void Table::setOrder(int n) {
     if (n < 0 || n > int(d->orders.size()) || n == d->order) return;
+    d->flush();
     d->order = n;
     d->curValid = false;
     d->touch();
@@ -597,11 +641,13 @@ std::string Table::orderKeyExpression(int n) const {
 }
 
 bool Table::seek(const std::string& key, bool soft) {
+    d->flush();
     if (d->order == 0) return d->seekBytes(key, soft);
     return d->seekBytes(d->seekKeyFor(key), soft);
 }
 
 bool Table::seek(double key, bool soft) {
+    d->flush();
     if (d->order == 0) return d->seekBytes(std::string(), soft);
     Order& o = d->ctl();
     if (o.numeric)
@@ -612,6 +658,7 @@ bool Table::seek(double key, bool soft) {
 }
 
 bool Table::wildSeek(const std::string& pattern) {
+    d->flush();
     d->found = false;
     if (d->atEnd || d->order == 0) {
         d->setEnd(false);
@@ -658,17 +705,22 @@ bool Table::locate(const std::function<bool(const Table&)>& condition) {
 
 void Table::evaluate(const std::function<void(Table&)>& step) {
     // The records are taken first, so a step that changes a key neither repeats nor skips one.
+    d->flush();
     std::vector<uint32_t> recs = d->visible();
     for (uint32_t r : recs) {
         if (d->hidden(r)) continue;
         d->setRec(r);
         step(*this);
+        d->flush();
     }
     d->found = false;
     d->setEnd(false);
 }
 
-std::vector<uint32_t> Table::visibleRecnos() { return d->visible(); }
+std::vector<uint32_t> Table::visibleRecnos() {
+    d->flush();
+    return d->visible();
+}
 uint64_t Table::changeCount() const { return d->changes; }
 
 // ---- work areas ----

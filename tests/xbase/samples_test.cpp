@@ -208,6 +208,8 @@ TEST(Samples, ChangesKeepForeignIndexFilesValid) {
             t.putDate("DATUM", "2028" + std::to_string(1010 + r % 20));
             t.putLogical("OK", !t.getLogical("OK"));
         }
+        // The orders take a record's writes when it is left.
+        t.goTop();
         // (The reader follows free-page links as byte offsets, which files with page
         // numbers do not hold.)
         if (name != "vbig.ntx") {
