@@ -724,8 +724,7 @@ bool Playerlos::focusNextPrevChild(bool next) {
         const int i = ((from + (next ? step : -step)) % n + n) % n;
         auto* grid = qobject_cast<DataGrid*>(docks[size_t(i)].widget);
         if (!grid || grid->isHidden() || !grid->isEnabled()) continue;
-        grid->view()->setFocus(Qt::TabFocusReason);
-        if (QApplication::focusWidget() != grid->view() && grid->onSetFocus) grid->onSetFocus();
+        grid->takeFocus(Qt::TabFocusReason);
         return true;
     }
     return true;  // no visible grid: the focus stays

@@ -821,10 +821,29 @@ void DataGrid::setCurrentRowIndex(int row) {
     d->model->moveSource(row);
 }
 
-void DataGrid::takeFocus() {
-    d->view->setFocus(Qt::OtherFocusReason);
-    // Outside an active window Qt delivers no focus event; the handler runs all the same.
-    if (QApplication::focusWidget() != d->view && onSetFocus) onSetFocus();
+namespace {
+
+// Counts the moves of the application's focus, so that a caller can tell whether the focus
+// went anywhere during a call.
+uint64_t focusMoves() {
+    static uint64_t moves = 0;
+    static QPointer<QApplication> watched;
+    if (qApp && watched != qApp) {
+        watched = qApp;
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [] { ++moves; });
+    }
+    return moves;
+}
+
+}  // namespace
+
+void DataGrid::takeFocus(Qt::FocusReason reason) {
+    const uint64_t before = focusMoves();
+    d->view->setFocus(reason);
+    // Outside an active window, or for a hidden grid, Qt moves no focus and sends no event;
+    // the handler runs all the same. When the focus did move but ended elsewhere (the
+    // control that lost it gave it to another grid), that grid's handler has run instead.
+    if (QApplication::focusWidget() != d->view && focusMoves() == before && onSetFocus) onSetFocus();
 }
 
 // =======================================================================================

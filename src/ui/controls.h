@@ -141,8 +141,10 @@ public:
     // the found list stays on its last row with its end flag set.
     void skipRow();
     // Gives the grid the focus; its onSetFocus runs at once, also while the window is not
-    // the active one (Qt then sends no focus event).
-    void takeFocus();
+    // the active one (Qt then sends no focus event). It runs once, for the grid that got the
+    // focus: when the control losing the focus hands it to another grid on the way, only
+    // that grid's handler runs.
+    void takeFocus(Qt::FocusReason reason = Qt::OtherFocusReason);
 
     QTableView* view() const;
     int rowCount() const;
