@@ -103,6 +103,10 @@ public:
     void attachIndex(const std::string& path);  // appended as the next order number
     void detachIndexes();                       // all of them; natural order controls
     void reindex();                             // rebuilds every attached order
+    // For a long run of appends that seeks on the controlling order only: every other order
+    // is held back, not kept, until reindex() rebuilds them all. Choosing a held order,
+    // pack, zap, detaching and closing rebuild or empty it first.
+    void holdOrders();
     int orderCount() const;
     int order() const;                          // controlling order number, 0 = natural order
     void setOrder(int n);                       // keeps the current record
