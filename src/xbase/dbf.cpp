@@ -177,6 +177,7 @@ Dbf::Dbf(const std::string& path) : file_(path, File::Mode::OpenExisting) {
     // records behind it when the first change sets the header right.
     uint64_t holds = (size - hdrLen_) / recLen_;
     count_ = uint32_t(std::min<uint64_t>(holds, UINT32_MAX - 1));
+    cutShort_ = rd32(d + 4) > count_;
 }
 
 std::vector<FieldDef> Dbf::fieldDefs() const {
@@ -236,11 +237,17 @@ void Dbf::setDeleted(uint32_t r, bool del) {
 }
 
 uint32_t Dbf::appendBlank() {
+    std::string rec(recLen_, ' ');
+    return appendRecord(reinterpret_cast<const uint8_t*>(rec.data()));
+}
+
+uint32_t Dbf::appendRecord(const uint8_t* bytes) {
     prepareWrite();
     if (count_ == UINT32_MAX - 1) throw Error(path(), "Die Tabelle \"" + path() + "\" ist voll.");
-    // Record, then the end mark, then the count: a break in between leaves a readable file.
-    std::string rec(recLen_ + 1, ' ');
-    rec.back() = char(kEof);
+    // The whole record, then the end mark, then the count, in this order: a break in between
+    // leaves a readable file, and a record that is there is there complete.
+    std::string rec(reinterpret_cast<const char*>(bytes), recLen_);
+    rec += char(kEof);
     file_.write(hdrLen_ + uint64_t(count_) * recLen_, rec.data(), rec.size());
     ++count_;
     uint8_t c[4];
@@ -249,27 +256,52 @@ uint32_t Dbf::appendBlank() {
     return count_;
 }
 
+void Dbf::dropLast() {
+    if (count_ == 0) return;
+    prepareWrite();
+    const bool wasDeleted = deleted(count_);
+    --count_;
+    endAfterRecords();
+    writeHeaderCount();
+    if (deletedCount_ >= 0 && wasDeleted) --deletedCount_;
+}
+
+// The file ends after the last record, with the end mark when there is room for it (readers
+// do not need it, so a full disk costs nothing here).
+void Dbf::endAfterRecords() {
+    const uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
+    file_.truncate(end);
+    try {
+        uint8_t eof = kEof;
+        file_.write(end, &eof, 1);
+    } catch (const Error&) {
+    }
+}
+
 void Dbf::compactImpl(const std::vector<uint32_t>& kept) {
     prepareWrite();
+    const uint32_t old = count_;
     std::string data;
-    data.reserve(kept.size() * size_t(recLen_) + 1);
+    data.reserve(size_t(old) * recLen_);
     for (uint32_t r : kept) data.append(reinterpret_cast<const char*>(record(r)), recLen_);
-    data += char(kEof);
-    // Records only move towards the front, so a break midway leaves copies, never gaps.
+    // The places behind the kept records are rewritten as deleted records: a break before
+    // the file is cut leaves them hidden, not as second copies of records that moved.
+    for (uint32_t r = uint32_t(kept.size()) + 1; r <= old; ++r) {
+        data.append(reinterpret_cast<const char*>(record(r)), recLen_);
+        data[size_t(r - 1) * recLen_] = '*';
+    }
     file_.write(hdrLen_, data.data(), data.size());
     count_ = uint32_t(kept.size());
     writeHeaderCount();
-    file_.truncate(hdrLen_ + uint64_t(count_) * recLen_ + 1);
+    endAfterRecords();
     deletedCount_ = -1;
 }
 
 void Dbf::zap() {
     prepareWrite();
-    uint8_t eof = kEof;
-    file_.write(hdrLen_, &eof, 1);
     count_ = 0;
+    endAfterRecords();
     writeHeaderCount();
-    file_.truncate(hdrLen_ + 1);
     deletedCount_ = 0;
 }
 

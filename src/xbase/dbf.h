@@ -40,6 +40,13 @@ public:
     void writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n);
     void setDeleted(uint32_t r, bool del);
     uint32_t appendBlank();
+    // Appends a record of recordLength() bytes (its flag byte first).
+    uint32_t appendRecord(const uint8_t* bytes);
+    // Takes the last record off again (an append whose index keys could not be written).
+    void dropLast();
+    // The header counted more records than the file holds when it was opened: the file was
+    // cut short, and records are missing.
+    bool cutShort() const { return cutShort_; }
     // Keeps the records that keep(r) accepts, in file order; returns the old numbers of the
     // records kept.
     template <class Keep>
@@ -53,6 +60,7 @@ private:
     void prepareWrite();
     void writeHeaderCount();
     void compactImpl(const std::vector<uint32_t>& kept);
+    void endAfterRecords();
 
     File file_;
     std::vector<Field> fields_;
@@ -61,6 +69,7 @@ private:
     uint32_t count_ = 0;
     int64_t deletedCount_ = -1;  // counted on first need
     bool prepared_ = false;
+    bool cutShort_ = false;
 };
 
 template <class Keep>

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -133,6 +134,26 @@ void File::write(uint64_t offset, const void* bytes, size_t n) {
         size_ = offset + n;
         remap(size_);
     }
+}
+
+void File::ensureRoom(uint64_t extra) {
+    requireWritable();
+    if (extra == 0) return;
+    std::vector<char> zeros(size_t(extra), '\0');
+    size_t done = 0;
+    int err = 0;
+    while (done < zeros.size()) {
+        ssize_t w = ::pwrite(fd_, zeros.data() + done, zeros.size() - done, off_t(size_ + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            err = w < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += size_t(w);
+    }
+    // The trial bytes go again at once; nothing refers to them.
+    if (::ftruncate(fd_, off_t(size_)) != 0 && err == 0) err = errno;
+    if (err != 0) throw Error(path_, "Schreibfehler in Datei \"" + path_ + "\": " + errnoText(err) + ".");
 }
 
 void File::truncate(uint64_t newSize) {

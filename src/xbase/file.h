@@ -33,6 +33,10 @@ public:
 
     void write(uint64_t offset, const void* bytes, size_t n);
     void truncate(uint64_t newSize);
+    // Throws as a write past the end would (a full disk, a limit on file sizes) unless the
+    // file can grow by extra bytes; the file keeps its size either way. A change that needs
+    // new room asks first, so that it is refused before it has altered anything.
+    void ensureRoom(uint64_t extra);
     void requireWritable() const;
 
 private:

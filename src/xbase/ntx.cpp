@@ -1,5 +1,6 @@
 #include "xbase/ntx.h"
 
+#include "xbase/ntx_sort.h"
 #include "xbase/xbase.h"
 
 #include <algorithm>
@@ -14,6 +15,17 @@ uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 void wr16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 void wr32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+
+// This program's marks in the header's unused tail: "QV", the open byte, 0, the table's
+// record count, the file's pages and the header's change counter at the last clean close.
+constexpr uint32_t kMarks = 1008;
+constexpr size_t kMarksSize = 16;
+
+void setOpenMark(uint8_t* header) {
+    header[kMarks] = 'Q';
+    header[kMarks + 1] = 'V';
+    header[kMarks + 2] = 1;
+}
 
 // Layout of a page with slots in their first order.
 uint16_t firstSlot(int maxItems) { return uint16_t(2 * (maxItems + 2)); }
@@ -69,30 +81,6 @@ void encodePage(uint8_t* page, int maxItems, int keyLength, int n, const uint32_
 
 uint32_t toPtr(uint32_t off, bool large) { return large ? off / kPage : off; }
 
-void sortKeys(const NtxParams& p, KeyList& keys, std::vector<uint32_t>& order) {
-    size_t kl = size_t(p.keyLength);
-    order.resize(keys.size());
-    std::iota(order.begin(), order.end(), 0u);
-    const uint8_t* base = keys.keys.data();
-    bool desc = p.descending;
-    bool byRecno = (p.type & 0x0100) != 0;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        int c = std::memcmp(base + a * kl, base + b * kl, kl);
-        if (desc) c = -c;
-        if (c == 0 && byRecno) return keys.recnos[a] < keys.recnos[b];
-        return c < 0;
-    });
-    if (p.unique) {
-        // The first of equal keys in record order stays.
-        std::vector<uint32_t> kept;
-        kept.reserve(order.size());
-        for (uint32_t i : order)
-            if (kept.empty() || std::memcmp(base + kept.back() * kl, base + i * kl, kl) != 0) kept.push_back(i);
-            else if (keys.recnos[i] < keys.recnos[kept.back()]) kept.back() = i;
-        order.swap(kept);
-    }
-}
-
 }  // namespace
 
 std::string ntxImage(const NtxParams& pIn, KeyList keys) {
@@ -101,8 +89,7 @@ std::string ntxImage(const NtxParams& pIn, KeyList keys) {
     const int maxItems = p.maxItems;
     const int half = p.halfPage;
     const bool large = (p.type & 0x0200) != 0;
-    std::vector<uint32_t> order;
-    sortKeys(p, keys, order);
+    const std::vector<uint32_t> order = sortedEntries(p, keys);
 
     std::string out(kPage, '\0');
     // Every page but the root holds at least half a page of keys.
@@ -188,9 +175,13 @@ std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& param
         p.halfPage = p.maxItems / 2;
     }
     std::string image = ntxImage(p, std::move(keys));
+    // Open until the clean close: a write broken off shows at the next open.
+    setOpenMark(reinterpret_cast<uint8_t*>(image.data()));
     auto file = std::make_unique<File>(path, File::Mode::CreateTruncate);
     file->write(0, image.data(), image.size());
-    return std::unique_ptr<Ntx>(new Ntx(std::move(file)));
+    std::unique_ptr<Ntx> ntx(new Ntx(std::move(file)));
+    ntx->touched_ = true;
+    return ntx;
 }
 
 Ntx::Ntx(const std::string& path)
@@ -460,11 +451,105 @@ void Ntx::writeHeaderWords() {
 // to forget pages they keep.
 void Ntx::touch() {
     ++generation_;
+    beginSession();
+}
+
+void Ntx::beginSession() {
     if (touched_) return;
     file_->requireWritable();
     touched_ = true;
     ++version_;
     writeHeaderWords();
+    writeMarks(true, 0);
+}
+
+void Ntx::writeMarks(bool open, uint32_t tableCount) {
+    uint8_t m[kMarksSize] = {'Q', 'V', uint8_t(open ? 1 : 0), 0};
+    wr32(m + 4, open ? 0 : tableCount);
+    wr32(m + 8, open ? 0 : uint32_t(file_->size() / kPage));
+    wr16(m + 12, open ? 0 : version_);
+    file_->write(kMarks, m, sizeof m);
+}
+
+void Ntx::seal(uint32_t tableCount) {
+    if (!touched_ || broken_ || file_->readOnly()) return;
+    writeMarks(false, tableCount);
+}
+
+void Ntx::stamp(uint32_t tableCount) {
+    if (file_->readOnly()) return;
+    writeMarks(false, tableCount);
+    touched_ = false;  // a later change opens a new session
+}
+
+bool Ntx::needsCheck(uint32_t tableCount) const {
+    const uint8_t* m = file_->data() + kMarks;
+    if (m[0] != 'Q' || m[1] != 'V') return false;
+    if (m[2] != 0 || file_->size() % kPage != 0) return true;
+    return rd32(m + 4) != tableCount || rd32(m + 8) != file_->size() / kPage || rd16(m + 12) != version_;
+}
+
+bool Ntx::holdsExactly(const KeyList& keys) const {
+    const size_t kl = size_t(params_.keyLength);
+    if (keys.keyLength != params_.keyLength) return false;
+    std::vector<uint8_t> got;
+    std::vector<uint32_t> recs;
+    got.reserve(keys.keys.size());
+    recs.reserve(keys.size());
+    try {
+        Cursor c;
+        for (bool ok = first(c); ok; ok = next(c)) {
+            if (recs.size() >= keys.size()) return false;  // more entries than records
+            const uint8_t* k = key(c);
+            const uint32_t r = recno(c);
+            if (!recs.empty()) {
+                int cmp = compare(got.data() + (recs.size() - 1) * kl, k, kl);
+                if (cmp > 0) return false;
+                if (cmp == 0 && (unique() || (sortsRecno() && recs.back() > r))) return false;
+            }
+            got.insert(got.end(), k, k + kl);
+            recs.push_back(r);
+        }
+    } catch (const Error&) {
+        return false;
+    }
+    // The keys of the records, by key and then record number (equal keys may lie in any
+    // record order in a file that other tools changed).
+    auto sorted = [kl](const std::vector<uint8_t>& ks, const std::vector<uint32_t>& rs) {
+        std::vector<uint32_t> idx(rs.size());
+        std::iota(idx.begin(), idx.end(), 0u);
+        std::sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) {
+            int c = std::memcmp(ks.data() + a * kl, ks.data() + b * kl, kl);
+            return c != 0 ? c < 0 : rs[a] < rs[b];
+        });
+        return idx;
+    };
+    const std::vector<uint32_t> want = sorted(keys.keys, keys.recnos);
+    if (!unique()) {
+        if (recs.size() != keys.size()) return false;
+        const std::vector<uint32_t> have = sorted(got, recs);
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (recs[have[i]] != keys.recnos[want[i]]) return false;
+            if (std::memcmp(got.data() + have[i] * kl, keys.keys.data() + size_t(want[i]) * kl, kl) != 0) return false;
+        }
+        return true;
+    }
+    // Unique: one entry for each distinct key, on a record that has that key.
+    size_t distinct = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (i == 0 || std::memcmp(keys.keys.data() + size_t(want[i - 1]) * kl, keys.keys.data() + size_t(want[i]) * kl, kl) != 0)
+            ++distinct;
+    if (recs.size() != distinct) return false;
+    if (recs.empty()) return true;
+    std::vector<size_t> at(size_t(*std::max_element(keys.recnos.begin(), keys.recnos.end(),
+                                                   [](uint32_t a, uint32_t b) { return a < b; }) + 1),
+                           SIZE_MAX);
+    for (size_t i = 0; i < keys.size(); ++i) at[keys.recnos[i]] = i;
+    for (size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i] >= at.size() || at[recs[i]] == SIZE_MAX) return false;
+        if (std::memcmp(got.data() + i * kl, keys.keys.data() + at[recs[i]] * kl, kl) != 0) return false;
+    }
+    return true;
 }
 
 // Free pages form a list through the child field of their first slot. A new page is taken
@@ -531,6 +616,24 @@ void Ntx::insert(const uint8_t* key, uint32_t rec) {
         }
     }
     if (insertInLeaf(c.page[c.depth - 1], c.idx[c.depth - 1], key, rec)) return;
+    // A split takes a new page on every full level (and a new root when all are full): their
+    // room is asked for first, so a full disk refuses the key before the tree is touched.
+    int pages = 0;
+    while (pages < c.depth && view(c.page[c.depth - 1 - pages]).n >= params_.maxItems) ++pages;
+    if (pages == c.depth) ++pages;
+    const uint64_t end = (file_->size() + kPage - 1) / kPage * kPage;
+    file_->ensureRoom(end - file_->size() + uint64_t(pages) * kPage);
+    try {
+        splitInsert(c, key, rec);
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+}
+
+// Inserts the key along the path c (to a full leaf), splitting the full pages upwards.
+void Ntx::splitInsert(Cursor& c, const uint8_t* key, uint32_t rec) {
+    const size_t kl = size_t(params_.keyLength);
     const int maxItems = params_.maxItems;
     // The key moving up; its own buffer, since the page it came from is decoded over.
     uint8_t upKey[256];
@@ -566,6 +669,18 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
     Cursor c;
     if (!find(c, key, rec)) return false;
     touch();
+    // Removing never needs new room; what breaks it off is damage met on the way.
+    try {
+        removeAt(c);
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    return true;
+}
+
+// Removes the entry c stands on, joining or refilling pages that fall short.
+void Ntx::removeAt(Cursor& c) {
     // A page is joined with or refilled from a neighbour only when it falls below a quarter
     // page: at half a page, keys added and taken away at one place (a new record's blank key)
     // would split and join the same pages over and over.
@@ -577,7 +692,7 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
         PageView v = view(c.page[level]);
         if (isLeaf(v) && (level == 0 || v.n - 1 >= half)) {
             removeInLeaf(c.page[level], i);
-            return true;
+            return;
         }
     }
     Node node = decode(c.page[level]);
@@ -628,7 +743,7 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
                 root_ = all.off;
                 writeHeaderWords();
                 freePage(parent.off);
-                return true;
+                return;
             }
             node = std::move(parent);
             continue;
@@ -649,10 +764,10 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
         writeNode(nl);
         writeNode(nr);
         writeNode(parent);
-        return true;
+        return;
     }
     writeNode(node);
-    return true;
+    return;
 }
 
 // A leaf with room takes the key as Clipper-family tools do it: the offset table shifts and
@@ -696,13 +811,29 @@ void Ntx::rebuild(KeyList keys) {
     uint8_t* h = reinterpret_cast<uint8_t*>(image.data());
     // Keep the stored header text and flags as they were, with the version counted up.
     std::memcpy(h + 22, file_->data() + 22, kPage - 22);
+    const uint64_t old = file_->size();
+    if (image.size() > old) {
+        // The new room first, beyond the old tree: a full disk refuses it while that is whole.
+        try {
+            file_->write(old, image.data() + old, image.size() - old);
+        } catch (...) {
+            try {
+                file_->truncate(old);
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    beginSession();
+    setOpenMark(h);
     version_ = uint16_t(version_ + 1);
     wr16(h + 2, version_);
-    file_->write(0, image.data(), image.size());
-    file_->truncate(image.size());
+    broken_ = true;  // until the whole image is in place
+    file_->write(0, image.data(), size_t(std::min<uint64_t>(old, image.size())));
+    if (image.size() < old) file_->truncate(image.size());
+    broken_ = false;
     root_ = fromPointer(rd32(h + 4));
     nextFree_ = 0;
-    touched_ = true;
     ++generation_;
 }
 

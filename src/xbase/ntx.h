@@ -116,8 +116,33 @@ public:
 
     void insert(const uint8_t* key, uint32_t recno);
     bool remove(const uint8_t* key, uint32_t recno);
-    // Rewrites the whole file from the keys (bulk build), keeping the header's settings.
+    // Rewrites the whole file from the keys (bulk build), keeping the header's settings. Where
+    // the file must grow, the new room is taken first: on a full disk the old tree stays.
     void rebuild(KeyList keys);
+
+    // ---- whether the file can be trusted at open ----
+    // The header's unused tail (bytes 1008-1023, zero in files of other tools, which neither
+    // read nor keep it) holds this program's marks: "QV", a byte that is 1 from the first
+    // change of a session until the file is closed cleanly, and, written at that close, the
+    // table's record count, the file's size in pages and the header's change counter.
+    //
+    // True when the file must be compared with its table before it is used: a session of
+    // changes did not end cleanly, or the table, the file or its change counter moved on
+    // since the clean close (the table changed without this index, the file was cut short
+    // or another tool changed it). False for files without the marks.
+    bool needsCheck(uint32_t tableCount) const;
+    // True when the file holds exactly these keys (each with its record number, in key
+    // order) in a tree that can be walked. Reads only; damage gives false.
+    bool holdsExactly(const KeyList& keys) const;
+    // Marks a session of changes as begun (the first change does this too); the table calls
+    // it before it changes itself, so a break between the two is seen at the next open.
+    void beginSession();
+    // The clean close: the marks say the file agrees with a table of tableCount records.
+    // Nothing is written for a file that was not changed, nor after a change that broke off.
+    void seal(uint32_t tableCount);
+    // Writes the marks of a clean close now (after a check that found the file sound).
+    void stamp(uint32_t tableCount);
+    bool readOnly() const { return file_->readOnly(); }
 
     [[noreturn]] void damaged(const std::string& why) const;
 
@@ -158,6 +183,9 @@ private:
     void freePage(uint32_t off);
     void touch();
     void writeHeaderWords();
+    void writeMarks(bool open, uint32_t tableCount);
+    void splitInsert(Cursor& c, const uint8_t* key, uint32_t recno);
+    void removeAt(Cursor& c);
     uint32_t toPointer(uint32_t off) const { return (params_.type & 0x0200) ? off / kPage : off; }
     uint32_t fromPointer(uint32_t ptr) const { return (params_.type & 0x0200) ? ptr * kPage : ptr; }
 
@@ -168,6 +196,7 @@ private:
     uint32_t root_ = 0;
     uint32_t nextFree_ = 0;
     bool touched_ = false;
+    bool broken_ = false;  // a change stopped halfway: the tree may not agree with the table
     uint64_t generation_ = 0;
     std::unique_ptr<Node> work_;  // buffers reused by insert
 };
