@@ -297,7 +297,7 @@ public:
     bool stale() const {
         if (found) return found->changeCount() != foundChange_ || found->count() != rows_;
         xbase::Table* t = table();
-        if (t != cachedTable_) return true;
+        if (!isCached(t)) return true;
         return t && t->changeCount() != tableChange_;
     }
 
@@ -325,9 +325,10 @@ public:
             }
             rows = int(recnos.size());
         }
-        const bool same = valid_ && t == cachedTable_ && rows == rows_ && recnos == recnos_ && types == types_;
+        const bool same = valid_ && isCached(t) && rows == rows_ && recnos == recnos_ && types == types_;
         if (!same) beginResetModel();
         cachedTable_ = t;
+        cachedSerial_ = t ? t->openSerial() : 0;
         tableChange_ = t ? t->changeCount() : 0;
         if (found) foundChange_ = found->changeCount();
         types_ = std::move(types);
@@ -351,7 +352,7 @@ public:
             return (c >= 1 && c <= rows_) ? c - 1 : -1;
         }
         xbase::Table* t = table();
-        if (!t || t != cachedTable_) return -1;
+        if (!t || !isCached(t)) return -1;
         const uint32_t r = t->recno();
         return r < rowOf_.size() ? rowOf_[r] : -1;
     }
@@ -363,7 +364,7 @@ public:
             found->setCurrent(row + 1);
             return;
         }
-        if (xbase::Table* t = table(); t && t == cachedTable_) t->go(recnos_[size_t(row)]);
+        if (xbase::Table* t = table(); t && isCached(t)) t->go(recnos_[size_t(row)]);
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
@@ -430,7 +431,7 @@ private:
     // a refresh so that the grid re-reads its rows once the drawing is over.
     xbase::Table* liveTable() const {
         xbase::Table* t = table();
-        if (t != cachedTable_) t = nullptr;
+        if (!isCached(t)) t = nullptr;
         if ((!t || t->changeCount() != tableChange_) && !staleSignalled_ && staleNoticed) {
             staleSignalled_ = true;
             staleNoticed();
@@ -442,7 +443,13 @@ private:
     std::vector<int> rowOf_;
     std::vector<char> types_;
     int rows_ = 0;
+    // The table the rows were read from. A table closed and opened again may come back at
+    // the same address with its change count starting over; its open serial tells them apart.
+    bool isCached(const xbase::Table* t) const {
+        return t == cachedTable_ && (!t || t->openSerial() == cachedSerial_);
+    }
     xbase::Table* cachedTable_ = nullptr;
+    uint64_t cachedSerial_ = 0;
     uint64_t tableChange_ = 0;
     uint64_t foundChange_ = 0;
     mutable bool staleSignalled_ = false;

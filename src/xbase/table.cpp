@@ -378,7 +378,11 @@ struct Table::Impl {
     }
 };
 
-Table::Table(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+namespace {
+uint64_t tablesOpened = 0;  // the tables are used from one thread
+}
+
+Table::Table(std::unique_ptr<Impl> impl) : d(std::move(impl)), serial_(++tablesOpened) {}
 
 Table::~Table() {
     // Closing brings the orders up to date; a write error now has nobody left to tell.

@@ -131,6 +131,9 @@ public:
     std::vector<uint32_t> visibleRecnos();
     // Grows with every change to the table or its controlling order; grids compare it.
     uint64_t changeCount() const;
+    // Different for every open of a table in this process: a table closed and opened again,
+    // perhaps at the same address and with its change count starting over, gets a new one.
+    uint64_t openSerial() const { return serial_; }
 
     struct Impl;
 
@@ -138,6 +141,7 @@ private:
     friend class Engine;
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
+    uint64_t serial_ = 0;
 };
 
 // The work areas.
