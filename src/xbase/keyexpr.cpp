@@ -152,6 +152,33 @@ KeyExpr KeyExpr::parse(const std::string& text, const std::vector<Field>& fields
     return k;
 }
 
+namespace {
+
+// a-z to A-Z, every other byte as it is; eight bytes at a time, since keys are built for
+// every record of a table when an order is rebuilt.
+void upperInto(uint8_t* out, const uint8_t* src, size_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t high = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, src + i, 8);
+        const uint64_t low7 = x & ~high;
+        // The high bit of each byte: at least 'a', above 'z' (no carry leaves a byte).
+        const uint64_t geA = low7 + (0x80 - 'a') * ones;
+        const uint64_t gtZ = low7 + (0x80 - 'z' - 1) * ones;
+        const uint64_t lower = geA & ~gtZ & ~x & high;
+        x ^= lower >> 2;  // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(out + i, &x, 8);
+    }
+    for (; i < n; ++i) {
+        const uint8_t c = src[i];
+        out[i] = (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
+    }
+}
+
+}  // namespace
+
 void KeyExpr::eval(const uint8_t* record, const std::vector<Field>& fields, uint8_t* out) const {
     if (type_ == 'N') {
         const Field& f = fields[terms_[0].field];
@@ -171,10 +198,7 @@ void KeyExpr::eval(const uint8_t* record, const std::vector<Field>& fields, uint
         int n = std::min(f.def.length, length_ - pos);
         const uint8_t* src = record + f.offset;
         if (t.upper) {
-            for (int i = 0; i < n; ++i) {
-                uint8_t c = src[i];
-                out[pos + i] = (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
-            }
+            upperInto(out + pos, src, size_t(n));
         } else {
             std::memcpy(out + pos, src, size_t(n));
         }
