@@ -138,6 +138,9 @@ Dbf::Dbf(const std::string& path) : file_(path, File::Mode::OpenExisting) {
         for (unsigned char c : f.def.name)
             if (c < 0x20) damaged(path, "ungültiger Feldname");
         f.def.name = upperAscii(f.def.name);
+        // Fields are found by name: a second field of the same name could never be read.
+        for (const Field& g : fields)
+            if (g.def.name == f.def.name) damaged(path, "Feldname " + f.def.name + " doppelt");
         f.def.type = char(std::toupper(fd[11]));
         f.def.length = fd[16];
         f.def.decimals = fd[17];

@@ -93,6 +93,7 @@ TEST(Damaged, TablesThatCannotBeOpened) {
         {"unknown field type", [&] { std::string b = jbox; b[32 + 11] = 'X'; return b; }},
         {"no end of the field list", [&] { std::string b = jbox; b[160] = 'A'; return b; }},
         {"empty field name", [&] { std::string b = jbox; b[32] = 0; return b; }},
+        {"field name twice", [&] { std::string b = jbox; b.replace(64, 11, b.substr(32, 11)); return b; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
