@@ -104,11 +104,6 @@ void FoundList::appendRow(const std::string_view (&texts)[kTextFields], bool ist
     ++changes_;
 }
 
-void FoundList::reserve(size_t rows, size_t textBytes) {
-    rows_.reserve(rows);
-    buf_.reserve(textBytes);
-}
-
 void FoundList::empty() {
     // The buffer keeps its room for the next search.
     rows_.clear();
@@ -847,8 +842,8 @@ uint64_t focusMoves() {
 void DataGrid::takeFocus(Qt::FocusReason reason) {
     const uint64_t before = focusMoves();
     d->view->setFocus(reason);
-    // Outside an active window, or for a hidden grid, Qt moves no focus and sends no event;
-    // the handler runs all the same. When the focus did move but ended elsewhere (the
+    // Outside an active window Qt moves no focus and sends no event; the handler runs all
+    // the same. When the focus did move but ended elsewhere (the
     // control that lost it gave it to another grid), that grid's handler has run instead.
     if (QApplication::focusWidget() != d->view && focusMoves() == before && onSetFocus) onSetFocus();
 }

@@ -42,7 +42,6 @@ public:
     void append();              // new last row, current; text fields empty, ISTSCHON false
     // A new last row, current, holding these texts (by field number) and the played mark.
     void appendRow(const std::string_view (&texts)[kTextFields], bool istschon);
-    void reserve(size_t rows, size_t textBytes);
     void empty();               // no rows, current 0; flags unchanged
     void goTop();
     void skip(long n = 1);
