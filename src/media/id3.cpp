@@ -140,8 +140,171 @@ TagLib::ByteVector withoutV23ExtendedHeader(const TagLib::ByteVector& tag) {
     return out;
 }
 
-// ID3v2: title, artist and genre; the other fields stay blank.
-void readV2(const unsigned char* head, std::size_t size, Tags& tags) {
+// ---- the quick reading of plain tags ----
+//
+// Most tags are plain: ID3v2.3 or 2.4 without unsynchronisation, extended header or frame
+// flags, text in Latin-1, UTF-8 or UTF-16. Their three frames are read here directly, giving
+// what TagLib gives for them; a tag with anything else, or anything unexpected on the way to
+// the three frames, is left to TagLib.
+
+bool frameIdValid(const unsigned char* id) {
+    for (int i = 0; i < 4; ++i)
+        if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'))) return false;
+    return true;
+}
+
+// Appends code point c as UTF-8.
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Whether s is well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
+bool validUtf8(const unsigned char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (len == 0 || i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        if (b == 0xE0 && s[i + 1] < 0xA0) return false;
+        if (b == 0xED && s[i + 1] >= 0xA0) return false;
+        if (b == 0xF0 && s[i + 1] < 0x90) return false;
+        if (b == 0xF4 && s[i + 1] >= 0x90) return false;
+        i += len;
+    }
+    return true;
+}
+
+// UTF-16 text of the basic plane as UTF-8; false for surrogates.
+bool utf16ToUtf8(const unsigned char* s, std::size_t n, bool bigEndian, std::string& out) {
+    for (std::size_t i = 0; i + 1 < n; i += 2) {
+        const char32_t u = bigEndian ? char32_t(s[i] << 8 | s[i + 1]) : char32_t(s[i + 1] << 8 | s[i]);
+        // Characters beyond the basic plane cannot be stored anyway; TagLib judges them.
+        if (u >= 0xD800 && u <= 0xDFFF) return false;
+        appendUtf8(out, u);
+    }
+    return true;
+}
+
+// The text of a text frame's body (encoding byte first) in Windows-1252: its strings,
+// trailing zeros left out and empty strings passed over, joined by blanks. False when the
+// text holds what only TagLib can judge.
+bool quickText(const unsigned char* body, std::size_t size, std::string& out) {
+    out.clear();
+    if (size < 2) return true;  // no text at all
+    const unsigned char enc = body[0];
+    if (enc > 3) return false;
+    const std::size_t align = enc == 0 || enc == 3 ? 1 : 2;
+    std::size_t n = size - 1;
+    while (n > 0 && body[n] == 0) --n;
+    while (n % align != 0) ++n;
+    if (n > size - 1) return false;  // odd UTF-16 text
+    const unsigned char* text = body + 1;
+    if (align == 1) {
+        std::string joined;
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i;
+            while (j < n && text[j] != 0) ++j;
+            if (j > i) {
+                if (enc == 3 && (!validUtf8(text + i, j - i) || (j - i >= 3 && text[i] == 0xEF && text[i + 1] == 0xBB &&
+                                                                  text[i + 2] == 0xBF)))
+                    return false;
+                if (!joined.empty()) joined += ' ';
+                joined.append(reinterpret_cast<const char*>(text + i), j - i);
+            }
+            i = j + 1;
+        }
+        // Latin-1 bytes are kept as they are, as the TagLib reading keeps them.
+        out = enc == 0 ? joined : cp1252::fromUtf8(joined);
+        return true;
+    }
+    // UTF-16: one string only, with a byte order mark where the encoding asks for one.
+    for (std::size_t i = 0; i + 1 < n; i += 2)
+        if (text[i] == 0 && text[i + 1] == 0) return false;
+    if (n == 0) return true;
+    bool bigEndian = enc == 2;
+    std::size_t from = 0;
+    if (enc == 1) {
+        if (n < 2) return false;
+        if (text[0] == 0xFF && text[1] == 0xFE) bigEndian = false;
+        else if (text[0] == 0xFE && text[1] == 0xFF) bigEndian = true;
+        else return false;
+        from = 2;
+    } else if (n >= 2 && ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF))) {
+        return false;
+    }
+    std::string utf8;
+    if (!utf16ToUtf8(text + from, n - from, bigEndian, utf8)) return false;
+    out = cp1252::fromUtf8(utf8);
+    return true;
+}
+
+// Title, artist and genre of a plain tag; false when TagLib is to read it. size: the bytes
+// at hand, the whole tag as its header gives its length.
+bool readV2Quick(const unsigned char* tag, std::size_t size, Tags& tags) {
+    if (size < kV2HeaderSize || std::memcmp(tag, "ID3", 3) != 0) return false;
+    const unsigned char version = tag[3];
+    if ((version != 3 && version != 4) || tag[5] != 0) return false;
+    for (int i = 6; i < 10; ++i)
+        if (tag[i] & 0x80) return false;
+    const std::size_t length = v2Length(tag, size);
+    if (length == 0 || length > size) return false;
+    std::string found[3];  // TIT2, TPE1, TCON
+    bool have[3] = {false, false, false};
+    std::size_t pos = kV2HeaderSize;
+    while (!(have[0] && have[1] && have[2]) && pos + kV2HeaderSize < length) {
+        const unsigned char* h = tag + pos;
+        if (h[0] == 0) break;  // padding
+        if (!frameIdValid(h)) return false;
+        std::size_t frameSize = 0;
+        if (version == 4) {
+            // Sizes above 127 are left to TagLib, which also takes sizes that some writers
+            // wrongly store without the 7-bit coding.
+            for (int i = 4; i < 8; ++i) {
+                if (h[i] & 0x80) return false;
+                frameSize = frameSize << 7 | h[i];
+            }
+            if (frameSize > 127) return false;
+        } else {
+            for (int i = 4; i < 8; ++i) frameSize = frameSize << 8 | h[i];
+        }
+        if (frameSize == 0 || frameSize > length - pos - kV2HeaderSize) return false;
+        if (h[9] != 0) return false;  // compressed, encrypted, grouped, ...
+        int which = std::memcmp(h, "TIT2", 4) == 0 ? 0 : std::memcmp(h, "TPE1", 4) == 0 ? 1
+                    : std::memcmp(h, "TCON", 4) == 0 ? 2 : -1;
+        if (std::memcmp(h, "TCOX", 4) == 0) return false;
+        if (which >= 0 && !have[which]) {
+            if (!quickText(h + kV2HeaderSize, frameSize, found[which])) return false;
+            have[which] = true;
+        }
+        pos += kV2HeaderSize + frameSize;
+    }
+    tags.titel = cut(found[0], kTitelWidth);
+    tags.interpret = cut(found[1], kInterpretWidth);
+    tags.genre = cut(found[2], kGenreWidth);
+    return true;
+}
+
+// ID3v2 through TagLib.
+void readV2ByTagLib(const unsigned char* head, std::size_t size, Tags& tags) {
     if (v2Length(head, size) == 0) return;
     silenceTagLib();
     TagLib::ByteVectorStream stream(withoutV23ExtendedHeader(
@@ -151,6 +314,11 @@ void readV2(const unsigned char* head, std::size_t size, Tags& tags) {
     tags.titel = cut(frameText(tag, "TIT2"), kTitelWidth);
     tags.interpret = cut(frameText(tag, "TPE1"), kInterpretWidth);
     tags.genre = cut(frameText(tag, kRawGenreId), kGenreWidth);
+}
+
+// ID3v2: title, artist and genre; the other fields stay blank.
+void readV2(const unsigned char* head, std::size_t size, Tags& tags) {
+    if (!readV2Quick(head, size, tags)) readV2ByTagLib(head, size, tags);
 }
 
 void finish(Tags& tags) {
@@ -183,6 +351,20 @@ private:
 };
 
 }  // namespace
+
+namespace detail {
+
+bool v2Quick(const void* data, std::size_t size, Tags& tags) {
+    return readV2Quick(static_cast<const unsigned char*>(data), size, tags);
+}
+
+Tags v2ByTagLib(const void* data, std::size_t size) {
+    Tags tags;
+    readV2ByTagLib(static_cast<const unsigned char*>(data), size, tags);
+    return tags;
+}
+
+}  // namespace detail
 
 std::string genreName(unsigned char genreByte, const GenreNames& names) {
     if (genreByte >= names.size()) return kUnknownGenre;

@@ -48,4 +48,12 @@ Tags fromBuffer(const void* data, std::size_t size, const GenreNames& genres);
 // is no regular file, reads as one without tags.
 Tags fromFile(const std::string& path, const GenreNames& genres);
 
+namespace detail {
+// The two readings of an ID3v2 tag (data: the tag from its header on): the quick one of
+// plain tags, false where it leaves the tag to TagLib, and TagLib's, which the quick one
+// must agree with. Title, artist and genre only; the genre is not defaulted.
+bool v2Quick(const void* data, std::size_t size, Tags& tags);
+Tags v2ByTagLib(const void* data, std::size_t size);
+}  // namespace detail
+
 }  // namespace id3
