@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xbase {
@@ -83,12 +84,21 @@ public:
     // Blank value for a record number out of range.
     std::string peekRaw(uint32_t recno, const std::string& field) const;
 
+    // The file ended before the records its header counts when it was opened: it was cut
+    // short and records are missing.
+    bool cutShort() const;
+
     bool deleted() const;         // deletion flag of the current record
     void deleteRecord();          // marks deleted; keys stay in the orders
     void recall();
 
     // ---- records ----
     void append();                // blank record at the end, made current; orders kept
+    // A new record holding the values given (field name, text as putString takes it; numbers
+    // and logicals from their text), written in one piece with its keys: a break leaves the
+    // record whole or not there, and where its keys do not fit (a full disk) it goes again
+    // and Error is thrown. Made current.
+    void appendRecord(const std::vector<std::pair<std::string, std::string>>& values);
     void pack();                  // removes deleted records, renumbers, rebuilds the orders
     void zap();                   // empties the table and every attached order
     // Copies the visible records in controlling order into a new table of equal structure
@@ -104,13 +114,19 @@ public:
     void detachIndexes();                       // all of them; natural order controls
     void reindex();                             // rebuilds every attached order
     // For a long run of appends that seeks on the controlling order only: every other order
-    // is held back, not kept, until reindex() rebuilds them all. Choosing a held order,
-    // pack, zap, detaching and closing rebuild or empty it first.
+    // is held back, not kept, until reindex() rebuilds them all or releaseOrders() rebuilds
+    // the held ones. Choosing a held order, pack, zap, detaching and closing rebuild or empty
+    // it first. A held order that no change reached is released without a rebuild.
     void holdOrders();
+    void releaseOrders();
     int orderCount() const;
     int order() const;                          // controlling order number, 0 = natural order
     void setOrder(int n);                       // keeps the current record
     std::string orderKeyExpression(int n) const;
+    // Index files that, when attached, did not agree with this table (a session of changes
+    // broken off, the table changed without them) and were built anew from it: their paths,
+    // in the order found. The file's own marks tell when the check is needed (see ntx.h).
+    const std::vector<std::string>& rebuiltIndexes() const;
 
     // Seek on the controlling order. A text matches keys that begin with it (cut to the key
     // length). Numeric orders take the number's text as written by putNumber. No match:
