@@ -83,42 +83,64 @@ uint32_t toPtr(uint32_t off, bool large) { return large ? off / kPage : off; }
 
 }  // namespace
 
-std::string ntxImage(const NtxParams& pIn, KeyList keys) {
-    NtxParams p = pIn;
+namespace {
+
+// A bulk build hands its file out in pieces of this size, in file order: the keys are read
+// once and each piece is written while it is still in the cache.
+constexpr size_t kPiece = 256 * 1024;
+
+// Builds the file of the keys page by page and gives it to sink(offset, bytes, n) in pieces
+// of whole pages, in file order from page 1 on; the header page comes last, at offset 0.
+// Returns the file's size.
+template <class Sink>
+uint64_t buildPages(const std::string& path, const NtxParams& p, const KeyList& keys, Sink&& sink) {
     const int kl = p.keyLength;
     const int maxItems = p.maxItems;
     const int half = p.halfPage;
     const bool large = (p.type & 0x0200) != 0;
     const std::vector<uint32_t> order = sortedEntries(p, keys);
 
-    std::string out(kPage, '\0');
-    // Every page but the root holds at least half a page of keys.
-    out.reserve((keys.size() / size_t(std::max(half, 1)) + 2 * Ntx::kMaxDepth + 2) * kPage);
-    auto newPage = [&]() {
-        uint32_t off = uint32_t(out.size());
-        out.resize(out.size() + kPage, '\0');
-        return off;
+    std::vector<uint8_t> piece(kPiece);
+    uint64_t pieceStart = kPage;  // file offset of piece[0]
+    size_t used = 0;
+    uint64_t end = kPage;         // the next page's offset
+    auto emit = [&]() {
+        if (used > 0) sink(pieceStart, piece.data(), used);
+        pieceStart += used;
+        used = 0;
     };
-    std::vector<uint32_t> pageRecnos(size_t(maxItems) + 1);
-    std::vector<uint8_t> pageKeys((size_t(maxItems) + 1) * size_t(kl));
-    // One level: entries (indexes into order) and their children (entries + 1).
+    const uint16_t base = firstSlot(maxItems);
+    const int itemSize = kl + 8;
+    // One level: entries (indexes into the key list) and their children (entries + 1).
     std::vector<uint32_t> entries = order;
     std::vector<uint32_t> children(entries.size() + 1, 0);
-    auto writePage = [&](uint32_t off, size_t from, int n) {
+    // The next page holds entries [from, from + n) with their children.
+    auto addPage = [&](size_t from, int n) {
+        if (used == piece.size()) emit();
+        uint8_t* page = piece.data() + used;
+        std::memset(page, 0, kPage);
+        wr16(page, uint32_t(n));
+        for (int i = 0; i <= maxItems; ++i) wr16(page + 2 + 2 * i, base + uint32_t(i * itemSize));
         for (int i = 0; i < n; ++i) {
-            uint32_t e = entries[from + size_t(i)];
-            pageRecnos[size_t(i)] = keys.recnos[e];
-            std::memcpy(pageKeys.data() + size_t(i) * size_t(kl), keys.keys.data() + size_t(e) * size_t(kl), size_t(kl));
+            const uint32_t e = entries[from + size_t(i)];
+            uint8_t* it = page + base + i * itemSize;
+            wr32(it, toPtr(children[from + size_t(i)], large));
+            wr32(it + 4, keys.recnos[e]);
+            std::memcpy(it + 8, keys.keys.data() + size_t(e) * size_t(kl), size_t(kl));
         }
-        encodePage(reinterpret_cast<uint8_t*>(out.data()) + off, maxItems, kl, n, children.data() + from,
-                   pageRecnos.data(), pageKeys.data(), toPtr, large);
+        wr32(page + base + n * itemSize, toPtr(children[from + size_t(n)], large));
+        used += kPage;
+        const uint64_t off = end;
+        end += kPage;
+        if (end > UINT32_MAX)
+            throw Error(path, "Die Indexdatei \"" + path + "\" würde zu groß (mehr als 4 GB).");
+        return uint32_t(off);
     };
     uint32_t root = 0;
     for (;;) {
         size_t m = entries.size();
         if (m <= size_t(maxItems)) {
-            root = newPage();
-            writePage(root, 0, int(m));
+            root = addPage(0, int(m));
             break;
         }
         // Full pages with one key promoted after each; the last page, when short, shares
@@ -139,19 +161,20 @@ std::string ntxImage(const NtxParams& pIn, KeyList keys) {
             sizes.back() = both - (both + 1) / 2;
         }
         std::vector<uint32_t> upEntries, upChildren;
+        upEntries.reserve(sizes.size());
+        upChildren.reserve(sizes.size());
         size_t from = 0;
         for (size_t s = 0; s < sizes.size(); ++s) {
-            uint32_t off = newPage();
-            writePage(off, from, int(sizes[s]));
-            upChildren.push_back(off);
+            upChildren.push_back(addPage(from, int(sizes[s])));
             from += sizes[s];
             if (s + 1 < sizes.size()) upEntries.push_back(entries[from++]);
         }
         entries.swap(upEntries);
         children.swap(upChildren);
     }
+    emit();
 
-    uint8_t* h = reinterpret_cast<uint8_t*>(out.data());
+    uint8_t h[kPage] = {};
     wr16(h, p.type);
     wr16(h + 2, 1);
     wr32(h + 4, toPtr(root, large));
@@ -165,6 +188,18 @@ std::string ntxImage(const NtxParams& pIn, KeyList keys) {
     h[278] = p.unique ? 1 : 0;
     h[280] = p.descending ? 1 : 0;
     if (p.type & 0x0001) std::memcpy(h + 282, p.forExpression.data(), std::min<size_t>(p.forExpression.size(), 255));
+    sink(0, h, kPage);
+    return end;
+}
+
+}  // namespace
+
+std::string ntxImage(const NtxParams& p, KeyList keys) {
+    std::string out;
+    buildPages("", p, keys, [&](uint64_t off, const uint8_t* bytes, size_t n) {
+        if (out.size() < off + n) out.resize(off + n);
+        std::memcpy(out.data() + off, bytes, n);
+    });
     return out;
 }
 
@@ -174,11 +209,18 @@ std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& param
         p.maxItems = ntxMaxItems(p.keyLength);
         p.halfPage = p.maxItems / 2;
     }
-    std::string image = ntxImage(p, std::move(keys));
-    // Open until the clean close: a write broken off shows at the next open.
-    setOpenMark(reinterpret_cast<uint8_t*>(image.data()));
     auto file = std::make_unique<File>(path, File::Mode::CreateTruncate);
-    file->write(0, image.data(), image.size());
+    buildPages(path, p, keys, [&](uint64_t off, const uint8_t* bytes, size_t n) {
+        if (off > 0) {
+            file->write(off, bytes, n);
+            return;
+        }
+        // Open until the clean close: a write broken off shows at the next open.
+        uint8_t h[kPage];
+        std::memcpy(h, bytes, kPage);
+        setOpenMark(h);
+        file->write(0, h, kPage);
+    });
     std::unique_ptr<Ntx> ntx(new Ntx(std::move(file)));
     ntx->touched_ = true;
     return ntx;
@@ -807,30 +849,40 @@ void Ntx::removeInLeaf(uint32_t off, int pos) {
 
 void Ntx::rebuild(KeyList keys) {
     file_->requireWritable();
-    std::string image = ntxImage(params_, std::move(keys));
-    uint8_t* h = reinterpret_cast<uint8_t*>(image.data());
+    // The pages beyond the old file go there as they are built: a full disk refuses them
+    // while the old tree is whole. What replaces the old file's bytes waits in memory.
+    const uint64_t old = file_->size();
+    std::vector<uint8_t> low;
+    uint64_t size = 0;
+    try {
+        size = buildPages(path(), params_, keys, [&](uint64_t off, const uint8_t* bytes, size_t n) {
+            if (off < old) {
+                const size_t below = size_t(std::min<uint64_t>(n, old - off));
+                if (low.size() < off + below) low.resize(size_t(off + below));
+                std::memcpy(low.data() + off, bytes, below);
+                bytes += below;
+                n -= below;
+                off += below;
+            }
+            if (n > 0) file_->write(off, bytes, n);
+        });
+    } catch (...) {
+        try {
+            if (file_->size() > old) file_->truncate(old);
+        } catch (...) {
+        }
+        throw;
+    }
+    uint8_t* h = low.data();
     // Keep the stored header text and flags as they were, with the version counted up.
     std::memcpy(h + 22, file_->data() + 22, kPage - 22);
-    const uint64_t old = file_->size();
-    if (image.size() > old) {
-        // The new room first, beyond the old tree: a full disk refuses it while that is whole.
-        try {
-            file_->write(old, image.data() + old, image.size() - old);
-        } catch (...) {
-            try {
-                file_->truncate(old);
-            } catch (...) {
-            }
-            throw;
-        }
-    }
     beginSession();
     setOpenMark(h);
     version_ = uint16_t(version_ + 1);
     wr16(h + 2, version_);
-    broken_ = true;  // until the whole image is in place
-    file_->write(0, image.data(), size_t(std::min<uint64_t>(old, image.size())));
-    if (image.size() < old) file_->truncate(image.size());
+    broken_ = true;  // until the whole file is in place
+    file_->write(0, low.data(), low.size());
+    if (size < old) file_->truncate(size);
     broken_ = false;
     root_ = fromPointer(rd32(h + 4));
     nextFree_ = 0;

@@ -1,0 +1,59 @@
+// The bulk build lays its pages out as it always has: files built from the same table are
+// the same bytes as those kept in the test data (made before the build was made faster),
+// apart from the change counter and the program's marks in the header.
+#include "xbase/xbase.h"
+#include "xbase_testutil.h"
+
+#include <gtest/gtest.h>
+
+using namespace xbase;
+using namespace xbt;
+
+namespace {
+
+const std::string kData = QV_TEST_DATA "/bulk/";
+
+void fill(Table& t, int records) {
+    for (int i = 0; i < records; ++i) {
+        t.append();
+        t.putString("K", std::string(1, char('a' + (i * 7) % 5)) + std::to_string((i * 37) % 23));
+        t.putNumber("N", double((i * 53) % 41) - 20);
+        t.putString("LANG", "/musik/sammlung/" + std::to_string(i % 4));
+    }
+}
+
+std::string layout(std::string bytes) {
+    if (bytes.size() >= 1024) {
+        bytes.replace(2, 2, 2, '\0');
+        bytes.replace(1008, 16, 16, '\0');
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(BulkLayout, BuildAndRebuildWriteTheSameBytesAsBefore) {
+    const char* const orders[][2] = {{"bulk_k", "upper(k)"}, {"bulk_n", "n"}, {"bulk_lang", "upper(lang+k)"}};
+    for (bool rebuild : {false, true}) {
+        SCOPED_TRACE(rebuild ? "rebuilt" : "built");
+        TempDir dir;
+        Engine::create(dir.file("bulk.dbf"), {{"K", 'C', 10, 0}, {"N", 'N', 5, 0}, {"LANG", 'C', 200, 0}});
+        Engine e;
+        Table& t = e.use(dir.file("bulk.dbf"));
+        if (rebuild) {
+            // Orders kept record by record first, then built anew over their old files.
+            for (const auto& o : orders) t.createIndex(dir.file(o[0]), o[1]);
+            fill(t, 150);
+            t.reindex();
+        } else {
+            fill(t, 150);
+            for (const auto& o : orders) t.createIndex(dir.file(o[0]), o[1]);
+        }
+        e.closeAll();
+        for (const auto& o : orders) {
+            SCOPED_TRACE(o[0]);
+            const std::string name = std::string(o[0]) + ".ntx";
+            EXPECT_EQ(layout(readAll(dir.file(name))), layout(readAll(kData + name)));
+        }
+    }
+}
