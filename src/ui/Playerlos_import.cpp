@@ -67,10 +67,12 @@ bool inLibrary(xbase::Table& liste, const std::string& name) {
     return liste.seek(key);
 }
 
-void appendFile(xbase::Table& liste, const LibraryName& n) {
-    liste.append();
-    liste.putString("NAME", n.name);
-    liste.putString("PFAD", n.pfad);
+// A new library record for a file, written whole in one step with the other fields given:
+// a break (a killed program, a full disk) leaves it complete or not there at all.
+void appendFile(xbase::Table& liste, const LibraryName& n,
+                std::vector<std::pair<std::string, std::string>> fields = {}) {
+    fields.insert(fields.begin(), {{"NAME", n.name}, {"PFAD", n.pfad}});
+    liste.appendRecord(fields);
 }
 
 // The folder of a name the file dialog returned: up to its last '/', the root as "/", with
@@ -149,6 +151,8 @@ void Playerlos::mp3import_OnClick() {
     Repaint repaint;
     try {
         liste->setOrder(kOrderName);
+        // Only `name` is sought during the walk; the other orders are rebuilt at its end.
+        liste->holdOrders();
         QDir::setCurrent(folder);
         anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
         repaint.now();
@@ -163,14 +167,14 @@ void Playerlos::mp3import_OnClick() {
                 continue;
             }
             if (inLibrary(*liste, n.name)) continue;
-            appendFile(*liste, n);
             const id3::Tags tags = id3::fromFile(file, genres);
-            liste->putString("TITEL", tags.titel);
-            liste->putString("INTERPRET", tags.interpret);
-            liste->putString("ALBUM", tags.album);
-            liste->putString("DATUM", tags.datum);
-            liste->putString("KOMENTAR", tags.komentar);
-            liste->putString("GENRE", tags.genre);
+            appendFile(*liste, n,
+                       {{"TITEL", tags.titel},
+                        {"INTERPRET", tags.interpret},
+                        {"ALBUM", tags.album},
+                        {"DATUM", tags.datum},
+                        {"KOMENTAR", tags.komentar},
+                        {"GENRE", tags.genre}});
             anzeige->setText("Import Nummer : " + count10(imported));
             ++imported;
             if (repaint.sometimes() && !(liste = resumed(tables))) break;
@@ -242,12 +246,9 @@ void Playerlos::filmimport_OnClick() {
                     continue;
                 }
                 if (inLibrary(*liste, n.name)) continue;
-                appendFile(*liste, n);
+                appendFile(*liste, n,
+                           {{"TITEL", n.name}, {"DATUM", year}, {"KOMENTAR", "Importierter Film"}, {"GENRE", "Film"}});
                 ++imported;
-                liste->putString("TITEL", n.name);
-                liste->putString("DATUM", year);
-                liste->putString("KOMENTAR", "Importierter Film");
-                liste->putString("GENRE", "Film");
                 anzeige->setText(count10(imported));
                 if (repaint.sometimes() && !(liste = resumed(tables))) break;
             }

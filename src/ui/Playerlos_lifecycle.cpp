@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
 #include <cctype>
 #include <cstdlib>
@@ -34,6 +35,47 @@ bool existsAnyCase(const QString& folder, const QString& name) {
 }
 
 std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A table whose file ends before the records its header counts has lost records: it is not
+// used (a change would make the loss final), and the user is told which file it is.
+void refuseCutShort(const xbase::Table& t) {
+    if (t.cutShort())
+        throw xbase::Error(t.path(), "Die Datei ist unvollständig: es fehlen Datensätze, die ihr Kopf nennt. "
+                                     "Sie bleibt unverändert.");
+}
+
+// Key expressions compared as the index files may write them: case, blanks and the alias
+// before "->" do not count ("upper(liste->name)" is "UPPER( NAME )").
+QString plainExpression(const std::string& expression) {
+    QString e = QString::fromLatin1(expression.c_str()).toUpper().remove(' ');
+    static const QRegularExpression alias(QStringLiteral("[A-Z_][A-Z0-9_]*->"));
+    return e.remove(alias);
+}
+
+// Attaches an index file as the next order. One that cannot be read, or holds the keys of
+// another expression, is built anew from the table, as the engine itself does with one that
+// does not agree with the table; either way its path goes to rebuilt.
+void attachOrBuild(xbase::Table& t, const QString& file, const char* expression, QStringList& rebuilt) {
+    const size_t checkedBefore = t.rebuiltIndexes().size();
+    bool build = false;
+    try {
+        t.attachIndex(local(file));
+        build = plainExpression(t.orderKeyExpression(t.orderCount())) != plainExpression(expression);
+    } catch (const xbase::Error&) {
+        build = true;
+    }
+    if (build) t.createIndex(local(file), expression);
+    if (build || t.rebuiltIndexes().size() > checkedBefore) rebuilt << file;
+}
+
+// The message line after a load that built index files anew.
+QString rebuiltNote(const QStringList& files) {
+    QStringList names;
+    for (const QString& f : files) names << QFileInfo(f).fileName();
+    if (names.isEmpty()) return {};
+    if (names.size() == 1) return "Index " + names[0] + " war beschädigt und wurde neu aufgebaut";
+    return "Indexe " + names.join(", ") + " waren beschädigt und wurden neu aufgebaut";
+}
 
 // A step of the load that failed: the file concerned and what was being done with it.
 struct LoadStep {
@@ -139,6 +181,7 @@ void Playerlos::Playerlos_OnLoad() {
         step = {existingName(start, "param.DBF"), "öffnen"};
         tables.select(5);
         xbase::Table& param = tables.use(local(step.file), "PARAM", 5);
+        refuseCutShort(param);
         if (paramCreated) {
             param.append();
             param.putString("TIMER", "80");
@@ -168,6 +211,7 @@ void Playerlos::Playerlos_OnLoad() {
         mp3daten_OnInit();
         step = {existingName(program, "liste.DBF"), "öffnen"};
         xbase::Table& liste = tables.use(local(step.file), "LISTE");
+        refuseCutShort(liste);
         // Without `name` all seven are built; a new table gets new orders too, since index
         // files left from an earlier table would point at records it does not have. Any other
         // missing one is built alone.
@@ -178,9 +222,11 @@ void Playerlos::Playerlos_OnLoad() {
             liste.createIndex(local(step.file), index.expression);
         }
         liste.detachIndexes();
+        // Index files are the table's keys kept apart: one found damaged is built anew.
+        QStringList rebuilt;
         for (const qv::IndexDef& index : qv::libraryIndexes()) {
             step = {existingName(start, QString(index.file) + ".ntx"), "öffnen"};
-            liste.attachIndex(local(step.file));
+            attachOrBuild(liste, step.file, index.expression, rebuilt);
         }
         liste.setOrder(1);
         mp3liste->setCaption("Gesamt  Stücke: " + countText(long(liste.countVisible())));
@@ -192,6 +238,7 @@ void Playerlos::Playerlos_OnLoad() {
         mp3eigeneliste_OnInit();
         step = {existingName(program, "playliste.DBF"), "öffnen"};
         xbase::Table& playliste = tables.use(local(step.file), "playliste");
+        refuseCutShort(playliste);
         const qv::IndexDef& nr = qv::playlistIndex();
         if (playlisteCreated || !existsAnyCase(start, "playnr.NTX")) {
             step = {QDir(start).filePath(QString(nr.file) + ".ntx"), "anlegen"};
@@ -199,12 +246,13 @@ void Playerlos::Playerlos_OnLoad() {
         }
         playliste.detachIndexes();
         step = {existingName(start, QString(nr.file) + ".ntx"), "öffnen"};
-        playliste.attachIndex(local(step.file));
+        attachOrBuild(playliste, step.file, nr.expression, rebuilt);
         step = {existingName(program, "playliste.DBF"), "aufräumen"};
         playliste.pack();
         eigeneliste->refresh();
         eigeneliste->setCaption("Playlisten Stücke: " + countText(long(playliste.countVisible())));
         playliste.goTop();
+        anzeige->setText(rebuiltNote(rebuilt));
     } catch (const std::exception& e) {
         failLoad(step.file, step.action, e);
         return;

@@ -31,6 +31,8 @@ public:
     // the order is not brought up to date yet.
     bool saved = false;
     bool savedIn = false;
+    // Not kept while held: rebuilt from the table when released.
+    bool held = false;
 
     bool usesField(size_t f) const { return expr.uses(f) || forExpr.uses(f); }
     bool included(const uint8_t* rec, const std::vector<Field>& fields) const {
@@ -66,6 +68,11 @@ struct Table::Impl {
     bool pending = false;      // some order saved the record's old key
     bool pendingNew = false;   // appended: its keys are in no order yet
     uint32_t pendingRec = 0;
+    bool heldBehind = false;   // a record changed while orders were held
+    std::vector<uint8_t> pendingOld;  // the record as it was before its first write
+
+    // Index files found at attach not to agree with the table and built anew.
+    std::vector<std::string> rebuilt;
 
     const std::string& path() const { return dbf->path(); }
     uint32_t count() const { return dbf->count(); }
@@ -212,6 +219,24 @@ struct Table::Impl {
 
     void touch() { ++changes; }
 
+    // Before the table itself changes, every order's file is marked as in a session of
+    // changes: a break before the orders are brought up to date shows at the next open.
+    void beginChange() {
+        for (auto& o : orders) o->ntx->beginSession();
+    }
+
+    // The clean close of the orders' files (after flush). A held order lags behind its table
+    // and keeps its mark of changes under way, to be compared at the next open.
+    void sealOrders() {
+        for (auto& o : orders) {
+            if (o->held) continue;
+            try {
+                o->ntx->seal(count());
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
     KeyList keysOf(Order& o) {
         KeyList keys;
         keys.keyLength = o.ntx->keyLength();
@@ -236,10 +261,13 @@ struct Table::Impl {
         if (std::memcmp(r + fd.offset, bytes, size_t(fd.def.length)) == 0) return;
         requireWritableOrders();
         if ((pending || pendingNew) && pendingRec != rec) flush();
+        beginChange();
+        if (!pending && !pendingNew) pendingOld.assign(r, r + dbf->recordLength());
         if (!pendingNew) {
             for (auto& op : orders) {
                 Order& o = *op;
-                if (o.saved || !o.usesField(f)) continue;
+                if (o.held && o.usesField(f)) heldBehind = true;
+                if (o.saved || o.held || !o.usesField(f)) continue;
                 o.oldKey.resize(size_t(o.ntx->keyLength()));
                 o.expr.eval(r, dbf->fields(), o.oldKey.data());
                 o.savedIn = o.included(r, dbf->fields());
@@ -252,35 +280,81 @@ struct Table::Impl {
         touch();
     }
 
-    // Brings every order up to date with the record written since the last flush: one delete
-    // and one insert per order whose key changed. A changed key goes after the keys equal to it.
+    // Brings every order up to date with the record written since the last flush: one insert
+    // and one delete per order whose key changed. A changed key goes after the keys equal to
+    // it. The new keys go in first: should one not fit (a full disk), those put in come out
+    // again and the record is what it was before (an appended one goes again), so that table
+    // and orders still agree when the error is reported.
     void flush() {
         if (!pending && !pendingNew) return;
         const bool fresh = pendingNew;
         const uint32_t r = pendingRec;
         // Cleared first: a write error below must not make a later flush add a key twice.
         pending = pendingNew = false;
-        std::vector<Order*> todo;
+        std::vector<Change> todo;
         todo.reserve(orders.size());
         for (auto& op : orders) {
-            if (fresh || op->saved) todo.push_back(op.get());
+            if ((fresh && !op->held) || op->saved) todo.push_back({op.get(), !fresh && op->savedIn, false});
             op->saved = false;
         }
         if (r == 0 || r > dbf->count()) return;
         const uint8_t* p = dbf->record(r);
-        for (Order* op : todo) {
-            Order& o = *op;
+        size_t n = 0;
+        for (Change& ch : todo) {
+            Order& o = *ch.o;
             o.newKey.resize(size_t(o.ntx->keyLength()));
             o.expr.eval(p, dbf->fields(), o.newKey.data());
-            const bool isIn = o.included(p, dbf->fields());
-            if (fresh) {
-                if (isIn) o.ntx->insert(o.newKey.data(), r);
-                continue;
-            }
-            if (isIn == o.savedIn && (!isIn || o.oldKey == o.newKey)) continue;
-            if (o.savedIn) o.ntx->remove(o.oldKey.data(), r);
-            if (isIn) o.ntx->insert(o.newKey.data(), r);
+            ch.isIn = o.included(p, dbf->fields());
+            if (!fresh && ch.isIn == ch.wasIn && (!ch.isIn || o.oldKey == o.newKey)) continue;
+            todo[n++] = ch;
         }
+        todo.resize(n);
+        size_t inserted = 0;
+        try {
+            for (; inserted < todo.size(); ++inserted)
+                if (todo[inserted].isIn) todo[inserted].o->ntx->insert(todo[inserted].o->newKey.data(), r);
+        } catch (...) {
+            undoFlush(todo, inserted, fresh, r);
+            throw;
+        }
+        for (const Change& ch : todo)
+            if (ch.wasIn) ch.o->ntx->remove(ch.o->oldKey.data(), r);
+    }
+
+    struct Change {
+        Order* o;
+        bool wasIn;
+        bool isIn;
+    };
+
+    void undoFlush(const std::vector<Change>& todo, size_t inserted, bool fresh, uint32_t r) {
+        try {
+            for (size_t i = 0; i < inserted; ++i)
+                if (todo[i].isIn) todo[i].o->ntx->remove(todo[i].o->newKey.data(), r);
+            if (fresh) {
+                if (r == dbf->count()) dbf->dropLast();
+            } else if (pendingOld.size() == dbf->recordLength()) {
+                dbf->writeRecord(r, pendingOld.data());
+            }
+        } catch (const std::exception&) {
+            // Damage met on the way back: the orders' files stay marked as changed and are
+            // compared with the table at the next open.
+        }
+        curValid = false;
+        touch();
+        if (!atEnd && rec > dbf->count()) setEnd(false);
+    }
+
+    // Rebuilds the held orders from the table, so that they agree with it again; while no
+    // record changed they agree already.
+    void releaseHeld() {
+        for (auto& o : orders) {
+            if (!o->held) continue;
+            if (heldBehind) o->ntx->rebuild(keysOf(*o));
+            o->held = false;
+            curValid = false;
+        }
+        heldBehind = false;
     }
 
     std::string blank(size_t f) const { return std::string(size_t(defs[f].length), ' '); }
@@ -355,12 +429,31 @@ struct Table::Impl {
                       (o->expr.type() != 'N' || o->expr.decimals() == p.decimals);
         o->numeric = o->expr.ok() ? o->expr.type() == 'N' : p.decimals > 0;
         o->ntx = std::move(ntx);
+        // A file whose last session of changes did not end cleanly, or whose table changed
+        // since, is compared with the table first and built anew when it does not agree.
+        if (o->writable && o->ntx->needsCheck(count())) {
+            KeyList keys = keysOf(*o);
+            if (!o->ntx->holdsExactly(keys)) {
+                if (o->ntx->readOnly()) o->ntx->damaged("passt nicht zu ihrer Tabelle und ist schreibgeschützt");
+                o->ntx->rebuild(std::move(keys));
+                rebuilt.push_back(o->ntx->path());
+            }
+            o->ntx->stamp(count());
+        }
         orders.push_back(std::move(o));
         touch();
         if (orders.size() == 1) {
             // The first order attached takes control, from the top as xBase does.
             order = 1;
-            if (!top()) setEnd(true);
+            try {
+                if (!top()) setEnd(true);
+            } catch (...) {
+                // A file that cannot be walked is not attached.
+                orders.pop_back();
+                order = 0;
+                setEnd(true);
+                throw;
+            }
         }
     }
 
@@ -388,8 +481,10 @@ Table::~Table() {
     // Closing brings the orders up to date; a write error now has nobody left to tell.
     try {
         d->flush();
+        d->releaseHeld();
     } catch (const std::exception&) {
     }
+    d->sealOrders();
 }
 
 const std::string& Table::alias() const { return d->alias; }
@@ -538,21 +633,63 @@ void Table::recall() {
 void Table::append() {
     d->requireWritableOrders();
     d->flush();
+    d->beginChange();
     uint32_t r = d->dbf->appendBlank();
     d->touch();
     // Its keys go into the orders when the record is left, with the fields written by then.
     d->pendingNew = true;
     d->pendingRec = r;
+    for (auto& o : d->orders) d->heldBehind = d->heldBehind || o->held;
     d->found = false;
     d->setRec(r);
 }
 
+void Table::appendRecord(const std::vector<std::pair<std::string, std::string>>& values) {
+    d->requireWritableOrders();
+    d->flush();
+    // The whole record is made first and written in one piece.
+    std::vector<uint8_t> rec(d->dbf->recordLength(), ' ');
+    for (const auto& [name, text] : values) {
+        const size_t f = d->fieldOrThrow(name);
+        const Field& fd = d->dbf->fields()[f];
+        std::string v;
+        switch (fd.def.type) {
+        case 'N':
+            v = detail::formatNumber(detail::parseNumber(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                                     fd.def.length, fd.def.decimals);
+            break;
+        case 'L': v = text.empty() ? " " : detail::logicalValue(uint8_t(text[0])) ? "T" : "F"; break;
+        default: v = text;
+        }
+        v.resize(size_t(fd.def.length), ' ');
+        std::memcpy(rec.data() + fd.offset, v.data(), size_t(fd.def.length));
+    }
+    d->beginChange();
+    const uint32_t r = d->dbf->appendRecord(rec.data());
+    d->touch();
+    d->pendingNew = true;
+    d->pendingRec = r;
+    for (auto& o : d->orders) d->heldBehind = d->heldBehind || o->held;
+    d->found = false;
+    d->setRec(r);
+    // Its keys at once: should they not fit, the record goes again and the error is told.
+    d->flush();
+}
+
+bool Table::cutShort() const { return d->dbf->cutShort(); }
+const std::vector<std::string>& Table::rebuiltIndexes() const { return d->rebuilt; }
+
 void Table::pack() {
     d->requireWritableOrders();
     d->flush();
+    d->beginChange();
     d->dbf->compact([&](uint32_t r) { return !d->dbf->deleted(r); });
     d->touch();
-    for (auto& o : d->orders) o->ntx->rebuild(d->keysOf(*o));
+    for (auto& o : d->orders) {
+        o->ntx->rebuild(d->keysOf(*o));
+        o->held = false;
+    }
+    d->heldBehind = false;
     d->curValid = false;
     goTop();
 }
@@ -560,9 +697,14 @@ void Table::pack() {
 void Table::zap() {
     d->pending = d->pendingNew = false;
     for (auto& o : d->orders) o->saved = false;
+    d->beginChange();
     d->dbf->zap();
     d->touch();
-    for (auto& o : d->orders) o->ntx->rebuild(KeyList{o->ntx->keyLength(), {}, {}});
+    for (auto& o : d->orders) {
+        o->ntx->rebuild(KeyList{o->ntx->keyLength(), {}, {}});
+        o->held = false;
+    }
+    d->heldBehind = false;
     d->curValid = false;
     d->found = false;
     d->setEnd(true);
@@ -613,6 +755,8 @@ void Table::attachIndex(const std::string& path) {
 
 void Table::detachIndexes() {
     d->flush();
+    d->releaseHeld();
+    d->sealOrders();
     d->orders.clear();
     d->order = 0;
     d->curValid = false;
@@ -622,10 +766,30 @@ void Table::detachIndexes() {
 void Table::reindex() {
     d->requireWritableOrders();
     d->flush();
-    for (auto& o : d->orders) o->ntx->rebuild(d->keysOf(*o));
+    for (auto& o : d->orders) {
+        o->ntx->rebuild(d->keysOf(*o));
+        o->held = false;
+    }
+    d->heldBehind = false;
     d->curValid = false;
     d->touch();
     goTop();
+}
+
+void Table::releaseOrders() {
+    d->flush();
+    d->releaseHeld();
+}
+
+void Table::holdOrders() {
+    d->flush();
+    for (size_t i = 0; i < d->orders.size(); ++i) {
+        if (int(i) + 1 == d->order) continue;
+        // From now on the file lags behind its table: a break before the rebuild shows at
+        // the next open, as an unfinished session of changes does.
+        d->orders[i]->ntx->beginSession();
+        d->orders[i]->held = true;
+    }
 }
 
 int Table::orderCount() const { return int(d->orders.size()); }
@@ -634,6 +798,12 @@ int Table::order() const { return d->order; }
 void Table::setOrder(int n) {
     if (n < 0 || n > int(d->orders.size()) || n == d->order) return;
     d->flush();
+    if (n > 0 && d->orders[size_t(n - 1)]->held) {
+        // An order is read only when it agrees with the table.
+        Order& o = *d->orders[size_t(n - 1)];
+        if (d->heldBehind) o.ntx->rebuild(d->keysOf(o));
+        o.held = false;
+    }
     d->order = n;
     d->curValid = false;
     d->touch();
@@ -695,11 +865,14 @@ bool Table::wildSeek(const std::string& pattern) {
 
 bool Table::locate(const std::function<bool(const Table&)>& condition) {
     goTop();
-    while (!d->atEnd) {
+    // A damaged index could lead the walk round in circles.
+    const uint64_t bound = d->order ? d->ctl().ntx->entryBound() : uint64_t(d->count()) + 1;
+    for (uint64_t steps = 0; !d->atEnd; ++steps) {
         if (condition(*this)) {
             d->found = true;
             return true;
         }
+        if (d->order && steps > bound) d->ctl().ntx->damaged("Schleife in der Schlüsselfolge");
         if (!d->stepForward()) break;
     }
     d->setEnd(false);
