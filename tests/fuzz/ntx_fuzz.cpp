@@ -4,7 +4,7 @@
 //   cmake -S . -B build-fuzz -G Ninja -DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 //   build-fuzz/ntx_fuzz -max_len=8192 tests/data/fuzz/ntx
 #include <cstdint>
-#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "fuzz_files.h"
@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         t.attachIndex(index);
     } catch (const xbase::Error& err) {
-        if (err.file() != index) fprintf(stderr, "%s | %s\n", err.file().c_str(), err.what());
         check(err.file() == index);
         check(t.orderCount() == 0);
         return 0;
@@ -94,6 +93,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.seek("NEU");
     } catch (const xbase::Error& err) {
         check(!err.file().empty());
+    }
+    e.closeAll();
+
+    // The same file marked as left in the middle of changes: it is compared with the table
+    // when attached, and one built anew from it is sound.
+    {
+        std::fstream f(index, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(1008);
+        f.write("QV\1", 3);
+    }
+    xbase::Engine again;
+    again.settings().deletedHidden = false;
+    xbase::Table& u = again.use(file, "J", 1);
+    try {
+        u.attachIndex(index);
+    } catch (const xbase::Error& err) {
+        check(err.file() == index);
+        return 0;
+    }
+    if (!u.rebuiltIndexes().empty()) {
+        try {
+            const auto recs = u.visibleRecnos();
+            check(recs.size() <= u.recCount());
+            walk(u, size);
+        } catch (const xbase::Error&) {
+            check(false);
+        }
     }
     return 0;
 }
