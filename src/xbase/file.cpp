@@ -118,6 +118,11 @@ void File::write(uint64_t offset, const void* bytes, size_t n) {
         std::memmove(map_ + offset, bytes, n);
         return;
     }
+    writeLarge(offset, bytes, n);
+}
+
+void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
+    requireWritable();
     const char* p = static_cast<const char*>(bytes);
     size_t done = 0;
     while (done < n) {

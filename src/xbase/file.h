@@ -32,6 +32,9 @@ public:
     const uint8_t* data() const { return map_; }
 
     void write(uint64_t offset, const void* bytes, size_t n);
+    // As write, but through the system call inside the file too: for large pieces, which
+    // through the mapping would fault in its pages one by one.
+    void writeLarge(uint64_t offset, const void* bytes, size_t n);
     void truncate(uint64_t newSize);
     // Throws as a write past the end would (a full disk, a limit on file sizes) unless the
     // file can grow by extra bytes; the file keeps its size either way. A change that needs

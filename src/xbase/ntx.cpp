@@ -89,18 +89,55 @@ namespace {
 // once and each piece is written while it is still in the cache.
 constexpr size_t kPiece = 256 * 1024;
 
-// Builds the file of the keys page by page and gives it to sink(offset, bytes, n) in pieces
-// of whole pages, in file order from page 1 on; the header page comes last, at offset 0.
-// Returns the file's size.
-template <class Sink>
-uint64_t buildPages(const std::string& path, const NtxParams& p, const KeyList& keys, Sink&& sink) {
+// The key counts of the pages of one level of m entries, when more than a page holds: full
+// pages with one key promoted after each; the last page, when short, shares with its left
+// neighbour so that no page but the root holds fewer than half. The first page keeps one
+// slot free: a new record's blank key goes there and leaves again at once, which in full
+// pages would split and join a page on every level.
+std::vector<size_t> levelSizes(size_t m, int maxItems, int half) {
+    std::vector<size_t> sizes;
+    size_t i = 0;
+    while (m - i > size_t(maxItems)) {
+        size_t take = sizes.empty() ? size_t(maxItems - 1) : size_t(maxItems);
+        sizes.push_back(take);
+        i += take + 1;
+    }
+    sizes.push_back(m - i);
+    if (sizes.size() > 1 && sizes.back() < size_t(half)) {
+        size_t both = sizes[sizes.size() - 2] + sizes.back();
+        sizes[sizes.size() - 2] = (both + 1) / 2;
+        sizes.back() = both - (both + 1) / 2;
+    }
+    return sizes;
+}
+
+// The size of the file that a bulk build of n keys makes.
+uint64_t bulkSize(size_t n, int maxItems, int half) {
+    uint64_t pages = 1;  // the header
+    for (size_t m = n;;) {
+        if (m <= size_t(maxItems)) return (pages + 1) * kPage;
+        const size_t count = levelSizes(m, maxItems, half).size();
+        pages += count;
+        m = count - 1;
+    }
+}
+
+// Builds the file of the keys page by page. start(size) learns the file's size first; then
+// sink(offset, bytes, n) gets it in pieces of whole pages, in file order from page 1 on, the
+// header page last, at offset 0.
+template <class Start, class Sink>
+void buildPages(const std::string& path, const NtxParams& p, const KeyList& keys, Start&& start, Sink&& sink) {
     const int kl = p.keyLength;
     const int maxItems = p.maxItems;
     const int half = p.halfPage;
     const bool large = (p.type & 0x0200) != 0;
     const std::vector<uint32_t> order = sortedEntries(p, keys);
+    const uint64_t size = bulkSize(order.size(), maxItems, half);
+    if (size > UINT32_MAX) throw Error(path, "Die Indexdatei \"" + path + "\" würde zu groß (mehr als 4 GB).");
+    start(size);
 
-    std::vector<uint8_t> piece(kPiece);
+    // Kept from build to build: a fresh buffer would cost its pages again each time.
+    static thread_local std::vector<uint8_t> piece(kPiece);
     uint64_t pieceStart = kPage;  // file offset of piece[0]
     size_t used = 0;
     uint64_t end = kPage;         // the next page's offset
@@ -132,8 +169,6 @@ uint64_t buildPages(const std::string& path, const NtxParams& p, const KeyList& 
         used += kPage;
         const uint64_t off = end;
         end += kPage;
-        if (end > UINT32_MAX)
-            throw Error(path, "Die Indexdatei \"" + path + "\" würde zu groß (mehr als 4 GB).");
         return uint32_t(off);
     };
     uint32_t root = 0;
@@ -143,23 +178,7 @@ uint64_t buildPages(const std::string& path, const NtxParams& p, const KeyList& 
             root = addPage(0, int(m));
             break;
         }
-        // Full pages with one key promoted after each; the last page, when short, shares
-        // with its left neighbour so that no page but the root holds fewer than half.
-        // The first page keeps one slot free: a new record's blank key goes there and leaves
-        // again at once, which in full pages would split and join a page on every level.
-        std::vector<size_t> sizes;
-        size_t i = 0;
-        while (m - i > size_t(maxItems)) {
-            size_t take = sizes.empty() ? size_t(maxItems - 1) : size_t(maxItems);
-            sizes.push_back(take);
-            i += take + 1;
-        }
-        sizes.push_back(m - i);
-        if (sizes.size() > 1 && sizes.back() < size_t(half)) {
-            size_t both = sizes[sizes.size() - 2] + sizes.back();
-            sizes[sizes.size() - 2] = (both + 1) / 2;
-            sizes.back() = both - (both + 1) / 2;
-        }
+        const std::vector<size_t> sizes = levelSizes(m, maxItems, half);
         std::vector<uint32_t> upEntries, upChildren;
         upEntries.reserve(sizes.size());
         upChildren.reserve(sizes.size());
@@ -189,14 +208,13 @@ uint64_t buildPages(const std::string& path, const NtxParams& p, const KeyList& 
     h[280] = p.descending ? 1 : 0;
     if (p.type & 0x0001) std::memcpy(h + 282, p.forExpression.data(), std::min<size_t>(p.forExpression.size(), 255));
     sink(0, h, kPage);
-    return end;
 }
 
 }  // namespace
 
 std::string ntxImage(const NtxParams& p, KeyList keys) {
     std::string out;
-    buildPages("", p, keys, [&](uint64_t off, const uint8_t* bytes, size_t n) {
+    buildPages("", p, keys, [&](uint64_t size) { out.reserve(size_t(size)); }, [&](uint64_t off, const uint8_t* bytes, size_t n) {
         if (out.size() < off + n) out.resize(off + n);
         std::memcpy(out.data() + off, bytes, n);
     });
@@ -210,9 +228,9 @@ std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& param
         p.halfPage = p.maxItems / 2;
     }
     auto file = std::make_unique<File>(path, File::Mode::CreateTruncate);
-    buildPages(path, p, keys, [&](uint64_t off, const uint8_t* bytes, size_t n) {
+    buildPages(path, p, keys, [](uint64_t) {}, [&](uint64_t off, const uint8_t* bytes, size_t n) {
         if (off > 0) {
-            file->write(off, bytes, n);
+            file->writeLarge(off, bytes, n);
             return;
         }
         // Open until the clean close: a write broken off shows at the next open.
@@ -847,44 +865,75 @@ void Ntx::removeInLeaf(uint32_t off, int pos) {
     file_->write(off, table, size_t(2 + 2 * (n + 1)));
 }
 
-void Ntx::rebuild(KeyList keys) {
+void Ntx::rebuild(const KeyList& keys) {
     file_->requireWritable();
-    // The pages beyond the old file go there as they are built: a full disk refuses them
-    // while the old tree is whole. What replaces the old file's bytes waits in memory.
     const uint64_t old = file_->size();
-    std::vector<uint8_t> low;
     uint64_t size = 0;
+    // A file that must grow takes its new room first, beyond the old tree, so that a full
+    // disk refuses it while that is whole; what replaces the old bytes waits in memory till
+    // then. A file that need not grow is written over at once.
+    std::unique_ptr<uint8_t[]> low;
+    bool direct = false;
+    auto header = [&](uint8_t* h) {
+        // The stored header text and flags stay as they were, with the version counted up.
+        std::memcpy(h + 22, file_->data() + 22, kPage - 22);
+        setOpenMark(h);
+        version_ = uint16_t(version_ + 1);
+        wr16(h + 2, version_);
+    };
     try {
-        size = buildPages(path(), params_, keys, [&](uint64_t off, const uint8_t* bytes, size_t n) {
-            if (off < old) {
-                const size_t below = size_t(std::min<uint64_t>(n, old - off));
-                if (low.size() < off + below) low.resize(size_t(off + below));
-                std::memcpy(low.data() + off, bytes, below);
-                bytes += below;
-                n -= below;
-                off += below;
-            }
-            if (n > 0) file_->write(off, bytes, n);
-        });
+        buildPages(
+            path(), params_, keys,
+            [&](uint64_t total) {
+                size = total;
+                direct = size <= old;
+                if (direct) {
+                    beginSession();
+                    broken_ = true;  // until the whole file is in place
+                } else {
+                    low.reset(new uint8_t[size_t(old)]);
+                }
+            },
+            [&](uint64_t off, const uint8_t* bytes, size_t n) {
+                if (direct) {
+                    if (off == 0) {
+                        uint8_t h[kPage];
+                        std::memcpy(h, bytes, kPage);
+                        header(h);
+                        file_->write(0, h, kPage);
+                    } else {
+                        file_->writeLarge(off, bytes, n);
+                    }
+                    return;
+                }
+                if (off < old) {
+                    const size_t below = size_t(std::min<uint64_t>(n, old - off));
+                    std::memcpy(low.get() + off, bytes, below);
+                    bytes += below;
+                    n -= below;
+                    off += below;
+                }
+                if (n > 0) file_->writeLarge(off, bytes, n);
+            });
     } catch (...) {
-        try {
-            if (file_->size() > old) file_->truncate(old);
-        } catch (...) {
+        if (!direct) {
+            try {
+                if (file_->size() > old) file_->truncate(old);
+            } catch (...) {
+            }
         }
         throw;
     }
-    uint8_t* h = low.data();
-    // Keep the stored header text and flags as they were, with the version counted up.
-    std::memcpy(h + 22, file_->data() + 22, kPage - 22);
-    beginSession();
-    setOpenMark(h);
-    version_ = uint16_t(version_ + 1);
-    wr16(h + 2, version_);
-    broken_ = true;  // until the whole file is in place
-    file_->write(0, low.data(), low.size());
-    if (size < old) file_->truncate(size);
+    if (!direct) {
+        header(low.get());
+        beginSession();
+        broken_ = true;  // until the whole file is in place
+        file_->writeLarge(0, low.get(), size_t(old));
+    } else if (size < old) {
+        file_->truncate(size);
+    }
     broken_ = false;
-    root_ = fromPointer(rd32(h + 4));
+    root_ = fromPointer(rd32(file_->data() + 4));
     nextFree_ = 0;
     ++generation_;
 }

@@ -118,7 +118,7 @@ public:
     bool remove(const uint8_t* key, uint32_t recno);
     // Rewrites the whole file from the keys (bulk build), keeping the header's settings. Where
     // the file must grow, the new room is taken first: on a full disk the old tree stays.
-    void rebuild(KeyList keys);
+    void rebuild(const KeyList& keys);
 
     // ---- whether the file can be trusted at open ----
     // The header's unused tail (bytes 1008-1023, zero in files of other tools, which neither

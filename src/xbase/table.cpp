@@ -237,20 +237,39 @@ struct Table::Impl {
         }
     }
 
-    KeyList keysOf(Order& o) {
-        KeyList keys;
-        keys.keyLength = o.ntx->keyLength();
-        keys.keys.reserve(size_t(count()) * size_t(keys.keyLength));
-        keys.recnos.reserve(count());
-        std::vector<uint8_t> k(size_t(keys.keyLength));
+    // The keys of every record for a bulk build of o. They are built in one buffer that the
+    // next order's build uses again (see Keys), since fresh memory costs more than the keys.
+    const KeyList& keysOf(Order& o) {
+        KeyList& keys = scratch;
+        const size_t kl = size_t(o.ntx->keyLength());
+        keys.keyLength = int(kl);
+        keys.keys.resize(size_t(count()) * kl);
+        keys.recnos.resize(count());
+        size_t n = 0;
         for (uint32_t r = 1; r <= count(); ++r) {
             const uint8_t* p = dbf->record(r);
             if (!o.included(p, dbf->fields())) continue;
-            o.expr.eval(p, dbf->fields(), k.data());
-            keys.add(k.data(), r);
+            o.expr.eval(p, dbf->fields(), keys.keys.data() + n * kl);
+            keys.recnos[n++] = r;
         }
+        keys.keys.resize(n * kl);
+        keys.recnos.resize(n);
         return keys;
     }
+
+    // Keeps the buffer of keysOf for a run of builds, room for the longest key made at once,
+    // and lets it go at the end of the run.
+    KeyList scratch;
+    struct Keys {
+        Impl& t;
+        explicit Keys(Impl& table) : t(table) {
+            size_t kl = 0;
+            for (auto& o : t.orders) kl = std::max(kl, size_t(o->ntx->keyLength()));
+            t.scratch.keys.reserve(kl * t.count());
+            t.scratch.recnos.reserve(t.count());
+        }
+        ~Keys() { t.scratch = KeyList{}; }
+    };
 
     // Writes bytes into field f of the current record. The orders whose keys use the field
     // keep the key they hold for the record, to be brought up to date by flush().
@@ -348,6 +367,7 @@ struct Table::Impl {
     // Rebuilds the held orders from the table, so that they agree with it again; while no
     // record changed they agree already.
     void releaseHeld() {
+        Keys keys(*this);
         for (auto& o : orders) {
             if (!o->held) continue;
             if (heldBehind) o->ntx->rebuild(keysOf(*o));
@@ -432,10 +452,11 @@ struct Table::Impl {
         // A file whose last session of changes did not end cleanly, or whose table changed
         // since, is compared with the table first and built anew when it does not agree.
         if (o->writable && o->ntx->needsCheck(count())) {
-            KeyList keys = keysOf(*o);
+            Keys guard(*this);
+            const KeyList& keys = keysOf(*o);
             if (!o->ntx->holdsExactly(keys)) {
                 if (o->ntx->readOnly()) o->ntx->damaged("passt nicht zu ihrer Tabelle und ist schreibgeschützt");
-                o->ntx->rebuild(std::move(keys));
+                o->ntx->rebuild(keys);
                 rebuilt.push_back(o->ntx->path());
             }
             o->ntx->stamp(count());
@@ -685,6 +706,7 @@ void Table::pack() {
     d->beginChange();
     d->dbf->compact([&](uint32_t r) { return !d->dbf->deleted(r); });
     d->touch();
+    Impl::Keys keys(*d);
     for (auto& o : d->orders) {
         o->ntx->rebuild(d->keysOf(*o));
         o->held = false;
@@ -766,6 +788,7 @@ void Table::detachIndexes() {
 void Table::reindex() {
     d->requireWritableOrders();
     d->flush();
+    Impl::Keys keys(*d);
     for (auto& o : d->orders) {
         o->ntx->rebuild(d->keysOf(*o));
         o->held = false;
@@ -801,7 +824,10 @@ void Table::setOrder(int n) {
     if (n > 0 && d->orders[size_t(n - 1)]->held) {
         // An order is read only when it agrees with the table.
         Order& o = *d->orders[size_t(n - 1)];
-        if (d->heldBehind) o.ntx->rebuild(d->keysOf(o));
+        if (d->heldBehind) {
+            Impl::Keys keys(*d);
+            o.ntx->rebuild(d->keysOf(o));
+        }
         o.held = false;
     }
     d->order = n;
