@@ -1,0 +1,188 @@
+// The table engine's side of reliability: an index file that a session of changes did not
+// close cleanly, or whose table changed without it, is compared with the table when attached
+// and built anew when it does not agree; a clean one is trusted without a look and left as
+// it is; a change that finds no room on the disk is refused whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/file_limit.h"
+#include "xbase/xbase.h"
+#include "xbase/xbase_readers.h"
+
+using xbase::Engine;
+using xbase::Table;
+using xbt::TempDir;
+
+namespace {
+
+const char* const kKey = "upper(name)";
+
+// A table NAME C(40), NR N(5,0) of n records with the order on upper(name).
+void makeTable(const TempDir& dir, int n) {
+    Engine::create(dir.file("t.dbf"), {{"NAME", 'C', 40, 0}, {"NR", 'N', 5, 0}});
+    Engine e;
+    Table& t = e.use(dir.file("t.dbf"), "T", 1);
+    t.createIndex(dir.file("t.ntx"), kKey);
+    for (int i = 0; i < n; ++i)
+        t.appendRecord({{"NAME", "titel " + std::to_string((i * 37) % n)}, {"NR", std::to_string(i)}});
+}
+
+// The record numbers of the order against what the table's names say they must be.
+void expectOrderAgrees(const TempDir& dir) {
+    Engine e;
+    e.settings().deletedHidden = false;
+    Table& t = e.use(dir.file("t.dbf"), "T", 1);
+    std::vector<std::pair<std::string, uint32_t>> want;
+    for (uint32_t r = 1; r <= t.recCount(); ++r) want.push_back({xbase::upperAscii(t.peekRaw(r, "NAME")), r});
+    std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    t.attachIndex(dir.file("t.ntx"));
+    std::vector<uint32_t> recs;
+    for (const auto& w : want) recs.push_back(w.second);
+    EXPECT_EQ(t.visibleRecnos(), recs);
+    const std::string check = xbt::ntxdump("check", dir.file("t.ntx"));
+    EXPECT_TRUE(xbt::problems(check).empty()) << check;
+}
+
+std::vector<std::string> rebuiltAtAttach(const TempDir& dir) {
+    Engine e;
+    Table& t = e.use(dir.file("t.dbf"), "T", 1);
+    t.attachIndex(dir.file("t.ntx"));
+    return t.rebuiltIndexes();
+}
+
+// Runs changes in a child process that is killed before it closes anything.
+template <class Changes>
+void killedDuring(const TempDir& dir, Changes&& changes) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"), "T", 1);
+        t.attachIndex(dir.file("t.ntx"));
+        changes(t);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+}  // namespace
+
+TEST(IndexCheck, CleanFileIsTrustedAndLeftAsItIs) {
+    TempDir dir;
+    makeTable(dir, 200);
+    const std::string before = xbt::readAll(dir.file("t.ntx"));
+    EXPECT_TRUE(rebuiltAtAttach(dir).empty());
+    {
+        // Read, sought and walked: no change, so nothing is written.
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"), "T", 1);
+        t.attachIndex(dir.file("t.ntx"));
+        EXPECT_TRUE(t.seek("TITEL 17"));
+        EXPECT_EQ(t.visibleRecnos().size(), 200u);
+    }
+    EXPECT_EQ(xbt::readAll(dir.file("t.ntx")), before);
+}
+
+TEST(IndexCheck, SessionsThatDidNotEndCleanly) {
+    struct Case {
+        const char* what;
+        std::function<void(Table&)> changes;
+        bool disagrees;  // what the index holds at the kill
+    } cases[] = {
+        {"a field written, its key not yet", [](Table& t) { t.go(3); t.putString("NAME", "aaa zuerst"); }, true},
+        {"records appended whole", [](Table& t) {
+             for (int i = 0; i < 50; ++i) t.appendRecord({{"NAME", "neu " + std::to_string(i)}});
+         }, false},
+        {"a record appended, fields still coming", [](Table& t) {
+             t.append();
+             t.putString("NAME", "halb");
+         }, true},
+        {"orders held back during appends", [](Table& t) {
+             t.setOrder(0);
+             t.holdOrders();
+             for (int i = 0; i < 50; ++i) t.appendRecord({{"NAME", "gehalten " + std::to_string(i)}});
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        makeTable(dir, 200);
+        killedDuring(dir, c.changes);
+        const auto rebuilt = rebuiltAtAttach(dir);
+        if (c.disagrees) {
+            ASSERT_EQ(rebuilt.size(), 1u);
+            EXPECT_EQ(rebuilt[0], dir.file("t.ntx"));
+        } else {
+            EXPECT_TRUE(rebuilt.empty());
+        }
+        expectOrderAgrees(dir);
+        EXPECT_TRUE(rebuiltAtAttach(dir).empty()) << "checked again after a clean close";
+    }
+}
+
+TEST(IndexCheck, TableChangedWithoutItsIndexFile) {
+    TempDir dir;
+    makeTable(dir, 120);
+    {
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"), "T", 1);  // no index attached
+        t.appendRecord({{"NAME", "ohne index"}});
+        t.go(1);
+        t.deleteRecord();
+    }
+    EXPECT_EQ(rebuiltAtAttach(dir).size(), 1u);
+    expectOrderAgrees(dir);
+}
+
+TEST(IndexCheck, FilesOfOtherToolsAreTrustedAndLeftAsTheyAre) {
+    TempDir dir;
+    const std::string sample = xbt::readAll(QV_TEST_DATA "/formats/jname.ntx");
+    xbt::writeAll(dir.file("j.dbf"), xbt::readAll(QV_TEST_DATA "/formats/jbox.dbf"));
+    xbt::writeAll(dir.file("j.ntx"), sample);
+    {
+        Engine e;
+        Table& t = e.use(dir.file("j.dbf"), "J", 1);
+        t.attachIndex(dir.file("j.ntx"));
+        EXPECT_TRUE(t.rebuiltIndexes().empty());
+        EXPECT_EQ(t.visibleRecnos().size(), 199u);
+    }
+    EXPECT_EQ(xbt::readAll(dir.file("j.ntx")), sample);
+}
+
+// A full disk: a record whose keys need a new index page is refused whole, and a rebuild
+// that needs more room leaves the old file as it was.
+TEST(IndexCheck, NoRoomRefusesTheChangeWhole) {
+    TempDir dir;
+    makeTable(dir, 300);
+    const std::string table = xbt::readAll(dir.file("t.dbf"));
+    const std::string index = xbt::readAll(dir.file("t.ntx"));
+    {
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"), "T", 1);
+        t.attachIndex(dir.file("t.ntx"));
+        qvtest::FileSizeLimit limit(std::max(table.size(), index.size()) + 100);
+        int appended = 0;
+        try {
+            for (; appended < 1000; ++appended) t.appendRecord({{"NAME", "voll " + std::to_string(appended)}});
+            FAIL() << "the limit was never reached";
+        } catch (const xbase::Error& err) {
+            EXPECT_NE(std::string(err.what()).find("Die Datei wird zu groß"), std::string::npos) << err.what();
+        }
+        EXPECT_EQ(t.recCount(), 300u + unsigned(appended));
+        EXPECT_EQ(t.visibleRecnos().size(), t.recCount());
+        const std::string grown = xbt::readAll(dir.file("t.ntx"));
+        try {
+            t.reindex();
+        } catch (const xbase::Error&) {
+            EXPECT_EQ(xbt::readAll(dir.file("t.ntx")), grown) << "a rebuild without room changed the file";
+        }
+        EXPECT_TRUE(t.seek("VOLL 0"));
+    }
+    EXPECT_TRUE(rebuiltAtAttach(dir).empty());
+    expectOrderAgrees(dir);
+}
