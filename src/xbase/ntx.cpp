@@ -925,8 +925,9 @@ void Ntx::rebuild(const KeyList& keys) {
         throw;
     }
     if (!direct) {
-        header(low.get());
+        // The session first: it counts the version up, which the new header then carries.
         beginSession();
+        header(low.get());
         broken_ = true;  // until the whole file is in place
         file_->writeLarge(0, low.get(), size_t(old));
     } else if (size < old) {

@@ -139,6 +139,31 @@ TEST(IndexCheck, TableChangedWithoutItsIndexFile) {
     expectOrderAgrees(dir);
 }
 
+// After every clean close the marks agree with the file, so the next open looks at nothing:
+// whether the rebuild at attach wrote the file over in place or had to grow it first.
+TEST(IndexCheck, MarksOfACleanCloseAgreeWithTheFile) {
+    for (int added : {1, 400}) {
+        SCOPED_TRACE(std::to_string(added) + " records added without the index");
+        TempDir dir;
+        makeTable(dir, 300);
+        {
+            Engine e;
+            Table& t = e.use(dir.file("t.dbf"), "T", 1);
+            for (int i = 0; i < added; ++i) t.appendRecord({{"NAME", "dazu " + std::to_string(i)}});
+        }
+        EXPECT_EQ(rebuiltAtAttach(dir).size(), 1u);
+        const std::string h = xbt::readAll(dir.file("t.ntx"));
+        ASSERT_GE(h.size(), 2048u);
+        auto u16 = [&](size_t o) { return unsigned(uint8_t(h[o])) | unsigned(uint8_t(h[o + 1])) << 8; };
+        auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+        EXPECT_EQ(h.substr(1008, 3), std::string("QV\0", 3));
+        EXPECT_EQ(u32(1012), 300u + unsigned(added));
+        EXPECT_EQ(u32(1016), h.size() / 1024);
+        EXPECT_EQ(u16(1020), u16(2)) << "the header's change counter and the mark differ";
+        expectOrderAgrees(dir);
+    }
+}
+
 TEST(IndexCheck, FilesOfOtherToolsAreTrustedAndLeftAsTheyAre) {
     TempDir dir;
     const std::string sample = xbt::readAll(QV_TEST_DATA "/formats/jname.ntx");
