@@ -1,0 +1,181 @@
+// Orders held back during a long run of appends: the controlling order is kept, the others
+// are rebuilt at the end, and what the files hold then is what keeping them would have given.
+#include "xbase/xbase.h"
+#include "xbase_readers.h"
+#include "xbase_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace xbase;
+using namespace xbt;
+
+namespace {
+
+const char* const kOrders[][2] = {
+    {"name", "upper(liste->name)"},       {"pfad", "upper(liste->pfad)"},
+    {"titel", "upper(liste->titel)"},     {"interpret", "upper(liste->interpret)"},
+    {"album", "upper(liste->album)"},     {"genre", "upper(liste->genre)"},
+    {"such", "upper(liste->name+liste->pfad+liste->titel+liste->interpret+liste->album+liste->genre)"},
+};
+
+// A library with a few records and its seven orders, order name in control.
+Table& openLibrary(Engine& e, const TempDir& dir, bool fresh) {
+    if (fresh) Engine::create(dir.file("liste.dbf"), listeFields());
+    Table& t = e.use(dir.file("liste.dbf"), "LISTE", 1);
+    for (const auto& o : kOrders) {
+        if (fresh) t.createIndex(dir.file(o[0]), o[1]);
+        else t.attachIndex(dir.file(o[0]));
+    }
+    t.setOrder(1);
+    return t;
+}
+
+// An import: a seek on name per file, then the record appended and written field by field.
+// The same name comes twice, so that the second is passed over by the seek.
+int importFiles(Table& t, int files) {
+    int appended = 0;
+    for (int i = 0; i < files; ++i) {
+        const int n = i % 97 == 96 ? i - 1 : i;
+        const std::string name = "Titel " + std::to_string(n * 7919 % 1000) + "-" + std::to_string(n) + ".mp3";
+        std::string key = upperAscii(name);
+        key.resize(100, ' ');
+        if (t.seek(key)) continue;
+        t.append();
+        t.putString("NAME", name);
+        t.putString("PFAD", "/musik/Interpret " + std::to_string(n % 13));
+        t.putString("TITEL", "Titel " + std::to_string(n % 50));
+        t.putString("INTERPRET", "Interpret " + std::to_string(n % 13));
+        if (n % 3) t.putString("ALBUM", "Album " + std::to_string(n % 5));
+        t.putString("GENRE", n % 4 ? "Pop" : "Unbekannt");
+        ++appended;
+    }
+    return appended;
+}
+
+// The bytes of an index file that its contents decide: the header's change counter and the
+// program's own marks at its end say how the file was reached, not what it holds.
+std::string contents(const std::string& file) {
+    std::string b = readAll(file);
+    if (b.size() >= 1024) {
+        b.replace(2, 2, 2, '\0');
+        b.replace(1008, 16, 16, '\0');
+    }
+    return b;
+}
+
+std::string orderFiles(const TempDir& dir) {
+    std::string all;
+    for (const auto& o : kOrders) all += contents(dir.file(std::string(o[0]) + ".ntx")) + "|";
+    return all;
+}
+
+// Whether an order's file holds exactly one key per record, in the engine's order.
+void expectAgrees(Table& t, const TempDir& dir, int order) {
+    SCOPED_TRACE(kOrders[order - 1][0]);
+    t.setOrder(order);
+    const std::vector<uint32_t> visible = t.visibleRecnos();
+    const std::vector<Entry> keys = dumpKeys(dir.file(std::string(kOrders[order - 1][0]) + ".ntx"));
+    std::vector<uint32_t> inFile;
+    for (const Entry& k : keys) inFile.push_back(k.recno);
+    EXPECT_EQ(inFile, visible);
+    EXPECT_EQ(inFile.size(), t.recCount());
+}
+
+}  // namespace
+
+TEST(HeldOrders, AnImportThatHoldsTheOrdersEndsWithTheSameFilesAsOneThatKeepsThem) {
+    TempDir kept, held;
+    int keptCount = 0, heldCount = 0;
+    {
+        Engine e;
+        Table& t = openLibrary(e, kept, true);
+        keptCount = importFiles(t, 300);
+        t.reindex();
+    }
+    {
+        Engine e;
+        Table& t = openLibrary(e, held, true);
+        t.holdOrders();
+        heldCount = importFiles(t, 300);
+        t.reindex();
+        // Nothing is held any more: a change reaches every order at once.
+        t.go(5);
+        const std::string genre = t.getString("GENRE");
+        t.putString("GENRE", "Jazz");
+        t.goTop();
+        t.setOrder(6);
+        ASSERT_TRUE(t.seek("JAZZ"));
+        EXPECT_EQ(t.recno(), 5u);
+        t.go(5);
+        t.putString("GENRE", genre);
+        t.reindex();
+    }
+    EXPECT_EQ(heldCount, keptCount);
+    for (const auto& o : kOrders) {
+        SCOPED_TRACE(o[0]);
+        const std::string file = std::string(o[0]) + ".ntx";
+        EXPECT_EQ(ntxdump("keys", held.file(file)), ntxdump("keys", kept.file(file)));
+        EXPECT_EQ(contents(held.file(file)), contents(kept.file(file)));
+    }
+}
+
+TEST(HeldOrders, TheControllingOrderIsKeptWhileTheOthersWait) {
+    TempDir dir;
+    Engine e;
+    Table& t = openLibrary(e, dir, true);
+    t.holdOrders();
+    const std::string heldBefore = contents(dir.file("titel.ntx"));
+    importFiles(t, 120);
+    // The duplicate test found the doubled name: one record per distinct name.
+    EXPECT_EQ(t.recCount(), 119u);
+    expectAgrees(t, dir, 1);
+    EXPECT_EQ(contents(dir.file("titel.ntx")), heldBefore);
+}
+
+// Every way out of holding leaves each order agreeing with its table.
+TEST(HeldOrders, EveryWayOfReleasingBringsTheOrdersUpToDate) {
+    struct Case {
+        const char* what;
+        std::function<void(Engine&, Table&)> release;
+    } cases[] = {
+        {"rebuild", [](Engine&, Table& t) { t.reindex(); }},
+        {"release", [](Engine&, Table& t) { t.releaseOrders(); }},
+        {"choosing a held order", [](Engine&, Table& t) {
+             for (int o = 2; o <= 7; ++o) t.setOrder(o);
+         }},
+        {"pack", [](Engine&, Table& t) { t.pack(); }},
+        {"detach", [](Engine&, Table& t) { t.detachIndexes(); }},
+        {"close", [](Engine& e, Table&) { e.close(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        {
+            Engine e;
+            Table& t = openLibrary(e, dir, true);
+            importFiles(t, 20);
+            t.holdOrders();
+            importFiles(t, 60);
+            c.release(e, t);
+        }
+        Engine e;
+        Table& t = openLibrary(e, dir, false);
+        for (int o = 1; o <= 7; ++o) expectAgrees(t, dir, o);
+    }
+}
+
+TEST(HeldOrders, OrdersThatNoChangeReachedAreNotRebuilt) {
+    TempDir dir;
+    Engine e;
+    Table& t = openLibrary(e, dir, true);
+    importFiles(t, 40);
+    t.goTop();
+    const std::string before = orderFiles(dir);
+    t.holdOrders();
+    t.seek("TITEL");  // seeks and a grid's reading change nothing
+    t.visibleRecnos();
+    t.releaseOrders();
+    EXPECT_EQ(orderFiles(dir), before);
+}
