@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace xbase {
 
@@ -69,6 +70,13 @@ struct Table::Impl {
     bool pendingNew = false;   // appended: its keys are in no order yet
     uint32_t pendingRec = 0;
     bool heldBehind = false;   // a record changed while orders were held
+    // While the orders are held, the controlling order's file waits too: the keys of the
+    // records appended since are kept here in the order's sequence (equal keys in record
+    // order), and seeks and whole-order reads take the file's keys and these together.
+    // Reading through the order in any other way brings the orders up to date first.
+    std::multimap<std::string, uint32_t> heldKeys;
+    int heldCtl = 0;           // the order kept so, 0: none
+    uint32_t heldFrom = 0;     // the first record appended while held
     std::vector<uint8_t> pendingOld;  // the record as it was before its first write
 
     // Index files found at attach not to agree with the table and built anew.
@@ -280,13 +288,16 @@ struct Table::Impl {
         if (std::memcmp(r + fd.offset, bytes, size_t(fd.def.length)) == 0) return;
         requireWritableOrders();
         if ((pending || pendingNew) && pendingRec != rec) flush();
+        // A record from before the hold holds its key in the file, which cannot follow it.
+        if (heldCtl && rec < heldFrom && orders[size_t(heldCtl - 1)]->usesField(f)) releaseHeld();
         beginChange();
         if (!pending && !pendingNew) pendingOld.assign(r, r + dbf->recordLength());
         if (!pendingNew) {
             for (auto& op : orders) {
                 Order& o = *op;
-                if (o.held && o.usesField(f)) heldBehind = true;
-                if (o.saved || o.held || !o.usesField(f)) continue;
+                const bool memo = inMemory(&o);
+                if (o.held && !memo && o.usesField(f)) heldBehind = true;
+                if (o.saved || (o.held && !memo) || !o.usesField(f)) continue;
                 o.oldKey.resize(size_t(o.ntx->keyLength()));
                 o.expr.eval(r, dbf->fields(), o.oldKey.data());
                 o.savedIn = o.included(r, dbf->fields());
@@ -304,7 +315,7 @@ struct Table::Impl {
     // it. The new keys go in first: should one not fit (a full disk), those put in come out
     // again and the record is what it was before (an appended one goes again), so that table
     // and orders still agree when the error is reported.
-    void flush() {
+    void flush(const uint8_t* bytes = nullptr) {
         if (!pending && !pendingNew) return;
         const bool fresh = pendingNew;
         const uint32_t r = pendingRec;
@@ -313,11 +324,14 @@ struct Table::Impl {
         std::vector<Change> todo;
         todo.reserve(orders.size());
         for (auto& op : orders) {
-            if ((fresh && !op->held) || op->saved) todo.push_back({op.get(), !fresh && op->savedIn, false});
+            if ((fresh && (!op->held || inMemory(op.get()))) || op->saved)
+                todo.push_back({op.get(), !fresh && op->savedIn, false});
             op->saved = false;
         }
         if (r == 0 || r > dbf->count()) return;
-        const uint8_t* p = dbf->record(r);
+        // The record as just written, when the caller has it at hand: its page of the table
+        // need not be read in.
+        const uint8_t* p = bytes ? bytes : dbf->record(r);
         size_t n = 0;
         for (Change& ch : todo) {
             Order& o = *ch.o;
@@ -325,6 +339,11 @@ struct Table::Impl {
             o.expr.eval(p, dbf->fields(), o.newKey.data());
             ch.isIn = o.included(p, dbf->fields());
             if (!fresh && ch.isIn == ch.wasIn && (!ch.isIn || o.oldKey == o.newKey)) continue;
+            if (inMemory(&o)) {
+                if (ch.wasIn) eraseHeldKey(o.oldKey, r);
+                if (ch.isIn) heldKeys.emplace(std::string(o.newKey.begin(), o.newKey.end()), r);
+                continue;
+            }
             todo[n++] = ch;
         }
         todo.resize(n);
@@ -367,14 +386,93 @@ struct Table::Impl {
     // Rebuilds the held orders from the table, so that they agree with it again; while no
     // record changed they agree already.
     void releaseHeld() {
+        flush();
         Keys keys(*this);
         for (auto& o : orders) {
             if (!o->held) continue;
             if (heldBehind) o->ntx->rebuild(keysOf(*o));
             o->held = false;
+            o->saved = false;
             curValid = false;
         }
         heldBehind = false;
+        heldKeys.clear();
+        heldCtl = 0;
+    }
+
+    bool inMemory(const Order* o) const { return heldCtl > 0 && orders[size_t(heldCtl - 1)].get() == o; }
+    bool ctlInMemory() const { return heldCtl > 0 && heldCtl == order; }
+
+    // Before the controlling order is read other than by seek or as a whole.
+    void leaveMemory() {
+        if (heldCtl) releaseHeld();
+    }
+
+    void eraseHeldKey(const std::vector<uint8_t>& key, uint32_t r) {
+        auto range = heldKeys.equal_range(std::string(key.begin(), key.end()));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == r) {
+                heldKeys.erase(it);
+                return;
+            }
+    }
+
+    // Seek on the controlling order while its new keys are kept in memory: the first visible
+    // entry not before k in the file and among the kept keys, the file's first where the two
+    // are equal (its records are the older ones). Whether an entry is hidden is asked only of
+    // one that matches (or, soft, of the one to stand on), not of every new record passed.
+    bool seekHeld(const std::string& k, bool soft) {
+        Ntx& n = *ctl().ntx;
+        const size_t kl = size_t(n.keyLength());
+        const uint8_t* kp = reinterpret_cast<const uint8_t*>(k.data());
+        Ntx::Cursor c;
+        bool ok = n.lowerBound(c, kp, k.size());
+        auto it = heldKeys.lower_bound(k);
+        const uint64_t bound = n.entryBound() + heldKeys.size();
+        for (uint64_t steps = 0; ok || it != heldKeys.end(); ++steps) {
+            if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
+            const bool fromFile = ok && (it == heldKeys.end() || std::memcmp(n.key(c), it->first.data(), kl) <= 0);
+            const uint8_t* key = fromFile ? n.key(c) : reinterpret_cast<const uint8_t*>(it->first.data());
+            const uint32_t r = fromFile ? n.recno(c) : it->second;
+            const bool match = std::memcmp(key, kp, k.size()) == 0;
+            if (!match && !soft) break;  // the entries after it sort after it too
+            if (hidden(r)) {
+                if (fromFile) ok = n.next(c);
+                else ++it;
+                continue;
+            }
+            setRec(r);
+            if (fromFile) remember(c);
+            else curValid = false;
+            found = match;
+            return match;
+        }
+        setEnd(false);
+        return false;
+    }
+
+    // The visible records of the controlling order, the file's and the kept keys merged.
+    std::vector<uint32_t> visibleHeld() {
+        std::vector<uint32_t> out;
+        Ntx& n = *ctl().ntx;
+        const size_t kl = size_t(n.keyLength());
+        Ntx::Cursor c;
+        const uint64_t bound = n.entryBound();
+        bool ok = n.first(c);
+        auto it = heldKeys.begin();
+        for (uint64_t steps = 0; ok || it != heldKeys.end(); ++steps) {
+            if (steps > bound + heldKeys.size()) n.damaged("Schleife in der Schlüsselfolge");
+            uint32_t r;
+            if (ok && (it == heldKeys.end() || std::memcmp(n.key(c), it->first.data(), kl) <= 0)) {
+                r = n.recno(c);
+                ok = n.next(c);
+            } else {
+                r = it->second;
+                ++it;
+            }
+            if (!hidden(r)) out.push_back(r);
+        }
+        return out;
     }
 
     std::string blank(size_t f) const { return std::string(size_t(defs[f].length), ' '); }
@@ -400,6 +498,7 @@ struct Table::Impl {
             setEnd(false);
             return false;
         }
+        if (ctlInMemory()) return seekHeld(k, soft);
         Ntx& n = *ctl().ntx;
         Ntx::Cursor c;
         const uint8_t* kp = reinterpret_cast<const uint8_t*>(k.data());
@@ -416,6 +515,7 @@ struct Table::Impl {
     }
 
     std::vector<uint32_t> visible() {
+        if (ctlInMemory()) return visibleHeld();
         std::vector<uint32_t> out;
         if (order == 0) {
             out.reserve(count());
@@ -521,12 +621,14 @@ bool Table::found() const { return d->found; }
 
 void Table::goTop() {
     d->flush();
+    d->leaveMemory();
     d->found = false;
     if (!d->top()) d->setEnd(true);
 }
 
 void Table::goBottom() {
     d->flush();
+    d->leaveMemory();
     d->found = false;
     if (!d->bottom()) d->setEnd(true);
 }
@@ -540,6 +642,7 @@ void Table::go(uint32_t r) {
 
 void Table::skip(long n) {
     d->flush();
+    d->leaveMemory();
     d->found = false;
     if (n == 0) return;
     if (n > 0) {
@@ -694,7 +797,7 @@ void Table::appendRecord(const std::vector<std::pair<std::string, std::string>>&
     d->found = false;
     d->setRec(r);
     // Its keys at once: should they not fit, the record goes again and the error is told.
-    d->flush();
+    d->flush(rec.data());
 }
 
 bool Table::cutShort() const { return d->dbf->cutShort(); }
@@ -712,6 +815,8 @@ void Table::pack() {
         o->held = false;
     }
     d->heldBehind = false;
+    d->heldKeys.clear();
+    d->heldCtl = 0;
     d->curValid = false;
     goTop();
 }
@@ -727,6 +832,8 @@ void Table::zap() {
         o->held = false;
     }
     d->heldBehind = false;
+    d->heldKeys.clear();
+    d->heldCtl = 0;
     d->curValid = false;
     d->found = false;
     d->setEnd(true);
@@ -750,6 +857,7 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
         throw Error(target, "Der Schlüsselausdruck \"" + keyExpression + "\" für die Indexdatei \"" + target +
                                 "\" wird nicht unterstützt.");
     d->flush();
+    d->leaveMemory();
     d->detachFile(target);
     NtxParams p;
     p.keyLength = k.length();
@@ -794,6 +902,8 @@ void Table::reindex() {
         o->held = false;
     }
     d->heldBehind = false;
+    d->heldKeys.clear();
+    d->heldCtl = 0;
     d->curValid = false;
     d->touch();
     goTop();
@@ -806,8 +916,19 @@ void Table::releaseOrders() {
 
 void Table::holdOrders() {
     d->flush();
+    // The controlling order waits too where its new keys can be kept in memory for seeks:
+    // an ascending order that holds every record once.
+    bool memo = d->heldCtl > 0;
+    if (!memo && d->order > 0) {
+        const Order& c = d->ctl();
+        memo = c.writable && !c.ntx->descending() && !c.ntx->unique() && !c.ntx->hasFor();
+        if (memo) {
+            d->heldCtl = d->order;
+            d->heldFrom = d->count() + 1;
+        }
+    }
     for (size_t i = 0; i < d->orders.size(); ++i) {
-        if (int(i) + 1 == d->order) continue;
+        if (int(i) + 1 == d->order && !memo) continue;
         // From now on the file lags behind its table: a break before the rebuild shows at
         // the next open, as an unfinished session of changes does.
         d->orders[i]->ntx->beginSession();
@@ -821,6 +942,7 @@ int Table::order() const { return d->order; }
 void Table::setOrder(int n) {
     if (n < 0 || n > int(d->orders.size()) || n == d->order) return;
     d->flush();
+    d->leaveMemory();
     if (n > 0 && d->orders[size_t(n - 1)]->held) {
         // An order is read only when it agrees with the table.
         Order& o = *d->orders[size_t(n - 1)];
@@ -859,6 +981,7 @@ bool Table::seek(double key, bool soft) {
 
 bool Table::wildSeek(const std::string& pattern) {
     d->flush();
+    d->leaveMemory();
     d->found = false;
     if (d->atEnd || d->order == 0) {
         d->setEnd(false);

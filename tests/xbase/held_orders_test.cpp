@@ -1,5 +1,6 @@
-// Orders held back during a long run of appends: the controlling order is kept, the others
-// are rebuilt at the end, and what the files hold then is what keeping them would have given.
+// Orders held back during a long run of appends: the controlling order answers from its file
+// and from memory, the files are rebuilt at the end, and what they hold then is what keeping
+// them would have given.
 #include "xbase/xbase.h"
 #include "xbase_readers.h"
 #include "xbase_testutil.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 using namespace xbase;
 using namespace xbt;
@@ -77,10 +79,13 @@ void expectAgrees(Table& t, const TempDir& dir, int order) {
     t.setOrder(order);
     const std::vector<uint32_t> visible = t.visibleRecnos();
     const std::vector<Entry> keys = dumpKeys(dir.file(std::string(kOrders[order - 1][0]) + ".ntx"));
+    EXPECT_EQ(keys.size(), t.recCount());
     std::vector<uint32_t> inFile;
-    for (const Entry& k : keys) inFile.push_back(k.recno);
+    for (const Entry& k : keys) {
+        t.go(k.recno);
+        if (!t.deleted()) inFile.push_back(k.recno);
+    }
     EXPECT_EQ(inFile, visible);
-    EXPECT_EQ(inFile.size(), t.recCount());
 }
 
 }  // namespace
@@ -121,17 +126,77 @@ TEST(HeldOrders, AnImportThatHoldsTheOrdersEndsWithTheSameFilesAsOneThatKeepsThe
     }
 }
 
-TEST(HeldOrders, TheControllingOrderIsKeptWhileTheOthersWait) {
-    TempDir dir;
-    Engine e;
-    Table& t = openLibrary(e, dir, true);
-    t.holdOrders();
-    const std::string heldBefore = contents(dir.file("titel.ntx"));
-    importFiles(t, 120);
-    // The duplicate test found the doubled name: one record per distinct name.
-    EXPECT_EQ(t.recCount(), 119u);
-    expectAgrees(t, dir, 1);
-    EXPECT_EQ(contents(dir.file("titel.ntx")), heldBefore);
+// While held, the controlling order answers seeks and whole-order reads from its file and
+// the new keys kept in memory: every answer is the one a kept order gives, and its file
+// waits like the others. A change to a record from before the hold, or any other reading
+// through the order, brings the orders up to date first.
+TEST(HeldOrders, TheControllingOrderAnswersAsIfKeptWhileItsFileWaits) {
+    TempDir keptDir, heldDir;
+    Engine ek, eh;
+    Table& kept = openLibrary(ek, keptDir, true);
+    Table& held = openLibrary(eh, heldDir, true);
+    importFiles(kept, 30);
+    importFiles(held, 30);
+    held.holdOrders();
+    const std::string nameBefore = contents(heldDir.file("name.ntx"));
+    const uint32_t firstNew = held.recCount() + 1;
+
+    std::mt19937 rng(5);
+    // Names of records from before the hold come again, so that file and memory hold equal keys.
+    const std::string names[] = {"Titel 1", "titel 10", "Titel 2", "ABBA", "abba", "Zebra", "Titel 1 (2)", "\xC4rger",
+                                 held.getTrimmed("NAME"), (held.go(7), held.getTrimmed("NAME"))};
+    auto both = [&](const std::function<void(Table&)>& op) {
+        op(kept);
+        op(held);
+    };
+    auto sameSeek = [&](const std::string& key, bool soft) {
+        SCOPED_TRACE("seek " + key + (soft ? " soft" : ""));
+        const bool fk = kept.seek(key, soft), fh = held.seek(key, soft);
+        EXPECT_EQ(fh, fk);
+        EXPECT_EQ(held.recno(), kept.recno());
+        EXPECT_EQ(held.eof(), kept.eof());
+    };
+    for (int step = 0; step < 600 && !HasFailure(); ++step) {
+        const std::string name = names[rng() % std::size(names)] + (rng() % 3 ? "" : std::to_string(rng() % 40));
+        switch (rng() % 6) {
+        case 0:
+        case 1:
+            both([&](Table& t) { t.appendRecord({{"NAME", name}, {"PFAD", "/musik"}, {"GENRE", "Pop"}}); });
+            break;
+        case 2:
+            both([&](Table& t) {
+                t.append();
+                t.putString("NAME", name);
+            });
+            break;
+        case 3: {
+            // A record appended during the hold: deleted, or given another name.
+            if (held.recCount() < firstNew) break;
+            const uint32_t r = firstNew + uint32_t(rng() % (held.recCount() - firstNew + 1));
+            if (rng() % 2) both([&](Table& t) { t.go(r); t.deleteRecord(); });
+            else both([&](Table& t) { t.go(r); t.putString("NAME", name + " neu " + std::to_string(step)); });
+            break;
+        }
+        default:
+            sameSeek(upperAscii(name).substr(0, 1 + rng() % 8), rng() % 2 == 0);
+            break;
+        }
+        if (step % 50 == 0) EXPECT_EQ(held.visibleRecnos(), kept.visibleRecnos());
+    }
+    EXPECT_EQ(held.visibleRecnos(), kept.visibleRecnos());
+    EXPECT_EQ(contents(heldDir.file("name.ntx")), nameBefore);
+
+    // A record from before the hold changes its name: the orders are brought up to date.
+    both([](Table& t) {
+        t.go(3);
+        t.putString("NAME", "Aaa zuerst");
+    });
+    expectAgrees(held, heldDir, 1);
+    sameSeek("AAA", false);
+    std::vector<uint32_t> walkKept, walkHeld;
+    for (kept.goTop(); !kept.eof(); kept.skip()) walkKept.push_back(kept.recno());
+    for (held.goTop(); !held.eof(); held.skip()) walkHeld.push_back(held.recno());
+    EXPECT_EQ(walkHeld, walkKept);
 }
 
 // Every way out of holding leaves each order agreeing with its table.
@@ -146,6 +211,14 @@ TEST(HeldOrders, EveryWayOfReleasingBringsTheOrdersUpToDate) {
              for (int o = 2; o <= 7; ++o) t.setOrder(o);
          }},
         {"pack", [](Engine&, Table& t) { t.pack(); }},
+        {"first record", [](Engine&, Table& t) { t.goTop(); }},
+        {"skip", [](Engine&, Table& t) { t.skip(); }},
+        {"wildcard seek", [](Engine&, Table& t) { t.wildSeek("*X*"); }},
+        {"a record from before the hold renamed", [](Engine&, Table& t) {
+             t.go(2);
+             t.putString("NAME", "Anders.mp3");
+             t.go(1);
+         }},
         {"detach", [](Engine&, Table& t) { t.detachIndexes(); }},
         {"close", [](Engine& e, Table&) { e.close(1); }},
     };
