@@ -46,10 +46,18 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// Plain ASCII is the same in both (most names are): it needs no conversion.
+bool ascii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string fromUtf8(const std::string& utf8, bool* lossless) {
     if (lossless) *lossless = true;
+    if (ascii(utf8)) return utf8;
     std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
@@ -82,6 +90,7 @@ std::string fromUtf8(const std::string& utf8, bool* lossless) {
 }
 
 std::string toUtf8(const std::string& bytes) {
+    if (ascii(bytes)) return bytes;
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
     for (unsigned char b : bytes) appendUtf8(out, decodeByte(b));
