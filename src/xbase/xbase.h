@@ -113,10 +113,15 @@ public:
     void attachIndex(const std::string& path);  // appended as the next order number
     void detachIndexes();                       // all of them; natural order controls
     void reindex();                             // rebuilds every attached order
-    // For a long run of appends that seeks on the controlling order only: every other order
-    // is held back, not kept, until reindex() rebuilds them all or releaseOrders() rebuilds
-    // the held ones. Choosing a held order, pack, zap, detaching and closing rebuild or empty
-    // it first. A held order that no change reached is released without a rebuild.
+    // For a long run of appends that seeks on the controlling order only: the orders' files
+    // are held back, not kept, until reindex() rebuilds them all or releaseOrders() rebuilds
+    // the held ones; their files are marked as changing meanwhile, so that a break shows at
+    // the next open. The controlling order (an ascending one with a key for every record)
+    // keeps the keys of the records appended meanwhile in memory: seeks and whole-order reads
+    // (visibleRecnos, copyTo, evaluate) answer as if it were kept. Any other reading through
+    // an order, choosing another order, changing a record from before the hold, pack, zap,
+    // detaching and closing release the orders first. Orders that no change reached are
+    // released without a rebuild.
     void holdOrders();
     void releaseOrders();
     int orderCount() const;
