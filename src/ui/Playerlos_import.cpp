@@ -117,6 +117,11 @@ private:
     QElapsedTimer clock_;
 };
 
+// Whether the film import holds back the library's orders: when the films are many beside
+// the library, rebuilding its orders once at the end costs less than keeping them for each
+// film (a rebuild takes about an eighth of what keeping costs, record for record).
+bool worthHolding(std::size_t films, uint32_t records) { return films * 8 >= records; }
+
 // The library after a repaint, in the order the duplicate test needs; null when it was
 // closed meanwhile (only a window torn down under the import would do that).
 xbase::Table* resumed(xbase::Engine& tables) {
@@ -235,6 +240,14 @@ void Playerlos::filmimport_OnClick() {
         const std::string year = services.clock->now().toString(QStringLiteral("yyyy")).toStdString();
         // One walk serves all kinds: each kind takes its files in walk order.
         const std::vector<std::string> files = filesearch::findFiles(onDisk(folder), "*");
+        std::size_t films = 0;
+        for (const std::string& file : files)
+            for (const char* mask : kFilmMasks)
+                if (filesearch::matchesMask(filesearch::nameOf(file), mask)) {
+                    ++films;
+                    break;
+                }
+        if (worthHolding(films, liste->recCount())) liste->holdOrders();
         for (const char* mask : kFilmMasks) {
             liste->setOrder(kOrderName);
             for (const std::string& file : files) {
@@ -263,6 +276,7 @@ void Playerlos::filmimport_OnClick() {
     Timer1->start();
     if ((liste = tables.area(kAreaListe))) {
         try {
+            liste->releaseOrders();
             liste->setOrder(kOrderName);
             liste->goTop();
         } catch (const std::exception& e) {
