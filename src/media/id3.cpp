@@ -275,16 +275,25 @@ bool readV2Quick(const unsigned char* tag, std::size_t size, Tags& tags) {
         if (h[0] == 0) break;  // padding
         if (!frameIdValid(h)) return false;
         std::size_t frameSize = 0;
+        std::size_t plainSize = 0;
+        for (int i = 4; i < 8; ++i) plainSize = plainSize << 8 | h[i];
         if (version == 4) {
-            // Sizes above 127 are left to TagLib, which also takes sizes that some writers
-            // wrongly store without the 7-bit coding.
+            // Some writers store ID3v2.4 sizes without the 7-bit coding. As TagLib does, a
+            // size with a high bit set is taken so, and so is a size after which no frame
+            // follows when after the plain reading one does.
+            bool plain = false;
             for (int i = 4; i < 8; ++i) {
-                if (h[i] & 0x80) return false;
-                frameSize = frameSize << 7 | h[i];
+                plain = plain || (h[i] & 0x80);
+                frameSize = frameSize << 7 | (h[i] & 0x7F);
             }
-            if (frameSize > 127) return false;
+            if (plain) frameSize = plainSize;
+            auto frameFollows = [&](std::size_t size) {
+                const std::size_t next = pos + kV2HeaderSize + size;
+                return next <= length && length - next >= 4 && frameIdValid(tag + next);
+            };
+            if (frameSize > 127 && !frameFollows(frameSize) && frameFollows(plainSize)) frameSize = plainSize;
         } else {
-            for (int i = 4; i < 8; ++i) frameSize = frameSize << 8 | h[i];
+            frameSize = plainSize;
         }
         if (frameSize == 0 || frameSize > length - pos - kV2HeaderSize) return false;
         if (h[9] != 0) return false;  // compressed, encrypted, grouped, ...
@@ -402,16 +411,20 @@ Tags fromFile(const std::string& path, const GenreNames& genres) {
         }
     }
 
-    std::vector<unsigned char> head(std::min(size, kFirstHeadRead));
-    if (!head.empty() && readAt(fd.get(), head.data(), head.size(), 0)) {
-        const std::size_t length = std::min(v2Length(head.data(), head.size()), size);
-        if (length > head.size()) {
-            const std::size_t have = head.size();
+    // The first read goes to the stack; only a longer tag needs room of its own.
+    unsigned char first[kFirstHeadRead];
+    const std::size_t firstSize = std::min(size, kFirstHeadRead);
+    if (firstSize > 0 && readAt(fd.get(), first, firstSize, 0)) {
+        const std::size_t length = std::min(v2Length(first, firstSize), size);
+        if (length > firstSize) {
+            std::vector<unsigned char> head(first, first + firstSize);
             head.resize(length);
-            if (!readAt(fd.get(), head.data() + have, length - have, static_cast<off_t>(have)))
-                head.resize(have);  // a file that shrank meanwhile: parse what there is
+            if (!readAt(fd.get(), head.data() + firstSize, length - firstSize, static_cast<off_t>(firstSize)))
+                head.resize(firstSize);  // a file that shrank meanwhile: parse what there is
+            readV2(head.data(), head.size(), tags);
+        } else if (length > 0) {
+            readV2(first, length, tags);
         }
-        if (length > 0) readV2(head.data(), std::min(head.size(), length), tags);
     }
     finish(tags);
     return tags;

@@ -81,6 +81,11 @@ TEST(Id3Quick, ReadsTheCommonFormsItselfAsTagLibDoes) {
          "Tr\xE4ume\x80"},
         {"2.4 UTF-16 big-endian", tag(4, frame(4, "TIT2", "\x02" + utf16be(u"\u041c\u0438\u0440", false))), "???"},
         {"2.3 picture before the texts", tag(3, frame(3, "APIC", picture) + frame(3, "TIT2", std::string("\0Bild", 5))), "Bild"},
+        {"2.4 picture before the texts", tag(4, frame(4, "APIC", picture) + frame(4, "TIT2", std::string("\0Bild", 5))), "Bild"},
+        // Some writers store ID3v2.4 frame sizes as plain numbers.
+        {"2.4 picture with a plain size", tag(4, "APIC" + be32(uint32_t(picture.size())) + std::string(2, '\0') + picture +
+                                                     frame(4, "TIT2", std::string("\0Bild", 5))),
+         "Bild"},
         {"2.4 several strings, trailing zeros",
          tag(4, frame(4, "TIT2", std::string("\x03" "Eins\0\0Zwei\0\0", 13))), "Eins Zwei"},
         {"2.3 empty title frame", tag(3, frame(3, "TIT2", std::string("\0", 1)) + frame(3, "TPE1", std::string("\0X", 2))), ""},
