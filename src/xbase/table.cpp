@@ -76,6 +76,7 @@ struct Table::Impl {
     // Reading through the order in any other way brings the orders up to date first.
     std::multimap<std::string, uint32_t> heldKeys;
     int heldCtl = 0;           // the order kept so, 0: none
+    bool releaseRefused = false;  // bringing the held orders up to date found no room
     uint32_t heldFrom = 0;     // the first record appended while held
     std::vector<uint8_t> pendingOld;  // the record as it was before its first write
 
@@ -398,6 +399,7 @@ struct Table::Impl {
         heldBehind = false;
         heldKeys.clear();
         heldCtl = 0;
+        releaseRefused = false;
     }
 
     bool inMemory(const Order* o) const { return heldCtl > 0 && orders[size_t(heldCtl - 1)].get() == o; }
@@ -405,7 +407,16 @@ struct Table::Impl {
 
     // Before the controlling order is read other than by seek or as a whole.
     void leaveMemory() {
-        if (heldCtl) releaseHeld();
+        if (!heldCtl || releaseRefused) return;
+        flush();
+        try {
+            releaseHeld();
+        } catch (const Error&) {
+            // No room to bring the held orders up to date (a full disk): reading goes on with
+            // the files as they are, which keep their marks of changes under way and are built
+            // anew at the next open. reindex() and releaseOrders() try again and report.
+            releaseRefused = true;
+        }
     }
 
     void eraseHeldKey(const std::vector<uint8_t>& key, uint32_t r) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "support/file_limit.h"
 #include "xbase/xbase.h"
 #include "xbase/xbase_readers.h"
@@ -209,5 +211,29 @@ TEST(IndexCheck, NoRoomRefusesTheChangeWhole) {
         EXPECT_TRUE(t.seek("VOLL 0"));
     }
     EXPECT_TRUE(rebuiltAtAttach(dir).empty());
+    expectOrderAgrees(dir);
+}
+
+// Orders held back during a run of appends, then no room to bring them up to date: reading
+// goes on without an error, an explicit release reports the full disk, and the next open
+// builds the index file anew.
+TEST(IndexCheck, HeldOrdersWithoutRoomToCatchUp) {
+    TempDir dir;
+    makeTable(dir, 300);
+    {
+        std::optional<qvtest::FileSizeLimit> limit;  // still there when the table is closed
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"), "T", 1);
+        t.attachIndex(dir.file("t.ntx"));
+        t.holdOrders();
+        for (int i = 0; i < 600; ++i) t.appendRecord({{"NAME", "gehalten " + std::to_string(i)}});
+        limit.emplace(xbt::readAll(dir.file("t.ntx")).size() + 100);
+        uint32_t seen = 0;
+        EXPECT_NO_THROW(for (t.goTop(); !t.eof() && seen <= t.recCount(); t.skip()) ++seen);
+        EXPECT_LE(seen, t.recCount());
+        EXPECT_THROW(t.releaseOrders(), xbase::Error);
+        EXPECT_NO_THROW(t.goBottom());
+    }
+    EXPECT_EQ(rebuiltAtAttach(dir).size(), 1u);
     expectOrderAgrees(dir);
 }
