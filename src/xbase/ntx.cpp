@@ -131,8 +131,12 @@ void buildPages(const std::string& path, const NtxParams& p, const KeyList& keys
     const int maxItems = p.maxItems;
     const int half = p.halfPage;
     const bool large = (p.type & 0x0200) != 0;
-    const std::vector<uint32_t> order = sortedEntries(p, keys);
-    const uint64_t size = bulkSize(order.size(), maxItems, half);
+    // One level: entries (indexes into the key list) and their children (entries + 1). The
+    // first level's room is kept from build to build, as fresh memory costs more than the build.
+    static thread_local std::vector<uint32_t> entries, children;
+    sortedEntries(p, keys, entries);
+    children.assign(entries.size() + 1, 0);
+    const uint64_t size = bulkSize(entries.size(), maxItems, half);
     if (size > UINT32_MAX) throw Error(path, "Die Indexdatei \"" + path + "\" würde zu groß (mehr als 4 GB).");
     start(size);
 
@@ -148,9 +152,6 @@ void buildPages(const std::string& path, const NtxParams& p, const KeyList& keys
     };
     const uint16_t base = firstSlot(maxItems);
     const int itemSize = kl + 8;
-    // One level: entries (indexes into the key list) and their children (entries + 1).
-    std::vector<uint32_t> entries = order;
-    std::vector<uint32_t> children(entries.size() + 1, 0);
     // The next page holds entries [from, from + n) with their children.
     auto addPage = [&](size_t from, int n) {
         if (used == piece.size()) emit();
@@ -188,8 +189,9 @@ void buildPages(const std::string& path, const NtxParams& p, const KeyList& keys
             from += sizes[s];
             if (s + 1 < sizes.size()) upEntries.push_back(entries[from++]);
         }
-        entries.swap(upEntries);
-        children.swap(upChildren);
+        // Copied, not swapped: the first level's room stays for the next build.
+        entries.assign(upEntries.begin(), upEntries.end());
+        children.assign(upChildren.begin(), upChildren.end());
     }
     emit();
 
@@ -254,7 +256,7 @@ Ntx::Ntx(std::unique_ptr<File> file) : file_(std::move(file)), work_(std::make_u
 Ntx::~Ntx() = default;
 
 void Ntx::damaged(const std::string& why) const {
-    throw Error(path(), "Die Indexdatei \"" + path() + "\" ist beschädigt (" + why + ").");
+    throw Error(path(), "Die Indexdatei \"" + path() + "\" ist beschädigt (" + why + ").", Error::Kind::Damaged);
 }
 
 void Ntx::load() {

@@ -36,12 +36,14 @@ uint64_t chunkAt(const uint8_t* key, size_t kl, size_t off, bool descending) {
 // agrees on them on the next eight, and so on. Each sort orders equal chunks by place, so a
 // run is in place order already when its next chunks are all equal, and equal keys end in
 // the order given.
-std::vector<uint32_t> sortedEntries(const NtxParams& p, const KeyList& keys) {
+void sortedEntries(const NtxParams& p, const KeyList& keys, std::vector<uint32_t>& order) {
     const size_t kl = size_t(p.keyLength);
     const size_t n = keys.size();
     const uint8_t* base = keys.keys.data();
     const bool desc = p.descending;
-    std::vector<Item> items(n);
+    // Kept from sort to sort: fresh memory for every order of a rebuild costs more than the sort.
+    static thread_local std::vector<Item> items;
+    items.resize(n);
     for (size_t i = 0; i < n; ++i) items[i] = {chunkAt(base + i * kl, kl, 0, desc), uint32_t(i)};
 
     struct Run {
@@ -67,7 +69,7 @@ std::vector<uint32_t> sortedEntries(const NtxParams& p, const KeyList& keys) {
         }
     }
 
-    std::vector<uint32_t> order;
+    order.clear();
     order.reserve(n);
     for (const Item& it : items) {
         // The first of equal keys stays in a unique order: the lowest record number.
@@ -75,6 +77,11 @@ std::vector<uint32_t> sortedEntries(const NtxParams& p, const KeyList& keys) {
             continue;
         order.push_back(it.idx);
     }
+}
+
+std::vector<uint32_t> sortedEntries(const NtxParams& p, const KeyList& keys) {
+    std::vector<uint32_t> order;
+    sortedEntries(p, keys, order);
     return order;
 }
 

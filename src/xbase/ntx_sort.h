@@ -12,5 +12,7 @@ namespace xbase::detail {
 // the order given (record order, as a stable sort keeps them). A unique order keeps the
 // first of equal keys only.
 std::vector<uint32_t> sortedEntries(const NtxParams& params, const KeyList& keys);
+// The same into order, whose room is used again.
+void sortedEntries(const NtxParams& params, const KeyList& keys, std::vector<uint32_t>& order);
 
 }  // namespace xbase::detail
