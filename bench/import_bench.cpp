@@ -1,8 +1,8 @@
 // MP3 import figures: a folder tree of tagged MP3 files imported into an empty library by
 // the real window handler (the seven orders rebuilt at its end), against a bare walk of the
 // same tree that reads each file's first 4 KB and last 128 bytes. Both run warm, in the same
-// run; the figure that counts is the ratio of their rates. The walk with the tag reading
-// alone is shown as well, to tell the reading from the writing of the records.
+// run, best of three rounds; the figure that counts is the ratio of their rates. The walk with
+// the tag reading alone is shown as well, to tell the reading from the writing of the records.
 //   import_bench [files]   (default 10000); QV_BENCH_KEEP=1 keeps the tree in /tmp
 #include <QApplication>
 #include <QDir>
@@ -166,13 +166,19 @@ int main(int argc, char** argv) {
 
     long bytes = 0;
     bareWalk(tree, bytes);  // warms the cache
-    const double walk = bareWalk(tree, bytes);
-    long titled = 0;
-    const double tags = tagsOnly(tree, titled);
-    long records = 0;
-    const double imported = import(tree, base + "/programm", records);
-    const double walkAgain = bareWalk(tree, bytes);
-    const double bare = std::min(walk, walkAgain);
+    // Three rounds of the three runs, each import into a fresh program folder; the best time
+    // of each counts, so that a moment of load on the machine does not decide the ratio.
+    double bare = 1e9, tags = 1e9, imported = 1e9;
+    long titled = 0, records = 0;
+    for (int round = 0; round < 3; ++round) {
+        bare = std::min(bare, bareWalk(tree, bytes));
+        tags = std::min(tags, tagsOnly(tree, titled));
+        long got = 0;
+        const double once = import(tree, base + "/programm" + std::to_string(round), got);
+        std::printf("round %d: import %.3f s\n", round + 1, once);
+        imported = std::min(imported, once);
+        if (round == 0 || got != files) records = got;
+    }
 
     std::printf("bare walk (first 4 KB + last 128 B)  %8.3f s  %9.0f files/s\n", bare, files / bare);
     std::printf("walk and tag reading, no tables      %8.3f s  %9.0f files/s\n", tags, files / tags);
