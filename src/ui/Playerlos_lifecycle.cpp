@@ -71,7 +71,8 @@ void attachOrBuild(xbase::Table& t, const QString& file, const char* expression,
 // The message line after a load that built index files anew.
 QString rebuiltNote(const QStringList& files) {
     QStringList names;
-    for (const QString& f : files) names << QFileInfo(f).fileName();
+    for (const QString& f : files)
+        if (!names.contains(QFileInfo(f).fileName())) names << QFileInfo(f).fileName();
     if (names.isEmpty()) return {};
     if (names.size() == 1) return "Index " + names[0] + " war beschädigt und wurde neu aufgebaut";
     return "Indexe " + names.join(", ") + " waren beschädigt und wurden neu aufgebaut";
@@ -252,6 +253,15 @@ void Playerlos::Playerlos_OnLoad() {
         eigeneliste->refresh();
         eigeneliste->setCaption("Playlisten Stücke: " + countText(long(playliste.countVisible())));
         playliste.goTop();
+
+        // The first reads of the whole lists: an index file found damaged on the way is
+        // built anew by the engine and named with the others.
+        step = {existingName(program, "liste.DBF"), "öffnen"};
+        tables.select(1);
+        mp3liste->refresh();
+        eigeneliste->refresh();
+        for (const xbase::Table* t : {&liste, &playliste})
+            for (const std::string& f : t->rebuiltIndexes()) rebuilt << QFile::decodeName(QByteArray::fromStdString(f));
         anzeige->setText(rebuiltNote(rebuilt));
     } catch (const std::exception& e) {
         failLoad(step.file, step.action, e);
@@ -260,8 +270,6 @@ void Playerlos::Playerlos_OnLoad() {
 
     tables.select(1);
     Timer1->start();
-    mp3liste->refresh();
-    eigeneliste->refresh();
     mp3liste->takeFocus();
 }
 

@@ -17,7 +17,7 @@ void wr32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v
 constexpr uint8_t kEof = 0x1A;
 
 [[noreturn]] void damaged(const std::string& path, const std::string& why) {
-    throw Error(path, "Die Datei \"" + path + "\" ist keine gültige dBASE-Tabelle (" + why + ").");
+    throw Error(path, "Die Datei \"" + path + "\" ist keine gültige dBASE-Tabelle (" + why + ").", Error::Kind::Damaged);
 }
 
 bool validFieldName(const std::string& n) {

@@ -256,7 +256,7 @@ Ntx::Ntx(std::unique_ptr<File> file) : file_(std::move(file)), work_(std::make_u
 Ntx::~Ntx() = default;
 
 void Ntx::damaged(const std::string& why) const {
-    throw Error(path(), "Die Indexdatei \"" + path() + "\" ist beschädigt (" + why + ").");
+    throw Error(path(), "Die Indexdatei \"" + path() + "\" ist beschädigt (" + why + ").", Error::Kind::Damaged);
 }
 
 void Ntx::load() {

@@ -405,6 +405,41 @@ struct Table::Impl {
     bool inMemory(const Order* o) const { return heldCtl > 0 && orders[size_t(heldCtl - 1)].get() == o; }
     bool ctlInMemory() const { return heldCtl > 0 && heldCtl == order; }
 
+    // A read that meets damage in an order's file: the file is built anew from the table,
+    // where it can be, and the read runs once more from where it began. The repair is listed
+    // with those made at attach.
+    struct Position {
+        uint32_t rec;
+        bool atEnd, eof, bof, found;
+    };
+    template <class Read>
+    auto healing(Read&& read) -> decltype(read()) {
+        const Position at{rec, atEnd, eof, bof, found};
+        try {
+            return read();
+        } catch (const Error& e) {
+            if (e.kind() != Error::Kind::Damaged || !rebuildDamaged(e.file())) throw;
+            rec = at.rec;
+            atEnd = at.atEnd;
+            eof = at.eof;
+            bof = at.bof;
+            found = at.found;
+            curValid = false;
+            return read();
+        }
+    }
+    bool rebuildDamaged(const std::string& file) {
+        for (auto& o : orders) {
+            if (o->ntx->path() != file) continue;
+            if (!o->writable || o->held || o->ntx->readOnly()) return false;
+            o->ntx->rebuild(keysOf(*o));
+            rebuilt.push_back(file);
+            touch();
+            return true;
+        }
+        return false;
+    }
+
     // Before the controlling order is read other than by seek or as a whole.
     void leaveMemory() {
         if (!heldCtl || releaseRefused) return;
@@ -547,7 +582,8 @@ struct Table::Impl {
         return out;
     }
 
-    void attach(std::unique_ptr<Ntx> ntx) {
+    // built: the file was just built from this table, so it agrees with it without a check.
+    void attach(std::unique_ptr<Ntx> ntx, bool built = false) {
         auto o = std::make_unique<Order>();
         const NtxParams& p = ntx->params();
         o->expr = KeyExpr::parse(p.expression, dbf->fields());
@@ -562,7 +598,7 @@ struct Table::Impl {
         o->ntx = std::move(ntx);
         // A file whose last session of changes did not end cleanly, or whose table changed
         // since, is compared with the table first and built anew when it does not agree.
-        if (o->writable && o->ntx->needsCheck(count())) {
+        if (o->writable && !built && o->ntx->needsCheck(count())) {
             Keys guard(*this);
             const KeyList& keys = keysOf(*o);
             if (!o->ntx->holdsExactly(keys)) {
@@ -633,15 +669,19 @@ bool Table::found() const { return d->found; }
 void Table::goTop() {
     d->flush();
     d->leaveMemory();
-    d->found = false;
-    if (!d->top()) d->setEnd(true);
+    d->healing([&] {
+        d->found = false;
+        if (!d->top()) d->setEnd(true);
+    });
 }
 
 void Table::goBottom() {
     d->flush();
     d->leaveMemory();
-    d->found = false;
-    if (!d->bottom()) d->setEnd(true);
+    d->healing([&] {
+        d->found = false;
+        if (!d->bottom()) d->setEnd(true);
+    });
 }
 
 void Table::go(uint32_t r) {
@@ -654,6 +694,10 @@ void Table::go(uint32_t r) {
 void Table::skip(long n) {
     d->flush();
     d->leaveMemory();
+    d->healing([&] { skipOn(n); });
+}
+
+void Table::skipOn(long n) {
     d->found = false;
     if (n == 0) return;
     if (n > 0) {
@@ -787,6 +831,11 @@ void Table::appendRecord(const std::vector<std::pair<std::string, std::string>>&
     for (const auto& [name, text] : values) {
         const size_t f = d->fieldOrThrow(name);
         const Field& fd = d->dbf->fields()[f];
+        if (fd.def.type != 'N' && fd.def.type != 'L') {
+            // Text goes in as it is, cut to the field; the blanks are there already.
+            std::memcpy(rec.data() + fd.offset, text.data(), std::min(text.size(), size_t(fd.def.length)));
+            continue;
+        }
         std::string v;
         switch (fd.def.type) {
         case 'N':
@@ -853,7 +902,7 @@ void Table::zap() {
 void Table::copyTo(const std::string& path) const {
     std::string target = detail::resolveName(path, ".dbf");
     d->flush();
-    std::vector<uint32_t> recs = d->visible();
+    std::vector<uint32_t> recs = d->healing([&] { return d->visible(); });
     std::string data;
     data.reserve(recs.size() * size_t(d->dbf->recordLength()));
     for (uint32_t r : recs)
@@ -885,7 +934,7 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
         k.eval(d->dbf->record(r), d->dbf->fields(), buf.data());
         keys.add(buf.data(), r);
     }
-    d->attach(Ntx::create(target, p, std::move(keys)));
+    d->attach(Ntx::create(target, p, std::move(keys)), true);
 }
 
 void Table::attachIndex(const std::string& path) {
@@ -976,23 +1025,32 @@ std::string Table::orderKeyExpression(int n) const {
 bool Table::seek(const std::string& key, bool soft) {
     d->flush();
     if (d->order == 0) return d->seekBytes(key, soft);
-    return d->seekBytes(d->seekKeyFor(key), soft);
+    const std::string k = d->seekKeyFor(key);
+    return d->healing([&] { return d->seekBytes(k, soft); });
 }
 
 bool Table::seek(double key, bool soft) {
     d->flush();
     if (d->order == 0) return d->seekBytes(std::string(), soft);
     Order& o = d->ctl();
-    if (o.numeric)
-        return d->seekBytes(detail::numericKey(key, o.ntx->keyLength(), o.ntx->params().decimals), soft);
-    std::string t = detail::formatNumber(key, o.ntx->keyLength(), o.ntx->params().decimals);
-    size_t b = t.find_first_not_of(' ');
-    return d->seekBytes(b == std::string::npos ? t : t.substr(b), soft);
+    std::string k;
+    if (o.numeric) {
+        k = detail::numericKey(key, o.ntx->keyLength(), o.ntx->params().decimals);
+    } else {
+        std::string t = detail::formatNumber(key, o.ntx->keyLength(), o.ntx->params().decimals);
+        size_t b = t.find_first_not_of(' ');
+        k = b == std::string::npos ? t : t.substr(b);
+    }
+    return d->healing([&] { return d->seekBytes(k, soft); });
 }
 
 bool Table::wildSeek(const std::string& pattern) {
     d->flush();
     d->leaveMemory();
+    return d->healing([&] { return wildSeekOn(pattern); });
+}
+
+bool Table::wildSeekOn(const std::string& pattern) {
     d->found = false;
     if (d->atEnd || d->order == 0) {
         d->setEnd(false);
@@ -1024,6 +1082,10 @@ bool Table::wildSeek(const std::string& pattern) {
 }
 
 bool Table::locate(const std::function<bool(const Table&)>& condition) {
+    return d->healing([&] { return locateOn(condition); });
+}
+
+bool Table::locateOn(const std::function<bool(const Table&)>& condition) {
     goTop();
     // A damaged index could lead the walk round in circles.
     const uint64_t bound = d->order ? d->ctl().ntx->entryBound() : uint64_t(d->count()) + 1;
@@ -1043,7 +1105,7 @@ bool Table::locate(const std::function<bool(const Table&)>& condition) {
 void Table::evaluate(const std::function<void(Table&)>& step) {
     // The records are taken first, so a step that changes a key neither repeats nor skips one.
     d->flush();
-    std::vector<uint32_t> recs = d->visible();
+    std::vector<uint32_t> recs = d->healing([&] { return d->visible(); });
     for (uint32_t r : recs) {
         if (d->hidden(r)) continue;
         d->setRec(r);
@@ -1056,7 +1118,7 @@ void Table::evaluate(const std::function<void(Table&)>& step) {
 
 std::vector<uint32_t> Table::visibleRecnos() {
     d->flush();
-    return d->visible();
+    return d->healing([&] { return d->visible(); });
 }
 uint64_t Table::changeCount() const { return d->changes; }
 

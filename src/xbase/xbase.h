@@ -21,12 +21,16 @@ namespace xbase {
 
 class Error : public std::runtime_error {
 public:
-    Error(const std::string& file, const std::string& germanMessage)
-        : std::runtime_error(germanMessage), file_(file) {}
+    // Damaged: the file is no table or index file, or its content contradicts itself.
+    enum class Kind { Other, Damaged };
+    Error(const std::string& file, const std::string& germanMessage, Kind kind = Kind::Other)
+        : std::runtime_error(germanMessage), file_(file), kind_(kind) {}
     const std::string& file() const { return file_; }
+    Kind kind() const { return kind_; }
 
 private:
     std::string file_;
+    Kind kind_;
 };
 
 struct FieldDef {
@@ -160,6 +164,9 @@ public:
 
 private:
     friend class Engine;
+    void skipOn(long n);
+    bool wildSeekOn(const std::string& pattern);
+    bool locateOn(const std::function<bool(const Table&)>& condition);
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
     uint64_t serial_ = 0;

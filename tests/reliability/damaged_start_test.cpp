@@ -190,3 +190,33 @@ TEST_F(DamagedStart, IndexFilesOfAnotherLibraryAreBuiltAnew) {
 }
 
 }  // namespace
+
+// A page deep inside an index file garbled while the file itself looks whole (its header and
+// its marks of a clean close are as they were): the first read that meets the page finds
+// the damage, the index file is built anew and named, and nothing crashes.
+TEST(DamagedStartLarge, GarbledPageInsideAnIndexFile) {
+    qvtest::WindowFixture fx;
+    std::vector<qvtest::Record> recs;
+    for (int i = 0; i < 400; ++i)
+        recs.push_back({{"NAME", "titel " + std::to_string((i * 37) % 400) + ".mp3"}, {"PFAD", "/musik"}});
+    fx.library(recs);
+    ASSERT_FALSE(fx.start(false)->loadFailed());
+    fx.window.reset();
+    const QString name = QDir(fx.folder()).filePath("name.ntx");
+    QByteArray bytes = readFile(name);
+    ASSERT_GE(bytes.size(), 6 * 1024);
+    // A leaf in the middle of the file: neither the first nor the last page.
+    const int page = int(bytes.size() / 1024 / 2) * 1024;
+    const QByteArray junk = garbage(1024, 5);
+    bytes.replace(page, 1024, junk);
+    writeFile(name, bytes);
+
+    Playerlos* w = fx.start(false);
+    ASSERT_FALSE(w->loadFailed()) << fx.fakes.dialogs->asked.join("|").toStdString();
+    EXPECT_EQ(w->mp3liste->caption().toStdString(), ("Gesamt  Stücke: " + Playerlos::countText(400)).toStdString());
+    EXPECT_TRUE(w->anzeige->text().contains("name.ntx")) << w->anzeige->text().toStdString();
+    fx.window.reset();
+    const auto lib = reliability::readLibrary(fx.path("liste.DBF"));
+    std::string why;
+    EXPECT_TRUE(reliability::disagreeingOrders(fx.folder().toStdString(), lib, &why).empty()) << why;
+}

@@ -237,3 +237,24 @@ TEST(IndexCheck, HeldOrdersWithoutRoomToCatchUp) {
     EXPECT_EQ(rebuiltAtAttach(dir).size(), 1u);
     expectOrderAgrees(dir);
 }
+
+// A page garbled inside an index file that looks whole from outside: the read that meets it
+// builds the file anew from the table and goes on; the repair is listed.
+TEST(IndexCheck, DamageMetWhileReadingIsRepaired) {
+    TempDir dir;
+    makeTable(dir, 400);
+    std::string bytes = xbt::readAll(dir.file("t.ntx"));
+    ASSERT_GE(bytes.size(), 6u * 1024);
+    const size_t page = bytes.size() / 1024 / 2 * 1024;
+    for (size_t i = 0; i < 1024; ++i) bytes[page + i] = char(0xEE);
+    xbt::writeAll(dir.file("t.ntx"), bytes);
+    {
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"), "T", 1);
+        t.attachIndex(dir.file("t.ntx"));
+        EXPECT_EQ(t.visibleRecnos().size(), 400u);
+        ASSERT_EQ(t.rebuiltIndexes().size(), 1u);
+        EXPECT_TRUE(t.seek("TITEL 399"));
+    }
+    expectOrderAgrees(dir);
+}

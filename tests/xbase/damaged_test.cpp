@@ -189,7 +189,11 @@ TEST(Damaged, IndexFiles) {
             EXPECT_EQ(err.file(), x);
             continue;
         }
-        EXPECT_GT(exercise(t), 0);
+        // The damage is reported, or the index file is built anew from the table when a read
+        // meets it.
+        const int errors = exercise(t);
+        EXPECT_TRUE(errors > 0 || !t.rebuiltIndexes().empty());
+        if (!t.rebuiltIndexes().empty()) EXPECT_EQ(t.rebuiltIndexes()[0], x);
     }
 }
 
