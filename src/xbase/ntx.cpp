@@ -628,11 +628,13 @@ uint32_t Ntx::allocPage(int n, const uint32_t* children, const uint32_t* recnos,
             uint32_t nxt = uint32_t(s) + 4 <= kPage ? fromPointer(rd32(p + s)) : 0;
             if (nxt != 0 && (nxt < kPage || nxt % kPage != 0 || uint64_t(nxt) + kPage > file_->size())) nxt = 0;
             nextFree_ = nxt;
+            if (spare_ > 0) --spare_;
             writeHeaderWords();
             writePage(off, n, children, recnos, keys);
             return off;
         }
         nextFree_ = 0;  // a broken list is dropped; its pages just stay unused
+        spare_ = 0;
         writeHeaderWords();
     }
     uint64_t end = (file_->size() + kPage - 1) / kPage * kPage;
@@ -648,7 +650,41 @@ void Ntx::freePage(uint32_t off) {
     n.child.push_back(nextFree_);
     writeNode(n);
     nextFree_ = off;
+    ++spare_;
     writeHeaderWords();
+}
+
+// Room for the new pages of a split: free pages waiting on the list, else new ones at the end
+// of the file. The file grows by a run of pages at a time, written as free pages on the list
+// (as Clipper-family tools keep free pages), so that most splits need no growth of their own.
+// A full disk refuses the run before anything of the tree changes.
+void Ntx::reservePages(int pages) {
+    if (spare_ >= uint32_t(pages)) return;
+    const uint64_t old = file_->size();
+    const uint64_t start = (old + kPage - 1) / kPage * kPage;
+    const uint32_t needed = uint32_t(pages) - spare_;
+    const uint32_t grow = std::max<uint32_t>(needed, std::min<uint32_t>(32, uint32_t(start / kPage / 16)));
+    if (start + uint64_t(grow) * kPage > UINT32_MAX) damaged("Datei zu groß");
+    std::vector<uint8_t> run(size_t(start - old) + size_t(grow) * kPage);
+    uint8_t* first = run.data() + (start - old);
+    const bool large = (params_.type & 0x0200) != 0;
+    for (uint32_t i = 0; i < grow; ++i) {
+        const uint32_t next = i + 1 < grow ? uint32_t(start) + (i + 1) * kPage : nextFree_;
+        encodePage(first + size_t(i) * kPage, params_.maxItems, params_.keyLength, 0, &next, nullptr, nullptr,
+                   toPtr, large);
+    }
+    try {
+        file_->writeLarge(old, run.data(), run.size());
+    } catch (...) {
+        try {
+            if (file_->size() > old) file_->truncate(old);
+        } catch (...) {
+        }
+        throw;
+    }
+    nextFree_ = uint32_t(start);
+    writeHeaderWords();
+    spare_ += grow;
 }
 
 void Ntx::insert(const uint8_t* key, uint32_t rec) {
@@ -683,8 +719,7 @@ void Ntx::insert(const uint8_t* key, uint32_t rec) {
     int pages = 0;
     while (pages < c.depth && view(c.page[c.depth - 1 - pages]).n >= params_.maxItems) ++pages;
     if (pages == c.depth) ++pages;
-    const uint64_t end = (file_->size() + kPage - 1) / kPage * kPage;
-    file_->ensureRoom(end - file_->size() + uint64_t(pages) * kPage);
+    reservePages(pages);
     try {
         splitInsert(c, key, rec);
     } catch (...) {
@@ -938,6 +973,7 @@ void Ntx::rebuild(const KeyList& keys) {
     broken_ = false;
     root_ = fromPointer(rd32(file_->data() + 4));
     nextFree_ = 0;
+    spare_ = 0;
     ++generation_;
 }
 

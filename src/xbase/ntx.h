@@ -181,6 +181,7 @@ private:
     void writePage(uint32_t off, int n, const uint32_t* children, const uint32_t* recnos, const uint8_t* keys);
     uint32_t allocPage(int n, const uint32_t* children, const uint32_t* recnos, const uint8_t* keys);
     void freePage(uint32_t off);
+    void reservePages(int pages);
     void touch();
     void writeHeaderWords();
     void writeMarks(bool open, uint32_t tableCount);
@@ -195,6 +196,7 @@ private:
     uint16_t version_ = 0;
     uint32_t root_ = 0;
     uint32_t nextFree_ = 0;
+    uint32_t spare_ = 0;  // free pages at the head of the list that this session put there
     bool touched_ = false;
     bool broken_ = false;  // a change stopped halfway: the tree may not agree with the table
     uint64_t generation_ = 0;
