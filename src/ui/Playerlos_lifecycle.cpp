@@ -171,6 +171,13 @@ void Playerlos::Playerlos_OnLoad() {
     state.genreNamen = qv::genreNames();
 
     LoadStep step;
+    // While the load reads the tables, an index file found damaged is built anew from its
+    // table; later the damage is reported where it is met and repaired at the next start.
+    tables.settings().repairIndexes = true;
+    struct RepairsOff {
+        xbase::Settings& s;
+        ~RepairsOff() { s.repairIndexes = false; }
+    } repairsOff{tables.settings()};
     try {
         // Settings table in the start folder, with its one record when it is new.
         bool paramCreated = false;

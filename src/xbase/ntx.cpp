@@ -544,6 +544,15 @@ void Ntx::stamp(uint32_t tableCount) {
     touched_ = false;  // a later change opens a new session
 }
 
+void Ntx::markBroken() {
+    broken_ = true;
+    if (file_->readOnly()) return;
+    try {
+        writeMarks(true, 0);
+    } catch (const Error&) {
+    }
+}
+
 bool Ntx::needsCheck(uint32_t tableCount) const {
     const uint8_t* m = file_->data() + kMarks;
     if (m[0] != 'Q' || m[1] != 'V') return false;

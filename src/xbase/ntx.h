@@ -142,6 +142,9 @@ public:
     void seal(uint32_t tableCount);
     // Writes the marks of a clean close now (after a check that found the file sound).
     void stamp(uint32_t tableCount);
+    // Damage was met: the file keeps the mark of changes under way, so that its next attach
+    // compares it with the table.
+    void markBroken();
     bool readOnly() const { return file_->readOnly(); }
 
     [[noreturn]] void damaged(const std::string& why) const;

@@ -405,9 +405,10 @@ struct Table::Impl {
     bool inMemory(const Order* o) const { return heldCtl > 0 && orders[size_t(heldCtl - 1)].get() == o; }
     bool ctlInMemory() const { return heldCtl > 0 && heldCtl == order; }
 
-    // A read that meets damage in an order's file: the file is built anew from the table,
-    // where it can be, and the read runs once more from where it began. The repair is listed
-    // with those made at attach.
+    // A read that meets damage in an order's file: with repairs on, the file is built anew
+    // from the table, where it can be, and the read runs once more from where it began (the
+    // repair is listed with those made at attach); else the file is marked for a check at its
+    // next attach and the damage reported.
     struct Position {
         uint32_t rec;
         bool atEnd, eof, bof, found;
@@ -431,6 +432,10 @@ struct Table::Impl {
     bool rebuildDamaged(const std::string& file) {
         for (auto& o : orders) {
             if (o->ntx->path() != file) continue;
+            if (!settings->repairIndexes) {
+                o->ntx->markBroken();
+                return false;
+            }
             if (!o->writable || o->held || o->ntx->readOnly()) return false;
             o->ntx->rebuild(keysOf(*o));
             rebuilt.push_back(file);

@@ -43,6 +43,10 @@ struct FieldDef {
 // Settings that apply to every work area (the run-time settings of the application object).
 struct Settings {
     bool deletedHidden = true;  // deleted records are passed over by navigation and counts
+    // A read that meets a damaged page in an index file builds the file anew from its table
+    // and reads on (listed in rebuiltIndexes()). Off, the damage is reported as Error and the
+    // file is marked so that it is checked, and built anew, when it is next attached.
+    bool repairIndexes = false;
 };
 
 class Order;  // one attached NTX index file (private to the engine)

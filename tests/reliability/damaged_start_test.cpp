@@ -220,3 +220,32 @@ TEST(DamagedStartLarge, GarbledPageInsideAnIndexFile) {
     std::string why;
     EXPECT_TRUE(reliability::disagreeingOrders(fx.folder().toStdString(), lib, &why).empty()) << why;
 }
+
+// Damage met while the program runs is reported where it is met (the search says so); the
+// index file is marked and built anew at the next start, which names it.
+TEST(DamagedStartLarge, DamageMetWhileRunningIsRepairedAtTheNextStart) {
+    qvtest::WindowFixture fx;
+    std::vector<qvtest::Record> recs;
+    for (int i = 0; i < 300; ++i) recs.push_back({{"NAME", "lied " + std::to_string(i) + ".mp3"}, {"PFAD", "/musik"}});
+    fx.library(recs);
+    Playerlos* w = fx.start(false);
+    ASSERT_FALSE(w->loadFailed());
+    {
+        QFile ntx(fx.folder() + "/such.ntx");
+        ASSERT_TRUE(ntx.open(QIODevice::ReadWrite));
+        ntx.seek(ntx.size() / 1024 / 2 * 1024);
+        ntx.write(garbage(1024, 9));
+    }
+    xbase::Table* liste = w->tables.area(1);
+    liste->setOrder(7);
+    EXPECT_THROW(liste->visibleRecnos(), xbase::Error);
+    fx.window.reset();
+
+    w = fx.start(false);
+    ASSERT_FALSE(w->loadFailed());
+    EXPECT_EQ(w->anzeige->text().toStdString(), "Index such.ntx war beschädigt und wurde neu aufgebaut");
+    fx.window.reset();
+    const auto lib = reliability::readLibrary(fx.path("liste.DBF"));
+    std::string why;
+    EXPECT_TRUE(reliability::disagreeingOrders(fx.folder().toStdString(), lib, &why).empty()) << why;
+}

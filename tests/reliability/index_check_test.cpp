@@ -238,23 +238,41 @@ TEST(IndexCheck, HeldOrdersWithoutRoomToCatchUp) {
     expectOrderAgrees(dir);
 }
 
-// A page garbled inside an index file that looks whole from outside: the read that meets it
-// builds the file anew from the table and goes on; the repair is listed.
-TEST(IndexCheck, DamageMetWhileReadingIsRepaired) {
-    TempDir dir;
-    makeTable(dir, 400);
-    std::string bytes = xbt::readAll(dir.file("t.ntx"));
-    ASSERT_GE(bytes.size(), 6u * 1024);
-    const size_t page = bytes.size() / 1024 / 2 * 1024;
-    for (size_t i = 0; i < 1024; ++i) bytes[page + i] = char(0xEE);
-    xbt::writeAll(dir.file("t.ntx"), bytes);
-    {
-        Engine e;
-        Table& t = e.use(dir.file("t.dbf"), "T", 1);
-        t.attachIndex(dir.file("t.ntx"));
-        EXPECT_EQ(t.visibleRecnos().size(), 400u);
-        ASSERT_EQ(t.rebuiltIndexes().size(), 1u);
-        EXPECT_TRUE(t.seek("TITEL 399"));
+// A page garbled inside an index file that looks whole from outside. With repairs on (as
+// while the program loads its tables) the read that meets it builds the file anew from the
+// table and goes on. Without, the read reports the damage and the file is marked, so that
+// its next attach checks it and builds it anew.
+TEST(IndexCheck, DamageMetWhileReading) {
+    for (bool repair : {true, false}) {
+        SCOPED_TRACE(repair ? "repairs on" : "repairs off");
+        TempDir dir;
+        makeTable(dir, 400);
+        std::string bytes = xbt::readAll(dir.file("t.ntx"));
+        ASSERT_GE(bytes.size(), 6u * 1024);
+        const size_t page = bytes.size() / 1024 / 2 * 1024;
+        for (size_t i = 0; i < 1024; ++i) bytes[page + i] = char(0xEE);
+        xbt::writeAll(dir.file("t.ntx"), bytes);
+        {
+            Engine e;
+            e.settings().repairIndexes = repair;
+            Table& t = e.use(dir.file("t.dbf"), "T", 1);
+            t.attachIndex(dir.file("t.ntx"));
+            if (repair) {
+                EXPECT_EQ(t.visibleRecnos().size(), 400u);
+                ASSERT_EQ(t.rebuiltIndexes().size(), 1u);
+                EXPECT_TRUE(t.seek("TITEL 399"));
+            } else {
+                try {
+                    t.visibleRecnos();
+                    ADD_FAILURE() << "the damage was not reported";
+                } catch (const xbase::Error& err) {
+                    EXPECT_EQ(err.file(), dir.file("t.ntx"));
+                    EXPECT_EQ(err.kind(), xbase::Error::Kind::Damaged);
+                }
+                EXPECT_TRUE(t.rebuiltIndexes().empty());
+            }
+        }
+        EXPECT_EQ(rebuiltAtAttach(dir).size(), repair ? 0u : 1u);
+        expectOrderAgrees(dir);
     }
-    expectOrderAgrees(dir);
 }
