@@ -153,24 +153,6 @@ bool frameIdValid(const unsigned char* id) {
     return true;
 }
 
-// Appends code point c as UTF-8.
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 // Whether s is well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
 bool validUtf8(const unsigned char* s, std::size_t n) {
@@ -199,7 +181,7 @@ bool utf16ToUtf8(const unsigned char* s, std::size_t n, bool bigEndian, std::str
         const char32_t u = bigEndian ? char32_t(s[i] << 8 | s[i + 1]) : char32_t(s[i + 1] << 8 | s[i]);
         // Characters beyond the basic plane cannot be stored anyway; TagLib judges them.
         if (u >= 0xD800 && u <= 0xDFFF) return false;
-        appendUtf8(out, u);
+        cp1252::appendUtf8(out, u);
     }
     return true;
 }

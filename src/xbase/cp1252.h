@@ -14,4 +14,7 @@ std::string fromUtf8(const std::string& utf8, bool* lossless = nullptr);
 // the C1 controls.
 std::string toUtf8(const std::string& bytes);
 
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
+
 }  // namespace cp1252
