@@ -16,6 +16,7 @@
 
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
+#include "ui/node_tree.h"
 
 // One control with its design rectangle and the docks of its edges.
 struct Playerlos::Dock {
@@ -466,17 +467,12 @@ void Playerlos::OnInitDialog() {
     }
 
     // TreeView1
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new NodeTree(this);
     TreeView1->setHeaderLabel("Baumübersicht");
     TreeView1->setFocusPolicy(Qt::ClickFocus);
-    TreeView1->setRootIsDecorated(true);
-    TreeView1->setItemsExpandable(true);
     TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setMouseTracking(true);
     TreeView1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    TreeView1->setStyleSheet(
-        "QTreeView::branch:has-children:closed, QTreeView::branch:has-children:open"
-        " { image: none; }");
     {
         QPalette p = TreeView1->palette();
         p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
@@ -492,12 +488,6 @@ void Playerlos::OnInitDialog() {
                     const QModelIndex i = m->index(r, 0, parent);
                     if (!i.data(Qt::CheckStateRole).isValid()) m->setData(i, Qt::Unchecked, Qt::CheckStateRole);
                 }
-            });
-    // Selecting a node opens it and closes the node that lost the selection.
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-            [](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-                if (previous) previous->setExpanded(false);
-                if (current) current->setExpanded(true);
             });
     TreeView1->viewport()->installEventFilter(this);
     TreeView1->hide();

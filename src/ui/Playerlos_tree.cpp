@@ -2,9 +2,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QProxyStyle>
-#include <QStyleOptionViewItem>
 #include <memory>
 
 #include "platform/keys.h"
@@ -58,42 +55,6 @@ private:
     std::unique_ptr<genretree::Builder> builder_;
 };
 
-// The tree's look: dotted lines join the nodes, also at the root, with no expand buttons
-// (a node opens when it is selected); the node under the mouse is drawn underlined in the
-// highlight colour.
-class TreeLook : public QProxyStyle {
-public:
-    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
-        if (pe != PE_IndicatorBranch) {
-            QProxyStyle::drawPrimitive(pe, opt, p, w);
-            return;
-        }
-        const QRect r = opt->rect;
-        const int midX = r.left() + r.width() / 2;
-        const int midY = r.top() + r.height() / 2;
-        p->save();
-        p->setPen(QPen(opt->palette.color(QPalette::Mid), 1, Qt::DotLine));
-        if (opt->state & State_Item) p->drawLine(midX, midY, r.right(), midY);
-        if (opt->state & State_Sibling)
-            p->drawLine(midX, r.top(), midX, r.bottom());
-        else if (opt->state & State_Item)
-            p->drawLine(midX, r.top(), midX, midY);
-        p->restore();
-    }
-
-    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
-        const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(opt);
-        if (ce == CE_ItemViewItem && item && (item->state & State_MouseOver) && !(item->state & State_Selected)) {
-            QStyleOptionViewItem hot(*item);
-            hot.font.setUnderline(true);
-            hot.palette.setColor(QPalette::Text, item->palette.color(QPalette::Active, QPalette::Highlight));
-            QProxyStyle::drawControl(ce, &hot, p, w);
-            return;
-        }
-        QProxyStyle::drawControl(ce, opt, p, w);
-    }
-};
-
 TreeNodes* treeNodes(QTreeWidget* tree) {
     return static_cast<TreeNodes*>(tree->findChild<QObject*>(kNodesName, Qt::FindDirectChildrenOnly));
 }
@@ -123,15 +84,10 @@ private:
     Playerlos& w_;
 };
 
-void dressTree(Playerlos& w) {
+void guardOpenAll(Playerlos& w) {
     QTreeWidget* tree = w.TreeView1;
-    if (tree->property("treeLook").toBool()) return;
-    tree->setProperty("treeLook", true);
-    auto* look = new TreeLook;
-    look->setParent(tree);
-    tree->setStyleSheet(QString());  // the look draws the branches itself
-    tree->setStyle(look);
-    tree->viewport()->setAttribute(Qt::WA_Hover, true);
+    if (tree->property("openAllGuarded").toBool()) return;
+    tree->setProperty("openAllGuarded", true);
     tree->installEventFilter(new OpenAllGuard(w));
 }
 
@@ -235,7 +191,7 @@ void buildTree(Playerlos& w) {
 }  // namespace
 
 void Playerlos::Baumauswertung_OnClick() {
-    dressTree(*this);
+    guardOpenAll(*this);
     if (!state.baumGenreKnoten) buildTree(*this);
     TreeView1->show();
     TreeView1->raise();
