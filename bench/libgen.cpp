@@ -41,9 +41,7 @@ void put(std::string& rec, size_t& pos, const std::string& v, size_t width) {
     pos += width;
 }
 
-struct Title {
-    std::string name, pfad, genre, titel, interpret, album, jahr;
-};
+}  // namespace
 
 Title makeTitle(std::mt19937& rng, int i) {
     auto pick = [&](auto& arr) { return std::string(arr[rng() % (sizeof arr / sizeof arr[0])]); };
@@ -63,6 +61,8 @@ Title makeTitle(std::mt19937& rng, int i) {
     t.pfad = "/home/anna/Musik/" + t.genre + "/" + t.interpret + "/" + t.album;
     return t;
 }
+
+namespace {
 
 // Writes the records straight behind the header that the engine created: the same bytes the
 // engine would write record by record, in a fraction of the time.

@@ -3,6 +3,7 @@
 // (apart from the date in the table headers).
 #pragma once
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@ struct OrderDef {
     const char* file;        // index file name without extension
     const char* expression;  // key expression as the program stores it
 };
+
+// One made-up title: its fields as written to the library (before blank filling).
+struct Title {
+    std::string name, pfad, genre, titel, interpret, album, jahr;
+};
+
+// The i-th title drawn from rng, as the libraries below hold them: names, folders, titles,
+// artists and albums spread over the whole of each order. Every 50th is ABBA's "Gold".
+Title makeTitle(std::mt19937& rng, int i);
 
 // The library's seven orders in their order numbers.
 const std::vector<OrderDef>& listeOrders();

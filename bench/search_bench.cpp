@@ -3,8 +3,10 @@
 //  - the search: pattern, walk over the stored keys of order `such`, filling the found list,
 //    showing the found grid and drawing it; for a rare text (every 50th title), a text that
 //    is found nowhere, and a text found in every title;
-//  - the bare engine walk of the same pattern (goTop and continuing wildcard seeks, no
-//    window), to tell the walk from the rest;
+//  - the bare engine walk of the same pattern (the first record's key tested as the window
+//    tests it, then continuing wildcard seeks; no window), to tell the walk from the rest,
+//    and the search's time as a ratio to it;
+//  - the memory the found list holds per row after the search that finds every title;
 //  - a column-header click: the order switched and the library grid redisplayed and drawn.
 //   search_bench [records]   (default 100000)
 #include <QApplication>
@@ -12,10 +14,12 @@
 #include <QTemporaryDir>
 #include <clocale>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../tests/support/fakes.h"
 #include "libgen.h"
@@ -37,6 +41,11 @@ double timed(int rounds, F f) {
     const auto t0 = Clock::now();
     for (int i = 0; i < rounds; ++i) f();
     return secondsSince(t0) / rounds;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -79,38 +88,64 @@ int main(int argc, char** argv) {
     struct Case {
         const char* label;
         const char* text;
+        double goal;        // most search / walk allowed; 0: none
+        bool memory;        // the found list's memory is measured after it
     };
-    const Case cases[] = {{"rare text (\"abba gold\")", "abba gold"},
-                          {"text found nowhere (\"zzqq\")", "zzqq"},
-                          {"text in every title (\"mp3\")", "mp3"}};
+    const Case cases[] = {{"rare text (\"abba gold\")", "abba gold", 1.5, false},
+                          {"text found nowhere (\"zzqq\")", "zzqq", 0, false},
+                          {"text in every title (\"mp3\")", "mp3", 2.0, true}};
+    xbase::Table* liste = w.tables.area(1);
     for (const Case& c : cases) {
-        int hits = 0;
-        double total = 0;
-        const int rounds = 10;
-        search(c.text);
-        back();
-        for (int i = 0; i < rounds; ++i) {
-            const auto t0 = Clock::now();
-            search(c.text);
-            total += secondsSince(t0);
-            hits = w.gefunden.count();
-            back();
-        }
-        const double windowSearch = total / rounds;
-
-        // The same walk in the engine alone.
-        xbase::Table* liste = w.tables.area(1);
+        // The same walk in the engine alone, counting what the window counts: the continuing
+        // wildcard seek passes over the first record's key, so it is tested first.
         const std::string pattern = search::buildPattern(c.text);
         int bareHits = 0;
-        const double bare = timed(rounds, [&] {
+        auto walk = [&] {
             bareHits = 0;
             liste->goTop();
+            if (liste->eof()) return;
+            const std::string firstKey =
+                search::suchKey(liste->getRaw("NAME"), liste->getRaw("PFAD"), liste->getRaw("TITEL"),
+                                liste->getRaw("INTERPRET"), liste->getRaw("ALBUM"), liste->getRaw("GENRE"));
+            if (search::wildMatch(pattern, firstKey)) ++bareHits;
             while (liste->wildSeek(pattern)) ++bareHits;
-        });
+        };
+
+        // Search and walk take turns, so that both meet the same load of the machine; the
+        // median of each is compared.
+        int hits = 0;
+        const int rounds = 21;
+        std::vector<double> searches, walks;
+        search(c.text);
+        back();
+        walk();
+        for (int i = 0; i < rounds; ++i) {
+            auto t0 = Clock::now();
+            search(c.text);
+            searches.push_back(secondsSince(t0));
+            hits = w.gefunden.count();
+            back();
+            t0 = Clock::now();
+            walk();
+            walks.push_back(secondsSince(t0));
+        }
+        const double windowSearch = median(searches);
+        const double bare = median(walks);
+        const double ratio = windowSearch / bare;
         std::printf("search, %-32s %6d rows   %8.2f ms   (goal: at most 50 ms)\n", c.label, hits,
                     windowSearch * 1e3);
-        std::printf("  bare wildcard walk in the engine          %6d hits   %8.2f ms   search / walk %6.2f\n",
-                    bareHits, bare * 1e3, windowSearch / bare);
+        std::printf("  bare wildcard walk in the engine          %6d hits   %8.2f ms   search / walk %6.2f",
+                    bareHits, bare * 1e3, ratio);
+        if (c.goal > 0) std::printf("   (goal: at most %.1f%s)", c.goal, ratio <= c.goal ? "" : ", MISSED");
+        std::printf("\n");
+        if (bareHits > 0 && bareHits != hits) std::printf("  the window and the walk disagree on the hits\n");
+
+        if (c.memory) {
+            // The list as the last search left it (emptying keeps its room for the next).
+            const double perRow = double(w.gefunden.heldBytes()) / w.gefunden.count();
+            std::printf("  found list: %.1f MB held, %.0f bytes per row   (goal: at most 500%s)\n",
+                        w.gefunden.heldBytes() / 1e6, perRow, perRow <= 500 ? "" : ", MISSED");
+        }
     }
 
     // Header clicks, alternating between two orders so that each click changes the order.

@@ -110,21 +110,37 @@ int main(int argc, char** argv) {
             report(what, wms, base, "  (" + std::to_string(hits) + " hits" + (wms <= 50 ? ")" : ", goal 50 ms)"));
         }
 
+        // Appends as an import makes them, field by field. The first collection's keys all
+        // sort together at one place of every order; the second's (titles like the library's
+        // own) spread over the whole of each order, as a real collection's do.
         t.setOrder(1);
-        t0 = Clock::now();
-        for (int i = 0; i < 10000; ++i) {
-            t.append();
-            std::string s = std::to_string(i);
-            t.putString("NAME", "neu " + s + " - Titel.mp3");
-            t.putString("PFAD", "/home/anna/Musik/Neu/Interpret " + s);
-            t.putString("GENRE", "Pop");
-            t.putString("TITEL", "Titel " + s);
-            t.putString("INTERPRET", "Interpret " + s);
-            t.putString("ALBUM", "Album " + std::to_string(i % 100));
-            t.putString("DATUM", "2026");
-        }
-        double ams = msSince(t0);
-        report("append 10,000 records, seven orders kept", ams, base, ams <= 1000 ? "" : "  (goal 1000 ms)");
+        auto appendTitles = [&](const char* what, auto titleOf) {
+            t0 = Clock::now();
+            for (int i = 0; i < 10000; ++i) {
+                const qvbench::Title x = titleOf(i);
+                t.append();
+                t.putString("NAME", x.name);
+                t.putString("PFAD", x.pfad);
+                t.putString("GENRE", x.genre);
+                t.putString("TITEL", x.titel);
+                t.putString("INTERPRET", x.interpret);
+                t.putString("ALBUM", x.album);
+                t.putString("DATUM", x.jahr);
+            }
+            const double ms = msSince(t0);
+            report(what, ms, base, ms <= 1000 ? "" : "  (goal 1000 ms)");
+            return ms;
+        };
+        const double together = appendTitles("append 10,000 records together, seven orders", [](int i) {
+            const std::string s = std::to_string(i);
+            return qvbench::Title{"neu " + s + " - Titel.mp3", "/home/anna/Musik/Neu/Interpret " + s, "Pop",
+                                  "Titel " + s, "Interpret " + s, "Album " + std::to_string(i % 100), "2026"};
+        });
+        std::mt19937 collection(7);
+        const double spread = appendTitles("append 10,000 records spread, seven orders", [&](int i) {
+            return qvbench::makeTitle(collection, records + 10000 + i);
+        });
+        std::printf("%-46s %9.2f\n", "  spread / together", spread / together);
 
         for (uint32_t r = 1; r <= t.recCount(); r += 97) {
             t.go(r);

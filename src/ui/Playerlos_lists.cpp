@@ -28,6 +28,14 @@ void tellListError(Playerlos& w, const std::exception& e, const QString& caption
         caption);
 }
 
+// A field's number in the library; a library without it is reported as reading the field
+// reports it.
+int libraryField(const xbase::Table& liste, const std::string& name) {
+    const int i = liste.fieldIndex(name);
+    if (i < 0) liste.getRaw(name);  // throws, naming the field and the table
+    return i;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -66,18 +74,19 @@ void Playerlos::suchen_OnKillFocus() {
     const std::string pattern = search::buildPattern(text);
     anzeige->setText(fromTable(pattern));
 
-    // Each hit's fields are copied as the library holds them, blanks included.
+    // Each hit's fields are copied as the library holds them, blanks included, straight
+    // from the record into the found list's row.
+    int fields[FoundList::kTextFields];
     auto takeHit = [&] {
-        const std::string name = liste->getString("NAME"), titel = liste->getString("TITEL"),
-                          genre = liste->getString("GENRE"), interpret = liste->getString("INTERPRET"),
-                          album = liste->getString("ALBUM"), pfad = liste->getString("PFAD"),
-                          datum = liste->getString("DATUM");
-        const std::string_view row[FoundList::kTextFields] = {name, titel, album, genre, interpret, datum, pfad};
+        std::string_view row[FoundList::kTextFields];
+        for (int i = 0; i < FoundList::kTextFields; ++i) row[i] = liste->fieldView(fields[i]);
         gefunden.appendRow(row, liste->getLogical("ISTSCHON"));
         ++hits;
     };
 
     try {
+        for (int i = 0; i < FoundList::kTextFields; ++i)
+            fields[i] = libraryField(*liste, FoundList::fieldNames()[size_t(i)]);
         // The continuing wildcard seek tests only the keys after the current record's, so
         // the first record's own key is tested here.
         liste->goTop();

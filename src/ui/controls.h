@@ -1,6 +1,6 @@
 // The controls of the main window that Qt does not offer as they are needed: the data grid
-// bound to a table or to the found list, the found list itself, the picture box, the drive
-// box, the image list and the playback timer.
+// bound to a table or to the found list (found_list.h), the picture box, the drive box, the
+// image list and the playback timer.
 #pragma once
 
 #include <QColor>
@@ -11,81 +11,17 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVector>
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "ui/found_list.h"
 
 class QTableView;
 namespace xbase {
 class Engine;
 class Table;
 }
-
-// ---------------------------------------------------------------------------------------
-// `gefunden`: the in-memory found list. Fields hold exactly the bytes written to them
-// (Windows-1252), neither filled with blanks nor cut.
-//
-// A search can fill it with the whole library, so the rows' texts lie packed in one buffer
-// and a row is a few offsets into it: filling costs no allocation per field and emptying
-// frees nothing row by row.
-class FoundList {
-public:
-    // Field numbers, in the order of fieldNames().
-    enum Field { Name, Titel, Album, Genre, Interpret, Datum, Pfad, Istschon };
-    static constexpr int kTextFields = 7;  // NAME to PFAD; ISTSCHON is the logical one
-
-    static const std::vector<std::string>& fieldNames();  // NAME TITEL ALBUM GENRE INTERPRET DATUM PFAD ISTSCHON
-    static int fieldIndex(std::string_view field);       // any case; -1 for no such field
-
-    void append();              // new last row, current; text fields empty, ISTSCHON false
-    // A new last row, current, holding these texts (by field number) and the played mark.
-    void appendRow(const std::string_view (&texts)[kTextFields], bool istschon);
-    void empty();               // no rows, current 0; flags unchanged
-    void goTop();
-    void skip(long n = 1);
-    bool eof() const { return eof_; }
-    bool bof() const { return bof_; }
-    int count() const { return int(rows_.size()); }
-    int current() const { return current_; }  // 1-based, 0 while empty
-    void setCurrent(int row);                 // the grid moves it; 1..count
-
-    // Field access on the current row (names in any case). Reading with no row gives "".
-    std::string get(const std::string& field) const;
-    bool getLogical(const std::string& field) const;
-    void set(const std::string& field, const std::string& value);
-    void setLogical(const std::string& field, bool value);
-    // Field access of any row, 1-based, for drawing.
-    std::string getAt(int row, const std::string& field) const;
-    bool getLogicalAt(int row, const std::string& field) const;
-    // The text of a row's field by number, valid until the list is next changed; empty for
-    // a row or field out of range.
-    std::string_view textAt(int row, int field) const;
-
-    uint64_t changeCount() const { return changes_; }
-
-private:
-    // A row's texts lie one after the other in buf_ from `start`; end[i] is where field i
-    // ends, counted from `start`.
-    struct Row {
-        uint64_t start = 0;
-        uint32_t end[kTextFields] = {};
-        bool istschon = false;
-        uint64_t size() const { return end[kTextFields - 1]; }
-    };
-    void setText(Row& row, size_t rowIndex, int field, std::string_view value);
-    void compact();
-
-    std::string buf_;
-    std::vector<Row> rows_;
-    size_t tail_ = 0;       // index + 1 of the row whose texts end buf_ (0: none); only it grows in place
-    uint64_t garbage_ = 0;  // bytes of buf_ left behind by rows moved to its end
-    int current_ = 0;
-    bool eof_ = false;
-    bool bof_ = false;
-    uint64_t changes_ = 0;
-};
 
 // ---------------------------------------------------------------------------------------
 // One row being drawn, handed to a column's image query.

@@ -747,6 +747,19 @@ uint32_t Table::countVisible() {
 std::string Table::getRaw(const std::string& field) const { return d->raw(d->fieldOrThrow(field)); }
 std::string Table::getString(const std::string& field) const { return getRaw(field); }
 
+std::string_view Table::fieldView(int field) const {
+    if (field < 0 || size_t(field) >= d->defs.size())
+        throw Error(d->path(), "Die Tabelle \"" + d->path() + "\" hat kein Feld Nummer " + std::to_string(field + 1) + ".");
+    const Field& fd = d->dbf->fields()[size_t(field)];
+    const size_t length = size_t(fd.def.length);
+    if (d->atEnd) {
+        // The end-of-table record reads blank; no field is longer than a two-byte length.
+        static const std::string blanks(0xFFFF, ' ');
+        return std::string_view(blanks).substr(0, length);
+    }
+    return std::string_view(reinterpret_cast<const char*>(d->dbf->record(d->rec) + fd.offset), length);
+}
+
 std::string Table::getTrimmed(const std::string& field) const {
     std::string s = getRaw(field);
     size_t b = s.find_first_not_of(' ');

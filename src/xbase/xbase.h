@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,10 @@ public:
     // ---- fields of the current record; on the end-of-table record reads give blank values
     //      and writes do nothing ----
     std::string getRaw(const std::string& field) const;   // the stored bytes, with blanks
+    // The stored bytes of field number `field` (see fieldIndex), without a copy: for reading
+    // many records fast. Valid until the table is next changed or closed. Throws Error for a
+    // number the table has no field for.
+    std::string_view fieldView(int field) const;
     std::string getString(const std::string& field) const; // C as stored (blank padded)
     std::string getTrimmed(const std::string& field) const; // C with blanks removed on both sides
     double getNumber(const std::string& field) const;       // N; blank or '*'-filled gives 0

@@ -1,4 +1,4 @@
-// The found list's storage: rows packed in one buffer must still hold exactly what was
+// The found list's storage: rows packed into blocks must still hold exactly what was
 // written to each field, whichever row is written in whatever order, and however often.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
+#include "ui/found_list.h"
 
 namespace {
 
@@ -138,4 +138,99 @@ TEST(FoundListStorage, OutOfRangeReadsAreEmpty) {
     EXPECT_EQ(l.getAt(2, "NAME"), "");
     EXPECT_EQ(FoundList::fieldIndex("interpret"), FoundList::Interpret);
     EXPECT_EQ(FoundList::fieldIndex("NAMEN"), -1);
+}
+
+namespace {
+
+// A row as the search copies it from the library: every field in its table width.
+struct LibraryRow {
+    std::string texts[FoundList::kTextFields];
+    std::string_view views[FoundList::kTextFields];
+    explicit LibraryRow(int n) {
+        const size_t widths[FoundList::kTextFields] = {100, 30, 30, 20, 30, 4, 230};
+        for (int f = 0; f < FoundList::kTextFields; ++f) {
+            texts[f] = std::to_string(n) + kTexts[f];
+            texts[f].resize(widths[f], ' ');
+            views[f] = texts[f];
+        }
+    }
+};
+
+}  // namespace
+
+TEST(FoundListStorage, CopiedFieldsKeepTheirBlanksAndWindows1252Bytes) {
+    // Leading and trailing blanks, bytes above 127 (ä, €, ß, ÿ) and a zero byte are values
+    // like any other.
+    const std::string name = std::string("  Mot\xF6rhead \x80 Gr\xFC\xDF\xFF") + '\0' + "e      ";
+    const std::string_view texts[FoundList::kTextFields] = {name, "   ", " \xE4 ", "", "A  B", "19 9", std::string_view("/m\xFCsik/", 8)};
+    FoundList l;
+    l.appendRow(texts, false);
+    for (int f = 0; f < FoundList::kTextFields; ++f) {
+        EXPECT_EQ(l.textAt(1, f), texts[f]) << kTexts[f];
+        EXPECT_EQ(l.getAt(1, kTexts[f]), std::string(texts[f])) << kTexts[f];
+    }
+    EXPECT_EQ(l.textAt(1, FoundList::Name).size(), name.size());
+}
+
+TEST(FoundListStorage, ManyRowsAcrossBlocksReadBackAndEarlierViewsStay) {
+    // Far more rows than one block holds; a view taken at the start still reads its row
+    // after all the appends, because rows never move while rows are only appended.
+    FoundList l;
+    const LibraryRow first(0);
+    l.appendRow(first.views, true);
+    const std::string_view early = l.textAt(1, FoundList::Pfad);
+    const int rows = 20000;
+    for (int n = 1; n < rows; ++n) l.appendRow(LibraryRow(n).views, n % 3 == 0);
+    ASSERT_EQ(l.count(), rows);
+    EXPECT_EQ(l.current(), rows);
+    EXPECT_EQ(early, first.texts[FoundList::Pfad]);
+    for (int n : {1, 2, 555, 556, 9999, rows}) {
+        const LibraryRow want(n - 1);
+        for (int f = 0; f < FoundList::kTextFields; ++f)
+            ASSERT_EQ(l.textAt(n, f), want.texts[f]) << "row " << n << " " << kTexts[f];
+        EXPECT_EQ(l.getLogicalAt(n, "ISTSCHON"), n == 1 || (n - 1) % 3 == 0) << "row " << n;
+    }
+}
+
+TEST(FoundListStorage, EmptyingKeepsTheRoomForTheNextFill) {
+    FoundList l;
+    auto fill = [&](int rows, int from) {
+        for (int n = 0; n < rows; ++n) l.appendRow(LibraryRow(from + n).views, false);
+    };
+    fill(5000, 0);
+    const size_t held = l.heldBytes();
+    l.goTop();
+    l.skip(7);
+    l.empty();
+    EXPECT_EQ(l.count(), 0);
+    EXPECT_EQ(l.current(), 0);
+    EXPECT_EQ(l.textAt(1, FoundList::Name), "");
+    EXPECT_EQ(l.get("NAME"), "");
+    // A second fill of the same size takes no more memory and reads only its own rows.
+    fill(5000, 100000);
+    EXPECT_EQ(l.heldBytes(), held);
+    EXPECT_EQ(l.textAt(1, FoundList::Name), LibraryRow(100000).texts[FoundList::Name]);
+    EXPECT_EQ(l.textAt(5000, FoundList::Pfad), LibraryRow(104999).texts[FoundList::Pfad]);
+
+    // A row larger than a block is kept whole between ordinary ones, and after emptying the
+    // list fills again from the start.
+    const std::string huge(3 << 20, '\xE4');
+    l.setCurrent(2);
+    l.set("PFAD", huge);
+    fill(10, 200000);
+    EXPECT_EQ(l.getAt(2, "PFAD"), huge);
+    EXPECT_EQ(l.textAt(5010, FoundList::Titel), LibraryRow(200009).texts[FoundList::Titel]);
+    l.empty();
+    fill(3, 300000);
+    ASSERT_EQ(l.count(), 3);
+    EXPECT_EQ(l.textAt(3, FoundList::Album), LibraryRow(300002).texts[FoundList::Album]);
+}
+
+TEST(FoundListStorage, ALibraryWideFillCostsAtMost500BytesPerRow) {
+    // The search that finds every title of a large library copies every record: the list
+    // holds little beyond the fields' own bytes (444 per row of the library's widths).
+    FoundList l;
+    const int rows = 100000;
+    for (int n = 0; n < rows; ++n) l.appendRow(LibraryRow(n).views, false);
+    EXPECT_LE(double(l.heldBytes()) / rows, 500.0) << l.heldBytes();
 }
