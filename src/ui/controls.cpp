@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +16,6 @@
 #include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTableView>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
