@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "support/window_fixture.h"
 
@@ -115,6 +116,15 @@ TEST_F(WindowDetails, PlaylistScrollBarShowsThePositionFromZeroToHundred) {
     EXPECT_NEAR(rows->value(), rows->maximum() * 3 / 4, 1);
     w->eigeneliste->view()->selectRow(299);
     EXPECT_EQ(bar->value(), 100);
+
+    // The mouse wheel over the rows still scrolls them, and the bar follows.
+    QWidget* rowsArea = w->eigeneliste->view()->viewport();
+    const QPoint middle = rowsArea->rect().center();
+    QWheelEvent wheel(middle, rowsArea->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rowsArea, &wheel);
+    EXPECT_LT(rows->value(), rows->maximum());
+    EXPECT_LT(bar->value(), 100);
 }
 
 TEST_F(WindowDetails, ShortPlaylistLeavesTheBarAtZeroAndDisabled) {
