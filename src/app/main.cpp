@@ -7,6 +7,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "platform/qt_texts.h"
 #include "platform/services.h"
 #include "ui/Playerlos.h"
 
@@ -17,6 +18,7 @@ public:
         // The embedded browser shares OpenGL contexts with the rest of the program.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app_ = std::make_unique<QApplication>(argc, argv);
+        qv::installGermanQtTexts(*app_);
         Init();
     }
 

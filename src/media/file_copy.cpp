@@ -54,7 +54,11 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-CopyResult copyFileKeepingTime(const std::string& source, const std::string& target) {
+CopyResult copyFileKeepingTime(const std::string& source, const std::string& target, int* targetError) {
+    auto notCreated = [targetError](int error) {
+        if (targetError) *targetError = error;
+        return CopyResult::TargetNotCreated;
+    };
     Fd in;
     in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) return CopyResult::SourceUnreadable;
@@ -66,7 +70,7 @@ CopyResult copyFileKeepingTime(const std::string& source, const std::string& tar
     std::string temp = folderOf(target) + "/.qvkopie-XXXXXX";
     Fd out;
     out.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out.fd < 0) return CopyResult::TargetNotCreated;
+    if (out.fd < 0) return notCreated(errno);
 
     auto discard = [&](CopyResult r) {
         ::close(out.release());
@@ -94,8 +98,9 @@ CopyResult copyFileKeepingTime(const std::string& source, const std::string& tar
         return CopyResult::FellShort;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
-        return CopyResult::TargetNotCreated;
+        return notCreated(error);
     }
     return CopyResult::Copied;
 }

@@ -16,7 +16,10 @@ enum class CopyResult {
 // the source's modification and access times and permission bits. The bytes go to a hidden
 // file beside the target first, which replaces the target only when the copy is complete; a
 // copy that fails leaves no partial file and an existing target unchanged.
-CopyResult copyFileKeepingTime(const std::string& source, const std::string& target);
+// When the target cannot be created, `targetError` (if given) receives the system's error
+// number, so that the caller can say why.
+CopyResult copyFileKeepingTime(const std::string& source, const std::string& target,
+                               int* targetError = nullptr);
 
 // True when both names reach the same file (the same device and inode).
 bool sameFile(const std::string& a, const std::string& b);

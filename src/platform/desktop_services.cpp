@@ -5,9 +5,12 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTreeView>
 
 namespace qv {
 
@@ -31,6 +34,45 @@ void showOk(QMessageBox::Icon icon, const QString& text, const QString& caption)
     box.button(QMessageBox::Ok)->setText("OK");
     box.setEscapeButton(QMessageBox::Ok);
     waitForAnswer(box);
+}
+
+// Qt sizes the file list's columns for English texts; the German titles and values are
+// wider. Each column gets room for its title and a long value, the dialog room for them all.
+void widenForColumns(QFileDialog& dlg) {
+    auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model()) return;
+    QHeaderView* header = view->header();
+    const QFontMetrics values(view->font());
+    const QFontMetrics titles(header->font());
+    const QStringList longValues[] = {
+        {},
+        {QStringLiteral("1023,99 Bytes"), QStringLiteral("1023.99 bytes")},
+        {QStringLiteral("MP3-Audiodatei (MPEG)"), QStringLiteral("Xbase-Dokument")},
+        {QStringLiteral("31.12.2026 23:59:59"), QStringLiteral("31 Dec 2026 23:59:59")}};
+    const int padding = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin) + 20;
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        int width = header->sectionSize(c);
+        if (c > 0 && c < int(std::size(longValues))) {
+            width = std::max(width, titles.horizontalAdvance(
+                                        view->model()->headerData(c, Qt::Horizontal).toString()) + padding);
+            for (const QString& v : longValues[c]) width = std::max(width, values.horizontalAdvance(v) + padding);
+            header->resizeSection(c, width);
+        }
+        if (!header->isSectionHidden(c)) total += width;
+    }
+    const int sidebar = 160;
+    dlg.resize(std::max(dlg.width(), total + sidebar + 60), std::max(dlg.height(), 460));
+    // Once a folder is read, each column widens to its longest value.
+    if (auto* files = qobject_cast<QFileSystemModel*>(view->model())) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int c = 1; c < view->header()->count(); ++c) {
+                const int before = view->header()->sectionSize(c);
+                view->resizeColumnToContents(c);
+                if (view->header()->sectionSize(c) < before) view->header()->resizeSection(c, before);
+            }
+        });
+    }
 }
 
 }  // namespace
@@ -66,6 +108,7 @@ QString QtDialogs::openFile(const QString& caption, const QString& folder,
     dlg.setLabelText(QFileDialog::Accept, "Öffnen");
     dlg.setLabelText(QFileDialog::Reject, "Abbrechen");
     if (!prefilledName.isEmpty()) dlg.selectFile(prefilledName);
+    widenForColumns(dlg);
     if (dlg.exec() != QDialog::Accepted) return QString();
     const QString chosen = dlg.selectedFiles().value(0);
     if (chosen.isEmpty()) return QString();

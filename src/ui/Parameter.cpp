@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "ui/window_frame.h"
 #include "xbase/cp1252.h"
 
 namespace {
@@ -13,6 +14,8 @@ QList<Parameter*>& registry() {
 }
 
 constexpr int kOpeningMs = 1000;
+// The window's outer place on the screen: its frame's top left and its size.
+constexpr QRect kPlace(57, 21, 295, 187);
 
 bool isOne(const std::string& field) { return !field.empty() && field[0] == '1'; }
 
@@ -23,7 +26,7 @@ Parameter::Parameter(xbase::Engine& tables, MainState& state, const qv::Services
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Parameter"));
     setWindowTitle(QStringLiteral("Parameter"));
-    setGeometry(57, 21, 295, 187);
+    setFrameGeometry(this, kPlace);
 
     RadioButton1 = new QRadioButton(QStringLiteral("mit Cover"), this);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -72,15 +75,19 @@ void Parameter::saveAndCloseAll(xbase::Engine& tables) {
 }
 
 void Parameter::animateOpening() {
-    const QRect full = geometry();
+    const QRect full = kPlace;
     QRect start(QPoint(0, 0), QSize(1, 1));
     start.moveCenter(full.center());
-    opening_ = new QPropertyAnimation(this, "geometry", this);
+    opening_ = new QPropertyAnimation(this, "outerGeometry", this);
     opening_->setDuration(kOpeningMs);
     opening_->setStartValue(start);
     opening_->setEndValue(full);
     opening_->start();
 }
+
+QRect Parameter::outerGeometry() const { return QRect(frameGeometry().topLeft(), size()); }
+
+void Parameter::setOuterGeometry(const QRect& outer) { setFrameGeometry(this, outer); }
 
 xbase::Table* Parameter::param() const { return tables_.area(std::string("PARAM")); }
 

@@ -16,6 +16,8 @@
 
 class Parameter : public QWidget {
     Q_OBJECT
+    // The frame's top left with the inside size: what the opening animation grows.
+    Q_PROPERTY(QRect outerGeometry READ outerGeometry WRITE setOuterGeometry)
 public:
     // Builds the window and its controls, loads the record and shows the window. The window
     // has no owner, is not modal and deletes itself when it is closed.
@@ -38,6 +40,8 @@ public:
     void setCheckBox1Value(int value);
 
     QPropertyAnimation* openingAnimation() const { return opening_; }
+    QRect outerGeometry() const;
+    void setOuterGeometry(const QRect& outer);
 
     // ---- controls, in tab order ----
     QRadioButton* RadioButton1 = nullptr;

@@ -125,10 +125,14 @@ void Playerlos::fundliste_OnGetDlgCode(int virtualKey) {
 void Playerlos::focusActiveLeftList() {
     DataGrid* target = state.fundlisteAktiv ? fundliste : mp3liste;
     DataGrid* other = state.fundlisteAktiv ? mp3liste : fundliste;
-    if (!target->isHidden())
+    if (!target->isHidden()) {
         target->takeFocus();
-    else
-        showLeftGrid(target, other);
+        return;
+    }
+    showLeftGrid(target, other);
+    // The toggle names the list that its next click brings.
+    button_umschalten->setText(state.fundlisteAktiv ? QStringLiteral("Alle Titel (Q)")
+                                                    : QStringLiteral("Suchliste (Q)"));
 }
 
 void Playerlos::eigeneliste_OnGetDlgCode(int virtualKey) {

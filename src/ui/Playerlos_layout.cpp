@@ -204,6 +204,7 @@ void Playerlos::OnInitDialog() {
         }
     }
     eigeneliste->setFrozenFirstColumn(true);
+    eigeneliste->setRelativeScrollBar(true);
     eigeneliste->bindTable(&tables, "playliste");
     eigeneliste->onSetFocus = [this] { eigeneliste_OnSetFocus(); };
     eigeneliste->onChar = [this](int c) { eigeneliste_OnChar(c); };
@@ -531,6 +532,15 @@ void Playerlos::OnInitDialog() {
             " border: none; font-weight: bold; }"
             "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; }");
     }
+    // Today's date carries no mark: the selected day (today, at start) is drawn like any other.
+    if (auto* days = MonthCalendar1->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        QPalette p = days->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            p.setColor(group, QPalette::Highlight, Qt::white);
+            p.setColor(group, QPalette::HighlightedText, Qt::black);
+        }
+        days->setPalette(p);
+    }
     place(MonthCalendar1, "MonthCalendar1", 7, 76, 188, 131);
 
     // playname
@@ -762,6 +772,13 @@ bool Playerlos::eventFilter(QObject* watched, QEvent* e) {
         if (TreeView1 && watched == TreeView1->viewport() &&
             static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
             TreeView1_OnLButtonDblClk();
+        if (watched == Button_anheangen && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            // The first click of the pair has appended one title; the second press must not
+            // click again once released: the double-click appends all.
+            Button_anheangen->setDown(false);
+            Button_anheangen_OnLButtonDblClk();
+            return true;
+        }
         break;
     default:
         break;

@@ -15,6 +15,7 @@
 #include "ui/radio.h"
 #include "ui/genres.h"
 #include "ui/tabledefs.h"
+#include "ui/window_frame.h"
 #include "xbase/cp1252.h"
 
 namespace {
@@ -103,13 +104,16 @@ Playerlos::Playerlos(qv::Services s, QWidget* parent) : QDialog(parent), service
     // The window runs its own message loop until it ends (see main), but blocks no other
     // window: the settings and internet windows opened from it stay usable beside it.
     setWindowModality(Qt::NonModal);
+    // The program's main window: it can be minimised and maximised like one.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setGeometry(0, 2, 1024, 768);
 
     OnInitDialog();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(0, 0), size());
         r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
+        placeFrameAt(this, r.topLeft());
     }
     setWindowState(windowState() | Qt::WindowMaximized);
     Timer1->start();

@@ -65,7 +65,9 @@ void Playerlos::suchen_OnKillFocus() {
         return;
     }
 
-    const std::string text = toTable(suchen->text());
+    // A character that Windows-1252 cannot hold is in no title: such a text finds nothing.
+    bool storable = true;
+    const std::string text = toTable(suchen->text(), &storable);
     if (search::isBlankText(text)) return;
 
     const uint32_t remembered = liste->recno();
@@ -90,7 +92,7 @@ void Playerlos::suchen_OnKillFocus() {
         // The continuing wildcard seek tests only the keys after the current record's, so
         // the first record's own key is tested here.
         liste->goTop();
-        if (!liste->eof()) {
+        if (storable && !liste->eof()) {
             const std::string firstKey = search::suchKey(
                 liste->getRaw("NAME"), liste->getRaw("PFAD"), liste->getRaw("TITEL"),
                 liste->getRaw("INTERPRET"), liste->getRaw("ALBUM"), liste->getRaw("GENRE"));

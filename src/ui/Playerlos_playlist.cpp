@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "media/file_copy.h"
@@ -27,6 +28,29 @@ std::string local(const QString& path) { return QFile::encodeName(path).toStdStr
 QString fromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 enum class Source { None, Library, Found };
+
+// Why a copy could not be created in the target folder, for the status bar.
+QString whyNotCreated(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("keine Schreibrechte im Zielordner");
+    case EROFS:
+        return QStringLiteral("der Zielordner ist schreibgeschützt");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("den Zielordner gibt es nicht");
+    case EISDIR:
+        return QStringLiteral("am Ziel liegt ein Ordner dieses Namens");
+    case ENAMETOOLONG:
+        return QStringLiteral("der Dateiname ist zu lang");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("nicht genug Platz im Zielordner");
+    default:
+        return QStringLiteral("Systemfehler %1").arg(error);
+    }
+}
 
 // Where append and insert take their title from: the library while its work area is
 // selected and the found list is not the active list, else the found list when it has rows.
@@ -445,6 +469,8 @@ void Playerlos::CoolMenuItem22_OnClick() {
     Timer1->stop();
     int fellShort = 0;
     QString lastShort;
+    int notCreated = 0;  // targets that could not be created, and the system's last reason
+    int notCreatedError = 0;
     try {
         tables.select(kPlaylistArea);
         if (xbase::Table* pl = tables.current()) {
@@ -458,10 +484,14 @@ void Playerlos::CoolMenuItem22_OnClick() {
                 // A name with a folder in it would lead out of the chosen folder.
                 if (!playlist::isPlainFileName(name)) continue;
                 if (media::sameFile(local(source), local(target))) continue;
-                if (media::copyFileKeepingTime(local(source), local(target)) ==
-                    media::CopyResult::FellShort) {
+                int error = 0;
+                const media::CopyResult copied = media::copyFileKeepingTime(local(source), local(target), &error);
+                if (copied == media::CopyResult::FellShort) {
                     ++fellShort;
                     lastShort = target;
+                } else if (copied == media::CopyResult::TargetNotCreated) {
+                    ++notCreated;
+                    notCreatedError = error;
                 }
             }
             pl->go(remembered);
@@ -469,13 +499,19 @@ void Playerlos::CoolMenuItem22_OnClick() {
     } catch (const std::exception& e) {
         Panel_status->setText(QStringLiteral("Kopieren abgebrochen: ") + QString::fromUtf8(e.what()));
     }
+    QStringList problems;
     if (fellShort > 0) {
-        Panel_status->setText(
-            QStringLiteral("Nicht genug Platz: %1 Datei(en) nicht vollständig kopiert und entfernt, "
-                           "zuletzt %2")
-                .arg(fellShort)
-                .arg(lastShort));
+        problems << QStringLiteral("Nicht genug Platz: %1 Datei(en) nicht vollständig kopiert und entfernt, "
+                                   "zuletzt %2")
+                        .arg(fellShort)
+                        .arg(lastShort);
     }
+    if (notCreated > 0) {
+        problems << QStringLiteral("%1 Datei(en) nicht nach %2 kopiert: %3")
+                        .arg(notCreated)
+                        .arg(folder, whyNotCreated(notCreatedError));
+    }
+    if (!problems.isEmpty()) Panel_status->setText(problems.join(QStringLiteral("; ")));
     state.abspielquelle = 2;
     Timer1->start();
 }

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QStyle>
@@ -185,7 +187,8 @@ public:
                 const int f = FoundList::fieldIndex(fieldNames[c]);
                 if (f == FoundList::Istschon)
                     return found->getLogicalAt(index.row() + 1, fieldNames[c]) ? "<True>" : "<False>";
-                return QString::fromStdString(cp1252::toUtf8(std::string(found->textAt(index.row() + 1, f))));
+                // Drawn without the blanks that fill the copied fields; the row keeps them.
+                return cellText(std::string(found->textAt(index.row() + 1, f)));
             }
             xbase::Table* t = liveTable();
             if (!t) return QVariant();
@@ -365,6 +368,7 @@ struct DataGrid::Private {
     GridView* view = nullptr;
     GridModel* model = nullptr;
     GridView* frozen = nullptr;  // the first column, kept in place over the scrolling view
+    QScrollBar* relative = nullptr;  // the vertical bar that reads 0 to 100, when asked for
     bool syncing = false;  // the highlight is being set from the data source
     bool refreshQueued = false;
 
@@ -534,6 +538,41 @@ void DataGrid::setFrozenFirstColumn(bool on) {
 
 QTableView* DataGrid::frozenColumnView() const { return d->frozen; }
 
+void DataGrid::setRelativeScrollBar(bool on) {
+    if (!on || d->relative) return;
+    auto* bar = new QScrollBar(Qt::Vertical, this);
+    bar->setObjectName(objectName() + "_scrollbar");
+    bar->setRange(0, 100);
+    bar->setPageStep(10);
+    d->relative = bar;
+    // The view keeps its own bar hidden and scrolls by it; this one beside it shows where.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->removeWidget(d->view);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(d->view, 1);
+    row->addWidget(bar);
+    column->addLayout(row, 1);
+    d->view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar* inner = d->view->verticalScrollBar();
+    auto follow = [this, inner] {
+        if (d->relative->isSliderDown()) return;
+        const int span = inner->maximum() - inner->minimum();
+        QSignalBlocker block(d->relative);
+        d->relative->setEnabled(span > 0);
+        d->relative->setValue(span > 0 ? qRound(100.0 * (inner->value() - inner->minimum()) / span) : 0);
+    };
+    connect(inner, &QAbstractSlider::valueChanged, this, follow);
+    connect(inner, &QAbstractSlider::rangeChanged, this, follow);
+    connect(bar, &QAbstractSlider::valueChanged, this, [inner](int percent) {
+        inner->setValue(inner->minimum() + qRound((inner->maximum() - inner->minimum()) * percent / 100.0));
+    });
+    follow();
+}
+
+QScrollBar* DataGrid::relativeScrollBar() const { return d->relative; }
+
 void DataGrid::bindTable(xbase::Engine* engine, const QString& alias) {
     d->model->engine = engine;
     d->model->alias = alias.toStdString();
@@ -671,13 +710,59 @@ void PictureBox::paintEvent(QPaintEvent*) {
 // =======================================================================================
 // DriveBox
 
-DriveBox::DriveBox(QWidget* parent) : QComboBox(parent) {
+namespace {
+
+// Entries of one height, whatever the font and the style.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), height_);
+    }
+
+private:
+    int height_;
+};
+
+constexpr int kDriveEntryHeight = 16;
+
+}  // namespace
+
+DriveBox::DriveBox(QWidget* parent) : QComboBox(parent), listDrives(qv::mountedDrives) {
     setIconSize(QSize(16, 16));
+    setItemDelegate(new FixedHeightDelegate(kDriveEntryHeight, this));
+    fillDrives();
+    setCurrentIndex(-1);
+}
+
+void DriveBox::fillDrives() {
+    const QString chosen = chosenDrive();
     const QIcon fixed = style()->standardIcon(QStyle::SP_DriveHDIcon);
     const QIcon removable = style()->standardIcon(QStyle::SP_DriveFDIcon);
-    for (const qv::Drive& drive : qv::mountedDrives())
+    clear();
+    for (const qv::Drive& drive : listDrives ? listDrives() : QVector<qv::Drive>())
         addItem(drive.removable ? removable : fixed, drive.root + "\t" + drive.displayName);
-    setCurrentIndex(-1);
+    int keep = -1;
+    for (int i = 0; i < count() && !chosen.isEmpty(); ++i)
+        if (itemText(i).section('\t', 0, 0) == chosen) keep = i;
+    setCurrentIndex(keep);
+}
+
+void DriveBox::showPopup() {
+    fillDrives();
+    QComboBox::showPopup();
+    // The box stands at the window's right edge; its list must not run past the screen's.
+    QWidget* popup = view()->window();
+    if (!popup || popup == window() || !screen()) return;
+    const QRect room = screen()->availableGeometry();
+    QRect g = popup->geometry();
+    g.setWidth(std::min(g.width(), room.width()));
+    g.setHeight(std::min(g.height(), room.height()));
+    if (g.right() > room.right()) g.moveRight(room.right());
+    if (g.left() < room.left()) g.moveLeft(room.left());
+    if (g.bottom() > room.bottom()) g.moveBottom(room.bottom());
+    if (g.top() < room.top()) g.moveTop(room.top());
+    if (g != popup->geometry()) popup->setGeometry(g);
 }
 
 QString DriveBox::chosenText() const { return currentIndex() >= 0 ? currentText() : QString(); }

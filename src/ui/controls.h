@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/drives.h"
 #include "ui/found_list.h"
 
+class QScrollBar;
 class QTableView;
 namespace xbase {
 class Engine;
@@ -67,6 +69,10 @@ public:
     void setFrozenFirstColumn(bool on);
     QTableView* frozenColumnView() const;  // nullptr without a frozen column
 
+    // The vertical scroll bar shows the position in the table from 0 to 100 instead of rows.
+    void setRelativeScrollBar(bool on);
+    QScrollBar* relativeScrollBar() const;  // nullptr unless set
+
     void setCaption(const QString& caption);
     QString caption() const;
     // Redisplay from the data source; the highlighted row follows its current record.
@@ -115,7 +121,9 @@ private:
     QImage image_;
 };
 
-// `playlistenlaufwerk`: the mounted volumes, each item "ROOT\tDISPLAY NAME".
+// `playlistenlaufwerk`: the mounted volumes, each item "ROOT\tDISPLAY NAME", 16 pixels high.
+// The list is filled anew each time it opens, so that a volume mounted later appears, and
+// it opens within the screen.
 class DriveBox : public QComboBox {
     Q_OBJECT
 public:
@@ -124,6 +132,12 @@ public:
     QString chosenText() const;
     // The drive of the chosen entry: the text before the Tab.
     QString chosenDrive() const;
+
+    // Where the volumes come from (the mounted ones unless a test says otherwise).
+    std::function<QVector<qv::Drive>()> listDrives;
+    // Fills the list from listDrives; the chosen drive stays chosen while it is listed.
+    void fillDrives();
+    void showPopup() override;
 };
 
 // `Timer1`: setting the period of a running timer restarts it; a stopped timer stays stopped.

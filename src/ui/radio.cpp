@@ -6,6 +6,7 @@
 
 #include "ui/cover_search.h"
 #include "ui/sites.h"
+#include "ui/window_frame.h"
 #include "xbase/cp1252.h"
 
 namespace {
@@ -33,7 +34,7 @@ radio::radio(xbase::Engine& tables, MainState& state, const qv::Services& servic
     loadImageList();
 
     setObjectName(QStringLiteral("radio"));
-    setGeometry(1, 1, 1024, 768);
+    setFrameGeometry(this, QRect(1, 1, 1024, 768));
     setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/_NDFICO")));
 

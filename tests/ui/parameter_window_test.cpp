@@ -277,7 +277,8 @@ TEST_F(ParameterWindow, OpensAsAnOwnWindowGrowingFromItsCentre) {
 
     QPropertyAnimation* a = w->openingAnimation();
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->propertyName(), "geometry");
+    // The place is the frame's, the size the inside's.
+    EXPECT_EQ(a->propertyName(), "outerGeometry");
     EXPECT_EQ(a->duration(), 1000);
     const QRect full(57, 21, 295, 187);
     EXPECT_EQ(a->endValue().toRect(), full);
@@ -287,7 +288,8 @@ TEST_F(ParameterWindow, OpensAsAnOwnWindowGrowingFromItsCentre) {
     EXPECT_LE((start.center() - full.center()).manhattanLength(), 1);
 
     a->setCurrentTime(a->duration());
-    EXPECT_EQ(w->geometry(), full);
+    EXPECT_EQ(w->outerGeometry(), full);
+    EXPECT_EQ(w->size(), full.size());
 }
 
 // The main window ends while settings windows are open: they write first, then close, and
