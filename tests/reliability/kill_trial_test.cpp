@@ -245,7 +245,7 @@ TEST_F(KillTrial, PlaylistCommandsKilledLeaveAWholePlaylist) {
 
 TEST_F(KillTrial, ImportsKilledLeaveAWholeLibrary) {
     QTemporaryDir music;
-    for (int f = 1; f <= 4; ++f) {
+    for (int f = 1; f <= 10; ++f) {
         const QString dir = QDir(music.path()).filePath(QString("Band %1").arg(f));
         QDir().mkpath(dir);
         for (int i = 1; i <= 100; ++i) {

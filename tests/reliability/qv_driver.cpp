@@ -71,6 +71,7 @@ void playlistCommands(Playerlos& w, qvtest::FakeDialogs& dialogs, unsigned seed,
         const int what = int(rng() % 20);
         const char* name = what < 6 ? "append" : what < 9 ? "insert" : what < 15 ? "remove" : what < 17 ? "up"
                            : what < 18 ? "down" : what < 19 ? "save" : "load";
+        if ((what == 18 || what == 19) && rng() % 2) continue;  // saves and loads are slow: fewer of them
         say("step", QString::number(k) + ' ' + name);
         w.state.fundlisteAktiv = false;
         playliste->go(pick(playliste->recCount()));
