@@ -8,7 +8,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6printsupport6 libqt6opengl6-dev
   qt6-tools-dev-tools
-  libmpv-dev libfreeimage-dev libtag1-dev
+  libmpv-dev libfreeimage-dev libtag1-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
   python3 python3-dbfread libdbd-xbase-perl

@@ -150,18 +150,19 @@ protected:
 };
 
 TEST_F(KillTrial, PlaylistCommandsKilledLeaveAWholePlaylist) {
-    // A library of 1,000 titles and a playlist of 300 of them.
+    // A library of 3,000 titles and a playlist of 1,500 of them: the pack of a remove takes
+    // long enough to be met by a kill now and then.
     std::vector<qvtest::Record> library;
     std::map<std::string, std::string> folderOf;  // NAME (hex) -> PFAD (hex)
-    for (int i = 1; i <= 1000; ++i) {
+    for (int i = 1; i <= 3000; ++i) {
         const std::string name = "Lied " + std::to_string(i) + ".mp3", pfad = "/musik/" + std::to_string(i % 37);
         library.push_back({{"NAME", name}, {"PFAD", pfad}, {"TITEL", "Titel " + std::to_string(i)}});
         folderOf[hexOf(name)] = hexOf(pfad);
     }
     std::vector<qvtest::Record> playlist;
-    for (int i = 1; i <= 300; ++i)
-        playlist.push_back({{"NAME", "Lied " + std::to_string(i * 3) + ".mp3"},
-                            {"PFAD", "/musik/" + std::to_string(i * 3 % 37)},
+    for (int i = 1; i <= 1500; ++i)
+        playlist.push_back({{"NAME", "Lied " + std::to_string(i * 2) + ".mp3"},
+                            {"PFAD", "/musik/" + std::to_string(i * 2 % 37)},
                             {"NR", std::to_string(i)}});
     // The tables as at the beginning; also after a trial that found a fault, so that the
     // next one starts from sound tables.
@@ -221,6 +222,12 @@ TEST_F(KillTrial, PlaylistCommandsKilledLeaveAWholePlaylist) {
         std::sort(byNumber.begin(), byNumber.end());
         std::vector<uint32_t> want;
         for (const auto& [nr, rec] : byNumber) want.push_back(rec);
+        // A save replaces the saved playlist whole or not at all.
+        if (QFile::exists(QString::fromStdString(path("killtest.dbf")))) {
+            const TableView saved = readTable(path("killtest.dbf"), {"NAME"});
+            expectWholeTable(saved, "killtest.dbf");
+            EXPECT_FALSE(saved.records.empty()) << "killtest.dbf";
+        }
         const std::string ntx = path("playnr.ntx");
         EXPECT_TRUE(xbt::problems(xbt::ntxdump("check", ntx)).empty()) << xbt::ntxdump("check", ntx);
         EXPECT_EQ(xbt::recnos(xbt::dumpKeys(ntx)), want) << "playnr.ntx disagrees with the playlist";
