@@ -8,12 +8,13 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6printsupport6 libqt6opengl6-dev
   qt6-tools-dev-tools
-  libmpv-dev libfreeimage-dev libtag1-dev zlib1g-dev
+  libmpv-dev libfreeimage-dev libtag1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
   python3 python3-dbfread libdbd-xbase-perl
   sox libsox-fmt-mp3 lame ffmpeg id3v2 python3-mutagen eyed3
   clang libclang-rt-14-dev util-linux
+  zlib1g-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

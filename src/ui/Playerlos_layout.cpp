@@ -773,7 +773,7 @@ bool Playerlos::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonDblClick:
         if (TreeView1 && watched == TreeView1->viewport() &&
             static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
-            qv::guarded(this, [this] { TreeView1_OnLButtonDblClk(); })();
+            TreeView1_OnLButtonDblClk();  // reads the found list only
         break;
     default:
         break;
