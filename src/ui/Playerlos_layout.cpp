@@ -14,9 +14,9 @@
 #include <QToolButton>
 #include <functional>
 
+#include "ui/handler_guard.h"
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
-#include "ui/handler_guard.h"
 
 // One control with its design rectangle and the docks of its edges.
 struct Playerlos::Dock {
@@ -773,7 +773,7 @@ bool Playerlos::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonDblClick:
         if (TreeView1 && watched == TreeView1->viewport() &&
             static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
-            TreeView1_OnLButtonDblClk();  // reads the found list only
+            TreeView1_OnLButtonDblClk();
         break;
     default:
         break;
