@@ -13,6 +13,9 @@ FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
 TARGETS=(dbf_fuzz ntx_fuzz id3_fuzz)
 declare -A SEEDS=([dbf_fuzz]=dbf [ntx_fuzz]=ntx [id3_fuzz]=id3)
 declare -A MAXLEN=([dbf_fuzz]=8192 [ntx_fuzz]=8192 [id3_fuzz]=70000)
+# The largest single allocation in MB: one file's tags must not cost more than 64 MB, and
+# 70,000 bytes of zlib data can claim some 70 MB inflated.
+declare -A MALLOC=([dbf_fuzz]=2048 [ntx_fuzz]=2048 [id3_fuzz]=64)
 
 cmake -S . -B "$FUZZ_DIR" -G Ninja -DQV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -30,6 +33,7 @@ for t in "${TARGETS[@]}"; do
   # New inputs go to the scratch corpus (first folder); the seeds in the project stay as they are.
   if "$FUZZ_DIR/$t" "$work/$t" "tests/data/fuzz/${SEEDS[$t]}" \
       -runs="$FUZZ_RUNS" -max_total_time="$FUZZ_TIME" -timeout=10 -rss_limit_mb=2048 \
+      -malloc_limit_mb="${MALLOC[$t]}" \
       -max_len="${MAXLEN[$t]}" -print_final_stats=1 -artifact_prefix="$work/$t-" \
       >"$work/$t.log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^Done" "$work/$t.log" || true

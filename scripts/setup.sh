@@ -14,6 +14,7 @@ PKGS=(
   python3 python3-dbfread libdbd-xbase-perl
   sox libsox-fmt-mp3 lame ffmpeg id3v2 python3-mutagen eyed3
   clang libclang-rt-14-dev util-linux
+  zlib1g-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

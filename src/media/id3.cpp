@@ -14,6 +14,7 @@
 #include <taglib/tdebuglistener.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tfile.h>
+#include <zlib.h>
 
 #include "xbase/cp1252.h"
 
@@ -24,6 +25,12 @@ constexpr std::size_t kV1Size = 128;
 constexpr std::size_t kV2HeaderSize = 10;
 // One read at the head covers the whole tag of most files.
 constexpr std::size_t kFirstHeadRead = 4096;
+// Of a longer tag (pictures) no more than this is read: the texts stand before the pictures,
+// and TagLib holds a few copies of what it parses, so that one file costs well under 64 MB.
+constexpr std::size_t kMaxTagRead = 8u << 20;
+// A compressed frame is inflated to at most this: a few kilobytes of zlib data can claim
+// gigabytes, and the library needs three short texts.
+constexpr std::size_t kMaxInflated = 64u << 10;
 
 // TagLib speaks about damaged tags on stderr; a library scan meets many of them.
 class SilentListener : public TagLib::DebugListener {
@@ -55,9 +62,19 @@ struct FrameAccess : TagLib::ID3v2::Frame {
     using Header = TagLib::ID3v2::Frame::Header;
 };
 
+// TagLib inflates a compressed frame without a bound. It gets each one as an inert frame of
+// another ID without flags, kept as its raw bytes; only the quick reading below inflates
+// compressed frames, within kMaxInflated.
+const TagLib::ByteVector kInertId("XCMP", 4);
+
 class RawGenreFactory : public TagLib::ID3v2::FrameFactory {
 public:
     bool updateFrame(FrameAccess::Header* header) const override {
+        if (header->version() >= 3 && header->compression()) {
+            const TagLib::ByteVector plain = header->render();  // ID and size, no flags
+            header->setData(kInertId + plain.mid(4), header->version());
+            return false;
+        }
         const bool keep = TagLib::ID3v2::FrameFactory::updateFrame(header);
         if (keep && header->frameID() == "TCON") header->setFrameID(kRawGenreId);
         return keep;
@@ -239,6 +256,30 @@ bool quickText(const unsigned char* body, std::size_t size, std::string& out) {
     return true;
 }
 
+// A compressed frame's data (the declared size of its inflated text first, then the zlib
+// stream) inflated, when it is a whole stream of at most kMaxInflated bytes and of no more
+// than the declared size.
+bool inflateBounded(const unsigned char* data, std::size_t size, int version, std::string& out) {
+    out.clear();
+    if (size < 4) return false;
+    std::size_t declared = 0;
+    for (int i = 0; i < 4; ++i) declared = version == 4 ? declared << 7 | (data[i] & 0x7F) : declared << 8 | data[i];
+    if (declared > kMaxInflated) return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    out.resize(declared + 1);  // one byte more shows a stream longer than declared
+    z.next_in = const_cast<Bytef*>(data + 4);
+    z.avail_in = static_cast<uInt>(size - 4);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    inflateEnd(&z);
+    if (rc == Z_STREAM_END && out.size() <= declared) return true;
+    out.clear();
+    return false;
+}
+
 // Title, artist and genre of a plain tag; false when TagLib is to read it. size: the bytes
 // at hand, the whole tag as its header gives its length.
 bool readV2Quick(const unsigned char* tag, std::size_t size, Tags& tags) {
@@ -278,13 +319,28 @@ bool readV2Quick(const unsigned char* tag, std::size_t size, Tags& tags) {
             frameSize = plainSize;
         }
         if (frameSize == 0 || frameSize > length - pos - kV2HeaderSize) return false;
-        if (h[9] != 0) return false;  // compressed, encrypted, grouped, ...
+        // Compression alone is read here (in ID3v2.4 with its data length); encryption,
+        // grouping and the rest go to TagLib.
+        const bool compressed = version == 3 ? h[9] == 0x80 : (h[9] == 0x08 || h[9] == 0x09);
+        if (h[9] != 0 && !compressed) return false;
         int which = std::memcmp(h, "TIT2", 4) == 0 ? 0 : std::memcmp(h, "TPE1", 4) == 0 ? 1
                     : std::memcmp(h, "TCON", 4) == 0 ? 2 : -1;
         if (std::memcmp(h, "TCOX", 4) == 0) return false;
         if (which >= 0 && !have[which]) {
-            if (!quickText(h + kV2HeaderSize, frameSize, found[which])) return false;
-            have[which] = true;
+            if (compressed) {
+                // A frame that does not inflate within the bound is passed over, as TagLib
+                // passes it over; a later frame of the same ID may give the text.
+                std::string text;
+                if (inflateBounded(h + kV2HeaderSize, frameSize, version, text) &&
+                    quickText(reinterpret_cast<const unsigned char*>(text.data()), text.size(), found[which]))
+                    have[which] = true;
+                else
+                    found[which].clear();
+            } else if (!quickText(h + kV2HeaderSize, frameSize, found[which])) {
+                return false;
+            } else {
+                have[which] = true;
+            }
         }
         pos += kV2HeaderSize + frameSize;
     }
@@ -397,7 +453,7 @@ Tags fromFile(const std::string& path, const GenreNames& genres) {
     unsigned char first[kFirstHeadRead];
     const std::size_t firstSize = std::min(size, kFirstHeadRead);
     if (firstSize > 0 && readAt(fd.get(), first, firstSize, 0)) {
-        const std::size_t length = std::min(v2Length(first, firstSize), size);
+        const std::size_t length = std::min({v2Length(first, firstSize), size, kMaxTagRead});
         if (length > firstSize) {
             std::vector<unsigned char> head(first, first + firstSize);
             head.resize(length);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "ui/handler_guard.h"
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
 #include "ui/node_tree.h"
@@ -206,10 +207,10 @@ void Playerlos::OnInitDialog() {
     eigeneliste->setFrozenFirstColumn(true);
     eigeneliste->setRelativeScrollBar(true);
     eigeneliste->bindTable(&tables, "playliste");
-    eigeneliste->onSetFocus = [this] { eigeneliste_OnSetFocus(); };
-    eigeneliste->onChar = [this](int c) { eigeneliste_OnChar(c); };
-    eigeneliste->onGetDlgCode = [this](int k) { eigeneliste_OnGetDlgCode(k); };
-    eigeneliste->onDblClk = [this] { eigeneliste_OnLButtonDblClk(); };
+    eigeneliste->onSetFocus = qv::guarded(this, [this] { eigeneliste_OnSetFocus(); });
+    eigeneliste->onChar = qv::guarded(this, [this](int c) { eigeneliste_OnChar(c); });
+    eigeneliste->onGetDlgCode = qv::guarded(this, [this](int k) { eigeneliste_OnGetDlgCode(k); });
+    eigeneliste->onDblClk = qv::guarded(this, [this] { eigeneliste_OnLButtonDblClk(); });
     {
         Dock& d = place(eigeneliste, "eigeneliste", 542, 271, 463, 429);
         dockTo(d.top, anzeige, 3);
@@ -223,13 +224,13 @@ void Playerlos::OnInitDialog() {
         dockTo(d.right, eigeneliste);
         Button_suchen->setCursor(Qt::PointingHandCursor);
         Button_suchen->setToolTip(tip("Suchen", "Titel in der gesamten MP3 Liste Suchen"));
-        connect(Button_suchen, &QPushButton::clicked, this, [this] { Button_suchen_OnClick(); });
+        connect(Button_suchen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_suchen_OnClick(); }));
     }
     {
         Dock& d = button(button_umschalten, "button_umschalten", "Umschalten (Q)", 436, 338, 103, 39, 16, blue);
         dockTo(d.right, eigeneliste);
         // The bottom dock names Button_einfuegen, set once that button exists.
-        connect(button_umschalten, &QPushButton::clicked, this, [this] { button_umschalten_OnClick(); });
+        connect(button_umschalten, &QPushButton::clicked, this, qv::guarded(this, [this] { button_umschalten_OnClick(); }));
     }
     {
         Dock& d = button(Button_nach_oben, "Button_nach_oben", "nach Oben (X)", 435, 506, 103, 39, 4, none);
@@ -237,7 +238,7 @@ void Playerlos::OnInitDialog() {
         Button_nach_oben->setCursor(Qt::PointingHandCursor);
         Button_nach_oben->setToolTip(tip("Nach Oben", "Titel nach opbe verschieben"));
         Button_nach_oben->hide();
-        connect(Button_nach_oben, &QPushButton::clicked, this, [this] { Button_nach_oben_OnClick(); });
+        connect(Button_nach_oben, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_nach_oben_OnClick(); }));
     }
 
     // mp3liste
@@ -253,31 +254,31 @@ void Playerlos::OnInitDialog() {
         c = {};
         c.name = "mp3name"; c.caption = "Name"; c.field = "NAME"; c.width = 300;
         c.queryImageIndex = [this](const GridRow& row) { return mp3name_OnQueryImageIndex(row); };
-        c.headerClick = [this] { mp3name_OnHeaderClick(); };
+        c.headerClick = qv::guarded(this, [this] { mp3name_OnHeaderClick(); });
         mp3liste->addColumn(c);
         c = {};
         c.name = "mp3titel"; c.caption = "Titel"; c.field = "TITEL"; c.width = 220; c.textColor = blue;
-        c.headerClick = [this] { mp3titel_OnHeaderClick(); };
+        c.headerClick = qv::guarded(this, [this] { mp3titel_OnHeaderClick(); });
         mp3liste->addColumn(c);
         c = {};
         c.name = "mp3interpret"; c.caption = "Interpret"; c.field = "INTERPRET"; c.width = 300;
         c.textColor = green;
-        c.headerClick = [this] { mp3interpret_OnHeaderClick(); };
+        c.headerClick = qv::guarded(this, [this] { mp3interpret_OnHeaderClick(); });
         mp3liste->addColumn(c);
         c = {};
         c.name = "mp3album"; c.caption = "Album"; c.field = "ALBUM"; c.width = 300;
-        c.headerClick = [this] { mp3album_OnHeaderClick(); };
+        c.headerClick = qv::guarded(this, [this] { mp3album_OnHeaderClick(); });
         mp3liste->addColumn(c);
         c = {};
         c.name = "mp3genre"; c.caption = "Genre"; c.field = "GENRE"; c.width = 200;
-        c.headerClick = [this] { mp3genre_OnHeaderClick(); };
+        c.headerClick = qv::guarded(this, [this] { mp3genre_OnHeaderClick(); });
         mp3liste->addColumn(c);
         c = {};
         c.name = "mp3datum"; c.caption = "Datum"; c.field = "DATUM"; c.width = 60; c.fixed = true;
         mp3liste->addColumn(c);
         c = {};
         c.name = "mp3pfad"; c.caption = "Pfad"; c.field = "PFAD"; c.width = 300;
-        c.headerClick = [this] { mp3pfad_OnHeaderClick(); };
+        c.headerClick = qv::guarded(this, [this] { mp3pfad_OnHeaderClick(); });
         mp3liste->addColumn(c);
         c = {};
         c.name = "mp3istschon"; c.caption = "Istschon"; c.field = "ISTSCHON"; c.width = 70;
@@ -285,10 +286,10 @@ void Playerlos::OnInitDialog() {
         mp3liste->addColumn(c);
     }
     mp3liste->bindTable(&tables, "LISTE");
-    mp3liste->onSetFocus = [this] { mp3liste_OnSetFocus(); };
-    mp3liste->onChar = [this](int c) { mp3liste_OnChar(c); };
-    mp3liste->onGetDlgCode = [this](int k) { mp3liste_OnGetDlgCode(k); };
-    mp3liste->onDblClk = [this] { mp3liste_OnLButtonDblClk(); };
+    mp3liste->onSetFocus = qv::guarded(this, [this] { mp3liste_OnSetFocus(); });
+    mp3liste->onChar = qv::guarded(this, [this](int c) { mp3liste_OnChar(c); });
+    mp3liste->onGetDlgCode = qv::guarded(this, [this](int k) { mp3liste_OnGetDlgCode(k); });
+    mp3liste->onDblClk = qv::guarded(this, [this] { mp3liste_OnLButtonDblClk(); });
     {
         Dock& d = place(mp3liste, "mp3liste", 10, 277, 418, 427);
         dockTo(d.left, nullptr, 3);
@@ -305,7 +306,7 @@ void Playerlos::OnInitDialog() {
         Button_anheangen->setToolTip(tip("Anhängen",
             "MP3 Titel unten an die Playliste Anhängen mit Doppelklick alle Titel hinzufügen"));
         Button_anheangen->hide();
-        connect(Button_anheangen, &QPushButton::clicked, this, [this] { Button_anhaengen_OnClick(); });
+        connect(Button_anheangen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_anhaengen_OnClick(); }));
     }
     {
         Dock& d = button(Button_einfuegen, "Button_einfuegen", "Einfügen (I)", 435, 407, 103, 39, 7, blue);
@@ -315,7 +316,7 @@ void Playerlos::OnInitDialog() {
             "MP3 Titel von Links nach Rechts an der Corsorstelle Einfügen"));
         Button_einfuegen->setDefault(true);
         Button_einfuegen->hide();
-        connect(Button_einfuegen, &QPushButton::clicked, this, [this] { Button_einfuegen_OnClick(); });
+        connect(Button_einfuegen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_einfuegen_OnClick(); }));
     }
     for (Dock& d : docks)
         if (d.widget == button_umschalten) dockTo(d.bottom, Button_einfuegen);
@@ -331,7 +332,7 @@ void Playerlos::OnInitDialog() {
                          13, none, true);
         dockTo(d.right, nullptr);
         Button_playlisteladen->setToolTip(tip("Playliste nach Listenname Filtern", "Filter"));
-        connect(Button_playlisteladen, &QPushButton::clicked, this, [this] { Button_playlisteladen_OnClick(); });
+        connect(Button_playlisteladen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_playlisteladen_OnClick(); }));
     }
     Label2 = new QLabel("Suchbegriff eingeben", this);
     Label2->setFont(arial(9));
@@ -350,7 +351,7 @@ void Playerlos::OnInitDialog() {
         Button_playlistespeichern->setToolTip(
             tip("Listeneintrag", "Listenname wird in Playliste aller Titel Eingetragen"));
         connect(Button_playlistespeichern, &QPushButton::clicked, this,
-                [this] { Button_playlistespeichern_OnClick(); });
+                qv::guarded(this, [this] { Button_playlistespeichern_OnClick(); }));
     }
 
     // skippen, Button_nach_unten, Button_rechts_raus
@@ -359,7 +360,7 @@ void Playerlos::OnInitDialog() {
         dockTo(d.right, eigeneliste);
         skippen->setFlat(true);
         skippen->setToolTip(tip("ab zum nächsten Titel nach unten", "Titelsprung"));
-        connect(skippen, &QPushButton::clicked, this, [this] { skippen_OnClick(); });
+        connect(skippen, &QPushButton::clicked, this, qv::guarded(this, [this] { skippen_OnClick(); }));
     }
     {
         Dock& d = button(Button_nach_unten, "Button_nach_unten", "nach Unten (Y)", 435, 551, 103, 39, 1, none);
@@ -367,7 +368,7 @@ void Playerlos::OnInitDialog() {
         Button_nach_unten->setCursor(Qt::PointingHandCursor);
         Button_nach_unten->setToolTip(tip("nach Unten", "Titel nach unten Verschieben"));
         Button_nach_unten->hide();
-        connect(Button_nach_unten, &QPushButton::clicked, this, [this] { Button_nach_unten_OnClick(); });
+        connect(Button_nach_unten, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_nach_unten_OnClick(); }));
     }
     {
         Dock& d = button(Button_rechts_raus, "Button_rechts_raus", "Löschen (W)", 433, 593, 103, 39, 2, red);
@@ -375,7 +376,7 @@ void Playerlos::OnInitDialog() {
         Button_rechts_raus->setCursor(Qt::PointingHandCursor);
         Button_rechts_raus->setToolTip(tip("Löschen", "Titel aus der Playliste entfehrnen nicht die Datei"));
         Button_rechts_raus->hide();
-        connect(Button_rechts_raus, &QPushButton::clicked, this, [this] { Button_rechts_raus_OnClick(); });
+        connect(Button_rechts_raus, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_rechts_raus_OnClick(); }));
     }
 
     // fundliste
@@ -414,11 +415,11 @@ void Playerlos::OnInitDialog() {
         fundliste->addColumn(c);
     }
     fundliste->bindFoundList(&gefunden);
-    fundliste->onClick = [this] { fundliste_OnClick(); };
-    fundliste->onSetFocus = [this] { fundliste_OnSetFocus(); };
-    fundliste->onChar = [this](int c) { fundliste_OnChar(c); };
-    fundliste->onGetDlgCode = [this](int k) { fundliste_OnGetDlgCode(k); };
-    fundliste->onDblClk = [this] { fundliste_OnLButtonDblClk(); };
+    fundliste->onClick = qv::guarded(this, [this] { fundliste_OnClick(); });
+    fundliste->onSetFocus = qv::guarded(this, [this] { fundliste_OnSetFocus(); });
+    fundliste->onChar = qv::guarded(this, [this](int c) { fundliste_OnChar(c); });
+    fundliste->onGetDlgCode = qv::guarded(this, [this](int k) { fundliste_OnGetDlgCode(k); });
+    fundliste->onDblClk = qv::guarded(this, [this] { fundliste_OnLButtonDblClk(); });
     fundliste->hide();
     {
         Dock& d = place(fundliste, "fundliste", 14, 368, 405, 357);
@@ -439,13 +440,13 @@ void Playerlos::OnInitDialog() {
     fitText(loeschbox, loeschbox->text(), 153 - 22);
     loeschbox->setFocusPolicy(Qt::ClickFocus);
     dockTo(place(loeschbox, "loeschbox", 855, 171, 153, 15).right, nullptr);
-    connect(loeschbox, &QCheckBox::clicked, this, [this] { loeschbox_OnClick(); });
+    connect(loeschbox, &QCheckBox::clicked, this, qv::guarded(this, [this] { loeschbox_OnClick(); }));
     zufallbox = new QCheckBox("zufallswiedergabe an", this);
     zufallbox->setFont(arial(9));
     fitText(zufallbox, zufallbox->text(), 153 - 22);
     zufallbox->setFocusPolicy(Qt::ClickFocus);
     dockTo(place(zufallbox, "zufallbox", 855, 189, 153, 15).right, nullptr);
-    connect(zufallbox, &QCheckBox::clicked, this, [this] { zufallbox_OnClick(); });
+    connect(zufallbox, &QCheckBox::clicked, this, qv::guarded(this, [this] { zufallbox_OnClick(); }));
 
     // CoolMenu1
     createMenu();
@@ -579,7 +580,7 @@ void Playerlos::createMenu() {
         auto* a = new QAction(text, menu);
         a->setObjectName(name);
         a->setToolTip(text);
-        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connect(a, &QAction::triggered, this, qv::guarded(this, [this, handler] { (this->*handler)(); }));
         menu->addAction(a);
         menuItems_[name] = a;
         return a;
@@ -759,14 +760,15 @@ bool Playerlos::eventFilter(QObject* watched, QEvent* e) {
         break;
     case QEvent::FocusIn:
         if (watched == suchen && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            suchen_OnSetFocus();
+            qv::guarded(this, [this] { suchen_OnSetFocus(); })();
         break;
     case QEvent::FocusOut:
         if (watched == suchen && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            suchen_OnKillFocus();
+            qv::guarded(this, [this] { suchen_OnKillFocus(); })();
         break;
     case QEvent::KeyPress:
-        if (watched == TreeView1) TreeView1_OnGetDlgCode(qv::virtualKeyCode(static_cast<QKeyEvent*>(e)));
+        if (watched == TreeView1)
+            qv::guarded(this, [this](int k) { TreeView1_OnGetDlgCode(k); })(qv::virtualKeyCode(static_cast<QKeyEvent*>(e)));
         break;
     case QEvent::MouseButtonDblClick:
         if (TreeView1 && watched == TreeView1->viewport() &&

@@ -12,8 +12,10 @@
 #include "platform/pictures.h"
 #include "ui/Parameter.h"
 #include "ui/Playerlos.h"
+#include "ui/handler_guard.h"
 #include "ui/radio.h"
 #include "ui/genres.h"
+#include "ui/playlist_files.h"
 #include "ui/tabledefs.h"
 #include "ui/window_frame.h"
 #include "xbase/cp1252.h"
@@ -43,6 +45,20 @@ void refuseCutShort(const xbase::Table& t) {
     if (t.cutShort())
         throw xbase::Error(t.path(), "Die Datei ist unvollständig: es fehlen Datensätze, die ihr Kopf nennt. "
                                      "Sie bleibt unverändert.");
+}
+
+// A table without the fields the program reads and writes (another tool changed its
+// structure) would fail at the first command that needs the field: it is refused at once,
+// unchanged, and named.
+void refuseForeignStructure(const xbase::Table& t, const std::vector<xbase::FieldDef>& fields) {
+    const xbase::FieldDef* f = qv::missingField(t, fields);
+    if (!f) return;
+    const char* type = f->type == 'N' ? "Zahl" : f->type == 'D' ? "Datum" : f->type == 'L' ? "logisch" : "Zeichen";
+    throw xbase::Error(t.path(),
+                       "Die Tabelle hat nicht die Felder, die QV Player braucht: das Feld " + f->name + " (" + type +
+                           ", Länge " + std::to_string(f->length) +
+                           ") fehlt oder hat einen anderen Typ oder eine andere Länge. Sie bleibt unverändert.",
+                       xbase::Error::Kind::Damaged);
 }
 
 // Key expressions compared as the index files may write them: case, blanks and the alias
@@ -94,7 +110,7 @@ Playerlos::Playerlos(qv::Services s, QWidget* parent) : QDialog(parent), service
     // Components, in their order. The folder dialog is never shown (folders are chosen with
     // the file-open dialog) and the table components are opened by the load.
     Timer1 = new PlaybackTimer(this);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_OnTimeOut(); });
+    connect(Timer1, &QTimer::timeout, this, qv::guarded(this, [this] { Timer1_OnTimeOut(); }));
     ImageList1 = loadImageList();
 
     // The form.
@@ -194,6 +210,7 @@ void Playerlos::Playerlos_OnLoad() {
         tables.select(5);
         xbase::Table& param = tables.use(local(step.file), "PARAM", 5);
         refuseCutShort(param);
+        refuseForeignStructure(param, qv::paramFields());
         if (paramCreated) {
             param.append();
             param.putString("TIMER", "80");
@@ -224,6 +241,7 @@ void Playerlos::Playerlos_OnLoad() {
         step = {existingName(program, "liste.DBF"), "öffnen"};
         xbase::Table& liste = tables.use(local(step.file), "LISTE");
         refuseCutShort(liste);
+        refuseForeignStructure(liste, qv::libraryFields());
         // Without `name` all seven are built; a new table gets new orders too, since index
         // files left from an earlier table would point at records it does not have. Any other
         // missing one is built alone.
@@ -251,6 +269,11 @@ void Playerlos::Playerlos_OnLoad() {
         step = {existingName(program, "playliste.DBF"), "öffnen"};
         xbase::Table& playliste = tables.use(local(step.file), "playliste");
         refuseCutShort(playliste);
+        refuseForeignStructure(playliste, qv::playlistFields());
+        // A save or a load that was killed left its hidden file behind. This copy holds the
+        // tables of both folders now, so no other copy is writing one there.
+        playlist::removeLeftovers(start, playlist::kSaveTemporary);
+        playlist::removeLeftovers(QFileInfo(step.file).absolutePath(), playlist::kLoadTemporary);
         const qv::IndexDef& nr = qv::playlistIndex();
         if (playlisteCreated || !existsAnyCase(start, "playnr.NTX")) {
             step = {QDir(start).filePath(QString(nr.file) + ".ntx"), "anlegen"};

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "ui/playlist_numbers.h"
 #include "ui/playlist_table.h"
 #include "ui/tabledefs.h"
+#include "xbase/file.h"
 
 namespace {
 
@@ -136,16 +136,75 @@ void copyEntries(xbase::Table& from, xbase::Table& to) {
     }
 }
 
+// A hidden file beside the file it is to replace, removed again unless it was renamed into
+// place.
+class FileBeside {
+public:
+    FileBeside(const QString& target, const char* prefix)
+        : path_(playlist::createTemporary(QFileInfo(target).absolutePath(), prefix, &error_)) {}
+    ~FileBeside() {
+        if (!path_.isEmpty()) QFile::remove(path_);
+    }
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    const QString& path() const { return path_; }
+    int error() const { return error_; }
+    // Renames it over target; errno on failure, 0 when done.
+    int renameOver(const QString& target) {
+        if (std::rename(local(path_).c_str(), local(target).c_str()) != 0) return errno;
+        path_.clear();
+        return 0;
+    }
+
+private:
+    int error_ = 0;
+    QString path_;
+};
+
+// The user knows the file written, not the hidden one it was written under: an error met on
+// the hidden file is told with the target's name.
+xbase::Error namedAfter(const xbase::Error& e, const QString& hidden, const QString& target) {
+    std::string text = e.what();
+    const std::string from = local(hidden), to = local(target);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return xbase::Error(to, text, e.kind());
+}
+
+xbase::Error cannot(const QString& file, const char* what, int err) {
+    return xbase::Error(local(file), "Die Datei \"" + local(file) + "\" kann nicht " + what + " werden: " +
+                                         xbase::detail::errnoText(err) + ".");
+}
+
+// Writes the playlist's entries to target: beside it first, then renamed over it, so that a
+// failed write leaves the old file whole.
+void writeSavedPlaylist(const xbase::Table& pl, const QString& target) {
+    FileBeside temp(target, playlist::kSaveTemporary);
+    if (temp.path().isEmpty()) throw cannot(target, "angelegt", temp.error());
+    try {
+        pl.copyTo(local(temp.path()));
+    } catch (const xbase::Error& e) {
+        throw namedAfter(e, temp.path(), target);
+    }
+    // The hidden file is private; the saved playlist gets the usual rights.
+    QFile::setPermissions(temp.path(), QFileInfo::exists(target)
+                                           ? QFile::permissions(target)
+                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (const int err = temp.renameOver(target)) throw cannot(target, "ersetzt", err);
+}
+
 }  // namespace
 
 // =======================================================================================
 // Editing
 
 void Playerlos::Button_anhaengen_OnClick() {
-    playlist::Entry entry;
-    const Source source = takeSource(*this, &entry);
-    if (source == Source::None) return;
     try {
+        playlist::Entry entry;
+        const Source source = takeSource(*this, &entry);
+        if (source == Source::None) return;
         tables.select(kPlaylistArea);
         xbase::Table* pl = tables.current();
         if (!pl) return;
@@ -201,10 +260,10 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
 void Playerlos::CoolMenuItem24_OnClick() { Button_anheangen_OnLButtonDblClk(); }
 
 void Playerlos::Button_einfuegen_OnClick() {
-    playlist::Entry entry;
-    const Source source = takeSource(*this, &entry);
-    if (source == Source::None) return;
     try {
+        playlist::Entry entry;
+        const Source source = takeSource(*this, &entry);
+        if (source == Source::None) return;
         tables.select(kPlaylistArea);
         xbase::Table* pl = tables.current();
         if (!pl) return;
@@ -309,24 +368,7 @@ void Playerlos::Button_playlistespeichern_OnClick() {
                            services.dialogs->askYesNo(QStringLiteral("Datei Überschreiben ?"),
                                                       QStringLiteral("Speichern"));
         if (write) {
-            if (xbase::Table* pl = tables.area("PLAYLISTE")) {
-                // Written beside the target first: a failed write leaves the old file whole.
-                QTemporaryFile temp(QDir(state.startOrdner).filePath(".qvspeichern-XXXXXX.dbf"));
-                if (!temp.open()) {
-                    throw xbase::Error(local(target), "Die Datei kann nicht angelegt werden.");
-                }
-                temp.close();
-                pl->copyTo(local(temp.fileName()));
-                // The temporary file is private; the saved playlist gets the usual rights.
-                QFile::setPermissions(temp.fileName(),
-                                      QFileInfo::exists(target) ? QFile::permissions(target)
-                                                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
-                if (std::rename(local(temp.fileName()).c_str(), local(target).c_str()) != 0) {
-                    throw xbase::Error(local(target), "Die Datei kann nicht ersetzt werden.");
-                }
-                temp.setAutoRemove(false);
-            }
+            if (xbase::Table* pl = tables.area("PLAYLISTE")) writeSavedPlaylist(*pl, target);
         }
     } catch (const std::exception& e) {
         services.dialogs->stopMessage(
@@ -334,8 +376,12 @@ void Playerlos::Button_playlistespeichern_OnClick() {
             QStringLiteral("Speichern"));
     }
 
-    if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->goTop();
-    eigeneliste->refresh();
+    try {
+        if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->goTop();
+        eigeneliste->refresh();
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Speichern"));
+    }
 }
 
 void Playerlos::Button_playlisteladen_OnClick() {
@@ -350,7 +396,8 @@ void Playerlos::Button_playlisteladen_OnClick() {
             QStringLiteral("%1\nDie Playliste bleibt, wie sie war.").arg(why), caption);
     };
     if (!info.isFile()) {
-        refuse(QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(chosen));
+        refuse(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2.")
+                   .arg(chosen, playlist::whyNotReadable(chosen)));
         return;
     }
     if (isOpenTable(*this, info.canonicalFilePath())) {
@@ -366,8 +413,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
 
     // The chosen file is read into a new file beside the working playlist; only when that
     // has worked does it take the working playlist's place.
-    QTemporaryFile temp(QDir(QFileInfo(fromLocal(workingPath)).absolutePath())
-                            .filePath(".qvladen-XXXXXX.dbf"));
+    FileBeside temp(fromLocal(workingPath), playlist::kLoadTemporary);
     int sourceArea = 0, tempArea = 0;
     auto closeHelpers = [&] {
         if (sourceArea) tables.close(sourceArea);
@@ -376,8 +422,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
         tables.select(selectedBefore);
     };
     try {
-        if (!temp.open()) throw xbase::Error(workingPath, "Die Datei kann nicht angelegt werden.");
-        temp.close();
+        if (temp.path().isEmpty()) throw cannot(fromLocal(workingPath), "ersetzt", temp.error());
         const int freeArea = tables.lowestFreeArea();
         xbase::Table& source = tables.use(local(chosen), "QVLADEN", freeArea);
         sourceArea = freeArea;
@@ -388,11 +433,16 @@ void Playerlos::Button_playlisteladen_OnClick() {
                        .arg(chosen));
             return;
         }
-        xbase::Engine::create(local(temp.fileName()), qv::playlistFields());
-        const int tempFree = tables.lowestFreeArea();
-        xbase::Table& fresh = tables.use(local(temp.fileName()), "QVNEU", tempFree);
-        tempArea = tempFree;
-        copyEntries(source, fresh);
+        try {
+            xbase::Engine::create(local(temp.path()), qv::playlistFields());
+            const int tempFree = tables.lowestFreeArea();
+            xbase::Table& fresh = tables.use(local(temp.path()), "QVNEU", tempFree);
+            tempArea = tempFree;
+            copyEntries(source, fresh);
+        } catch (const xbase::Error& e) {
+            if (e.file() == local(chosen)) throw;
+            throw namedAfter(e, temp.path(), fromLocal(workingPath));
+        }
         closeHelpers();
     } catch (const std::exception& e) {
         closeHelpers();
@@ -407,9 +457,9 @@ void Playerlos::Button_playlisteladen_OnClick() {
         tables.close(kPlaylistArea);
         // The grid lets go of the closed table, so that it reads the reopened one afresh.
         eigeneliste->refresh();
-        QFile::setPermissions(temp.fileName(), QFile::permissions(fromLocal(workingPath)));
-        const bool replaced = std::rename(local(temp.fileName()).c_str(), workingPath.c_str()) == 0;
-        if (replaced) temp.setAutoRemove(false);
+        QFile::setPermissions(temp.path(), QFile::permissions(fromLocal(workingPath)));
+        const int renameError = temp.renameOver(fromLocal(workingPath));
+        const bool replaced = renameError == 0;
         tables.select(kPlaylistArea);
         mp3eigeneliste_OnInit();
         pl = &tables.use(workingPath, "playliste", kPlaylistArea);
@@ -419,8 +469,8 @@ void Playerlos::Button_playlisteladen_OnClick() {
         if (!replaced) {
             pl->goTop();
             eigeneliste->refresh();
-            refuse(QStringLiteral("Die Arbeits-Playliste \"%1\" kann nicht ersetzt werden.")
-                       .arg(fromLocal(workingPath)));
+            refuse(QStringLiteral("Die Arbeits-Playliste \"%1\" kann nicht ersetzt werden: %2.")
+                       .arg(fromLocal(workingPath), QString::fromStdString(xbase::detail::errnoText(renameError))));
             return;
         }
         eigeneliste->refresh();
@@ -431,9 +481,13 @@ void Playerlos::Button_playlisteladen_OnClick() {
     }
 
     playname->setText(playlist::nameFromFile(info.fileName()));
-    pl->goTop();
-    state.abspielposition = int(playlist::currentNr(*pl));
-    eigeneliste->refresh();
+    try {
+        pl->goTop();
+        state.abspielposition = int(playlist::currentNr(*pl));
+        eigeneliste->refresh();
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, caption);
+    }
     eigeneliste->takeFocus();
 }
 
@@ -456,8 +510,12 @@ void Playerlos::CoolMenuItem18_OnClick() {
         tellTableError(*this, e, QStringLiteral("Speichern"));
     }
     tables.select(kLibraryArea);
-    if (xbase::Table* liste = tables.area("LISTE")) liste->goTop();
-    mp3liste->refresh();
+    try {
+        if (xbase::Table* liste = tables.area("LISTE")) liste->goTop();
+        mp3liste->refresh();
+    } catch (const std::exception& e) {
+        tellTableError(*this, e, QStringLiteral("Speichern"));
+    }
 }
 
 void Playerlos::CoolMenuItem22_OnClick() {
@@ -527,11 +585,12 @@ void Playerlos::rechtsloesch_OnClick() {
             if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->zap();
         }
         if (xbase::Table* pl = tables.area("PLAYLISTE")) countPlaylist(*this, *pl);
+        tables.select(kLibraryArea);
+        eigeneliste->refresh();
     } catch (const std::exception& e) {
+        tables.select(kLibraryArea);
         tellTableError(*this, e, QStringLiteral("Löschen"));
     }
-    tables.select(kLibraryArea);
-    eigeneliste->refresh();
     mp3liste->takeFocus();
 }
 
@@ -547,10 +606,10 @@ void Playerlos::linksloesch_OnClick() {
             mp3liste->setCaption(QStringLiteral("Gesamt  Stücke: ") +
                                  countText(long(liste->countVisible())));
         }
+        mp3liste->refresh();
     } catch (const std::exception& e) {
         tellTableError(*this, e, QStringLiteral("Löschen"));
     }
-    mp3liste->refresh();
     mp3liste->takeFocus();
 }
 

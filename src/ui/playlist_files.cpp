@@ -2,8 +2,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "xbase/cp1252.h"
+#include "xbase/file.h"
 #include "xbase/xbase.h"
 
 namespace playlist {
@@ -74,6 +81,36 @@ std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
     while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
     if (rest.isEmpty()) return newRoot;
     return joinPath(newRoot, rest);
+}
+
+QString createTemporary(const QString& folder, const char* prefix, int* err) {
+    QByteArray name = QFile::encodeName(joinPath(folder, QString::fromLatin1(prefix) + "XXXXXX.dbf"));
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) {
+        *err = errno;
+        return QString();
+    }
+    ::close(fd);
+    return QFile::decodeName(name);
+}
+
+void removeLeftovers(const QString& folder, const char* prefix) {
+    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(prefix)) +
+                                 QStringLiteral("[A-Za-z0-9]{6}\\.dbf$"));
+    const QDir dir(folder);
+    const QStringList entries =
+        dir.entryList({QString::fromLatin1(prefix) + "*"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (own.match(e).hasMatch()) QFile::remove(dir.filePath(e));
+}
+
+QString whyNotReadable(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? QStringLiteral("Das ist ein Ordner") : QStringLiteral("Das ist keine gewöhnliche Datei");
+    const int err = errno;
+    if (err == ENOENT) return QStringLiteral("Die Datei gibt es nicht");
+    return QString::fromStdString(xbase::detail::errnoText(err));
 }
 
 DriveChange changeDrive(xbase::Table& t, const QString& newRoot, const QVector<qv::Drive>& drives) {

@@ -39,6 +39,23 @@ bool isPlainFileName(const QString& name);
 std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
                                     const QString& newRoot, const QVector<qv::Drive>& drives);
 
+// The hidden files that a save (in the start folder) and a load (beside the working
+// playlist) write before renaming them into place: the prefix, six letters or digits, ".dbf".
+inline constexpr char kSaveTemporary[] = ".qvspeichern-";
+inline constexpr char kLoadTemporary[] = ".qvladen-";
+
+// Creates such a file, empty and closed, and returns its path; empty when the folder takes
+// no new file, the reason's errno then in *err.
+QString createTemporary(const QString& folder, const char* prefix, int* err);
+
+// Removes what a save or load that was broken off (killed) left in the folder: only files
+// named as createTemporary names them.
+void removeLeftovers(const QString& folder, const char* prefix);
+
+// Why path cannot be read as a file, in German (the file is missing, a loop of symbolic
+// links, no right to it ...).
+QString whyNotReadable(const QString& path);
+
 // Changes the drive of PFAD in every record of the table (record order, deleted records
 // left alone). The old drive is the drive of PFAD of the first record in the controlling
 // order. A record whose new folder would not fit PFAD, or holds characters the table cannot

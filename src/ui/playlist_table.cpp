@@ -49,16 +49,35 @@ bool findByName(xbase::Table& t, const std::string& name) {
     return false;
 }
 
+// Written in one piece: a kill leaves the entry whole or not there, never a blank one.
 void addEntry(xbase::Table& t, const Entry& e, const std::string& listname, long nr) {
-    t.append();
-    t.putString("LISTNAME", listname);
-    t.putString("NAME", e.name);
-    t.putString("PFAD", e.pfad);
-    t.putString("GENRE", e.genre);
-    t.putString("TITEL", e.titel);
-    t.putString("INTERPRET", e.interpret);
-    t.putString("ALBUM", e.album);
-    t.putNumber("NR", double(nr));
+    t.appendRecord({{"LISTNAME", listname},
+                    {"NAME", e.name},
+                    {"PFAD", e.pfad},
+                    {"GENRE", e.genre},
+                    {"TITEL", e.titel},
+                    {"INTERPRET", e.interpret},
+                    {"ALBUM", e.album},
+                    {"NR", std::to_string(nr)}});
+}
+
+// Gives two entries new numbers one after the other. When the first's new number is the
+// second's old one (a swap of neighbours), the second steps aside to a free number first,
+// so that no moment, a kill among them, leaves two entries with one number.
+void renumberPair(xbase::Table& t, uint32_t first, long firstNr, uint32_t second, long secondNr) {
+    t.go(second);
+    if (currentNr(t) == firstNr) {
+        t.goBottom();
+        const long aside = currentNr(t) + 1;
+        if (fitsNr(aside)) {
+            t.go(second);
+            t.putNumber("NR", double(aside));
+        }
+    }
+    t.go(first);
+    t.putNumber("NR", double(firstNr));
+    t.go(second);
+    t.putNumber("NR", double(secondNr));
 }
 
 Outcome append(xbase::Table& t, const Entry& e, const std::string& listname) {
@@ -141,9 +160,7 @@ Outcome moveUp(xbase::Table& t) {
     t.go(cursor);
     const MovePlan p = planMoveUp(currentNr(t));
     if (!p.fits) return Outcome::TooHigh;
-    t.putNumber("NR", double(p.cursorNr));
-    t.go(before);
-    t.putNumber("NR", double(p.neighbourNr));
+    renumberPair(t, cursor, p.cursorNr, before, p.neighbourNr);
     t.go(cursor);
     return Outcome::Done;
 }
@@ -160,10 +177,8 @@ Outcome moveDown(xbase::Table& t) {
     t.go(cursor);
     const MovePlan p = planMoveDown(currentNr(t));
     if (!p.fits) return Outcome::TooHigh;
-    t.go(after);
-    t.putNumber("NR", double(p.neighbourNr));
+    renumberPair(t, after, p.neighbourNr, cursor, p.cursorNr);
     t.go(cursor);
-    t.putNumber("NR", double(p.cursorNr));
     return Outcome::Done;
 }
 

@@ -2,6 +2,7 @@
 // load, the saved playlists and the tests.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,20 @@ inline const std::vector<IndexDef>& libraryIndexes() {
         {"genre", "upper(liste->genre)"},
         {"such", "upper(liste->name+liste->pfad+liste->titel+liste->interpret+liste->album+liste->genre)"}};
     return i;
+}
+
+// The first of the fields given that the table lacks or holds with another type or length,
+// or nullptr when it has them all (further fields do not matter).
+inline const xbase::FieldDef* missingField(const xbase::Table& t, const std::vector<xbase::FieldDef>& wanted) {
+    for (const xbase::FieldDef& want : wanted) {
+        const int i = t.fieldIndex(want.name);
+        if (i < 0) return &want;
+        const xbase::FieldDef& have = t.fields()[std::size_t(i)];
+        if (std::toupper(static_cast<unsigned char>(have.type)) != want.type || have.length != want.length ||
+            have.decimals != want.decimals)
+            return &want;
+    }
+    return nullptr;
 }
 
 inline const IndexDef& playlistIndex() {

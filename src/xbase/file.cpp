@@ -29,6 +29,16 @@ std::string errnoText(int err) {
     case EIO: return "Ein-/Ausgabefehler";
     case EFBIG: return "Die Datei wird zu groß";
     case ENOMEM: return "Nicht genug Arbeitsspeicher";
+    case ELOOP: return "Zu viele Ebenen symbolischer Links (ein Link zeigt im Kreis)";
+    case EEXIST: return "Die Datei gibt es schon";
+    case EBUSY:
+    case ETXTBSY: return "Die Datei wird gerade benutzt";
+    case EXDEV: return "Die Datei liegt auf einem anderen Datenträger";
+    case EAGAIN: return "Die Datei ist vorübergehend nicht verfügbar";
+    case ENXIO:
+    case ENODEV: return "Das Gerät gibt es nicht";
+    case ESTALE: return "Die Netzwerkdatei ist nicht mehr gültig";
+    case EINVAL: return "Ungültiger Name oder ungültiger Aufruf";
     default: return "Systemfehler " + std::to_string(err);
     }
 }

@@ -1,7 +1,8 @@
 // Fuzz target for the tag reading: any bytes read as a file held in memory and as the same
 // file on disk must give the same tags, each within its field, never a blank genre.
 //   cmake -S . -B build-fuzz -G Ninja -DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-//   build-fuzz/id3_fuzz -max_len=70000 tests/data/fuzz/id3
+//   build-fuzz/id3_fuzz -max_len=70000 -malloc_limit_mb=64 tests/data/fuzz/id3
+// The length limit leaves room for compressed frames that claim far more than they hold.
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -5,6 +5,8 @@
 //   qv_driver FOLDER open               load, report, close
 //   qv_driver FOLDER import MP3FOLDER   load, run the MP3 import of MP3FOLDER, report, close
 //   qv_driver FOLDER hold               load, report, wait for a line (or the end) on stdin, close
+//   qv_driver FOLDER playlist SEED N    load, run N playlist commands chosen from SEED (append,
+//                                       insert, remove, move up and down, save, load), close
 //
 // FOLDER is the start folder and the program's folder. Output lines:
 //   loaded 0|1            the load ended normally (1) or failed (0)
@@ -12,14 +14,17 @@
 //   caption GRID TEXT     the captions of the library and playlist grids
 //   message TEXT          a stop message, an alert or a question
 //   importing             the import begins (its dialog has been answered)
+//   step K COMMAND        playlist command K begins
 //   done                  the command has ended; the tables are closed after this
 // Line breaks inside a text are written as "\n". Exit status: 0, or 3 when the load failed.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "support/fakes.h"
@@ -52,6 +57,44 @@ public:
     }
 };
 
+// N playlist commands, each on a record or entry drawn from the seed. Removes come as often
+// as appends, so that the playlist keeps its size; a save and a load now and then.
+void playlistCommands(Playerlos& w, qvtest::FakeDialogs& dialogs, unsigned seed, int n) {
+    std::mt19937 rng(seed);
+    auto pick = [&](uint32_t count) { return count ? 1 + uint32_t(rng() % count) : 0; };
+    const QString saved = QDir::current().filePath(QStringLiteral("killtest.dbf"));
+    w.playname->setText(QStringLiteral("killtest"));
+    for (int k = 1; k <= n; ++k) {
+        xbase::Table* liste = w.tables.area(1);
+        xbase::Table* playliste = w.tables.area(2);
+        if (!liste || !playliste) return;
+        const int what = int(rng() % 20);
+        const char* name = what < 6 ? "append" : what < 9 ? "insert" : what < 15 ? "remove" : what < 17 ? "up"
+                           : what < 18 ? "down" : what < 19 ? "save" : "load";
+        if ((what == 18 || what == 19) && rng() % 2) continue;  // saves and loads are slow: fewer of them
+        say("step", QString::number(k) + ' ' + name);
+        w.state.fundlisteAktiv = false;
+        playliste->go(pick(playliste->recCount()));
+        w.tables.select(1);
+        liste->go(pick(liste->recCount()));
+        switch (what) {
+        case 0: case 1: case 2: case 3: case 4: case 5: w.Button_anhaengen_OnClick(); break;
+        case 6: case 7: case 8: w.Button_einfuegen_OnClick(); break;
+        case 15: case 16: w.Button_nach_oben_OnClick(); break;
+        case 17: w.Button_nach_unten_OnClick(); break;
+        case 18: w.Button_playlistespeichern_OnClick(); break;
+        case 19:
+            if (!QFileInfo::exists(saved)) break;
+            dialogs.files.push_back(saved);
+            w.Button_playlisteladen_OnClick();
+            QDir::setCurrent(w.state.startOrdner);
+            w.playname->setText(QStringLiteral("killtest"));
+            break;
+        default: w.Button_rechts_raus_OnClick(); break;
+        }
+    }
+}
+
 void report(Playerlos& w) {
     say("anzeige", w.anzeige->text());
     say("caption mp3liste", w.mp3liste->caption());
@@ -72,6 +115,10 @@ int main(int argc, char** argv) {
     const std::string command = argv[2];
     if (command == "import" && argc < 4) {
         std::fprintf(stderr, "qv_driver: import needs the MP3 folder\n");
+        return 2;
+    }
+    if (command == "playlist" && argc < 5) {
+        std::fprintf(stderr, "qv_driver: playlist needs a seed and a number of commands\n");
         return 2;
     }
 
@@ -100,6 +147,9 @@ int main(int argc, char** argv) {
         say("importing");
         window->mp3import_OnClick();
         window->Timer1->stop();
+        report(*window);
+    } else if (command == "playlist") {
+        playlistCommands(*window, *dialogs, unsigned(std::stoul(argv[3])), std::stoi(argv[4]));
         report(*window);
     } else if (command == "hold") {
         say("holding");
