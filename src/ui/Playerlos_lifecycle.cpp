@@ -270,6 +270,7 @@ void Playerlos::Playerlos_OnLoad() {
         for (const xbase::Table* t : {&liste, &playliste})
             for (const std::string& f : t->rebuiltIndexes()) rebuilt << QFile::decodeName(QByteArray::fromStdString(f));
         anzeige->setText(rebuiltNote(rebuilt));
+        tables.sync();
     } catch (const std::exception& e) {
         failLoad(step.file, step.action, e);
         return;

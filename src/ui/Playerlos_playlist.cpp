@@ -215,6 +215,7 @@ void Playerlos::Button_rechts_raus_OnClick() {
         xbase::Table* pl = tables.current();
         if (!pl) return;
         const long removed = playlist::removeCurrent(*pl);
+        pl->sync();
         countPlaylist(*this, *pl);
         pl->seek(double(removed + 1), true);
         eigeneliste->refresh();
@@ -302,8 +303,10 @@ void Playerlos::Button_playlistespeichern_OnClick() {
                     throw xbase::Error(local(target), "Die Datei kann nicht ersetzt werden.");
                 }
                 temp.setAutoRemove(false);
+                xbase::syncFolderOf(local(target));
             }
         }
+        tables.sync();
     } catch (const std::exception& e) {
         services.dialogs->stopMessage(
             QStringLiteral("Die Playliste wurde nicht gespeichert:\n%1").arg(QString::fromUtf8(e.what())),
@@ -369,6 +372,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
         xbase::Table& fresh = tables.use(local(temp.fileName()), "QVNEU", tempFree);
         tempArea = tempFree;
         copyEntries(source, fresh);
+        fresh.sync();
         closeHelpers();
     } catch (const std::exception& e) {
         closeHelpers();
@@ -386,6 +390,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
         QFile::setPermissions(temp.fileName(), QFile::permissions(fromLocal(workingPath)));
         const bool replaced = std::rename(local(temp.fileName()).c_str(), workingPath.c_str()) == 0;
         if (replaced) temp.setAutoRemove(false);
+        if (replaced) xbase::syncFolderOf(workingPath);
         tables.select(kPlaylistArea);
         mp3eigeneliste_OnInit();
         pl = &tables.use(workingPath, "playliste", kPlaylistArea);
@@ -401,6 +406,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
         }
         eigeneliste->refresh();
         countPlaylist(*this, *pl, QStringLiteral("Stücke: "));
+        tables.sync();
     } catch (const std::exception& e) {
         tellTableError(*this, e, caption);
         return;
@@ -427,6 +433,7 @@ void Playerlos::CoolMenuItem18_OnClick() {
                                               QStringLiteral("Speichern"))) {
             if (xbase::Table* liste = tables.area("LISTE"))
                 tellDriveKept(*this, playlist::changeDrive(*liste, drive, qv::mountedDrives()).kept);
+            tables.sync();
         }
     } catch (const std::exception& e) {
         tellTableError(*this, e, QStringLiteral("Speichern"));
@@ -489,6 +496,7 @@ void Playerlos::rechtsloesch_OnClick() {
         if (services.dialogs->askYesNo(QStringLiteral("Eigene Playliste Löschen ?"),
                                        QStringLiteral("Löschen"))) {
             if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->zap();
+            tables.sync();
         }
         if (xbase::Table* pl = tables.area("PLAYLISTE")) countPlaylist(*this, *pl);
     } catch (const std::exception& e) {
@@ -506,6 +514,7 @@ void Playerlos::linksloesch_OnClick() {
                 QStringLiteral("Löschen"))) {
             tables.select(kLibraryArea);
             if (xbase::Table* liste = tables.current()) liste->zap();
+            tables.sync();
         }
         if (xbase::Table* liste = tables.area("LISTE")) {
             mp3liste->setCaption(QStringLiteral("Gesamt  Stücke: ") +
@@ -526,6 +535,7 @@ void Playerlos::markloesch_OnClick() {
         const uint32_t remembered = liste->recno();
         liste->evaluate([](xbase::Table& t) { t.putLogical("ISTSCHON", false); });
         liste->go(remembered);
+        liste->sync();
     } catch (const std::exception& e) {
         tellTableError(*this, e, QStringLiteral("Merker Löschen"));
     }
