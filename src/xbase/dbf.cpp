@@ -113,14 +113,15 @@ void writeTableFile(const std::string& path, std::string header, const std::stri
     uint8_t* h = reinterpret_cast<uint8_t*>(header.data());
     headerDate(h + 1);
     wr32(h + 4, count);
-    ReplaceLock lock(path);
-    std::unique_ptr<File> f = File::createBeside(path);
+    const std::string target = File::replaceTarget(path);
+    ReplaceLock lock(target);
+    std::unique_ptr<File> f = File::createBeside(target);
     try {
         f->writeLarge(0, header.data(), header.size());
         std::string tail = records;
         tail += char(kEof);
         f->writeLarge(header.size(), tail.data(), tail.size());
-        f->replace(path);
+        f->replace(target);
     } catch (...) {
         f->discard();
         throw;
@@ -378,7 +379,8 @@ void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
     uint8_t* h = reinterpret_cast<uint8_t*>(header.data());
     headerDate(h + 1);
     wr32(h + 4, uint32_t(kept.size()));
-    std::unique_ptr<File> fresh = File::createBeside(path_);
+    const std::string target = File::replaceTarget(path_);
+    std::unique_ptr<File> fresh = File::createBeside(target);
     try {
         fresh->writeLarge(0, header.data(), header.size());
         constexpr size_t kPiece = 256 * 1024;
@@ -394,7 +396,7 @@ void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
                 piece.clear();
             }
         }
-        fresh->replace(path_);
+        fresh->replace(target);
     } catch (...) {
         fresh->discard();
         throw;

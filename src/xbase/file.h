@@ -36,6 +36,9 @@ public:
     // A new, empty file beside target under a hidden temporary name (".qvneu-..."), locked,
     // with the rights target has (or the usual ones), to be put in its place by replace().
     static std::unique_ptr<File> createBeside(const std::string& target);
+    // The name to give createBeside and replace for path: where it points when it is a
+    // symbolic link (the link stays), else path itself.
+    static std::string replaceTarget(const std::string& path);
 
     // Opens (or creates and empties) the file and takes an exclusive lock on it.
     // Throws Error naming the file when it cannot be opened or another holder has it locked.

@@ -251,3 +251,20 @@ TEST(Breaks, OpenSetsAnUndercountingHeaderRight) {
     }
     EXPECT_EQ(xbt::readAll(dir.file("t.dbf")), b);
 }
+
+// A table opened through a symbolic link is written anew where the link points: the link stays.
+TEST(Breaks, TableBehindALinkIsReplacedWhereTheLinkPoints) {
+    TempDir dir;
+    makeTable(dir, 6, {3});
+    ASSERT_EQ(::symlink(dir.file("t.dbf").c_str(), dir.file("link.dbf").c_str()), 0);
+    {
+        Engine e;
+        Table& t = e.use(dir.file("link.dbf"), "T", 1);
+        t.pack();
+    }
+    char target[4096] = {};
+    ASSERT_GT(::readlink(dir.file("link.dbf").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), dir.file("t.dbf"));
+    Engine e;
+    EXPECT_EQ(e.use(dir.file("t.dbf"), "T", 1).recCount(), 5u);
+}
