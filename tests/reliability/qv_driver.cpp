@@ -5,6 +5,7 @@
 //   qv_driver FOLDER open               load, report, close
 //   qv_driver FOLDER import MP3FOLDER   load, run the MP3 import of MP3FOLDER, report, close
 //   qv_driver FOLDER hold               load, report, wait for a line (or the end) on stdin, close
+//   qv_driver FOLDER remove N           load, remove the playlist's first entry N times, report, close
 //
 // FOLDER is the start folder and the program's folder. Output lines:
 //   loaded 0|1            the load ended normally (1) or failed (0)
@@ -12,12 +13,14 @@
 //   caption GRID TEXT     the captions of the library and playlist grids
 //   message TEXT          a stop message, an alert or a question
 //   importing             the import begins (its dialog has been answered)
+//   removing              the removes begin
 //   done                  the command has ended; the tables are closed after this
 // Line breaks inside a text are written as "\n". Exit status: 0, or 3 when the load failed.
 #include <QApplication>
 #include <QDir>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -65,7 +68,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qv_driver FOLDER open|import MP3FOLDER|hold\n");
+        std::fprintf(stderr, "usage: qv_driver FOLDER open|import MP3FOLDER|hold|remove N\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -100,6 +103,15 @@ int main(int argc, char** argv) {
         say("importing");
         window->mp3import_OnClick();
         window->Timer1->stop();
+        report(*window);
+    } else if (command == "remove") {
+        const int times = argc > 3 ? std::atoi(argv[3]) : 1;
+        say("removing");
+        for (int i = 0; i < times; ++i) {
+            window->tables.select(2);
+            if (xbase::Table* pl = window->tables.area("PLAYLISTE")) pl->goTop();
+            window->Button_rechts_raus_OnClick();
+        }
         report(*window);
     } else if (command == "hold") {
         say("holding");
