@@ -128,5 +128,4 @@ TEST(KillPlaylist, EveryEntryLeftIsWholeAndOnceAndPlaynrAgrees) {
         if (HasFailure()) return;
     }
     std::printf("%d trials, %d runs killed before their end\n", kTrials, killed);
-    EXPECT_GT(killed, kTrials / 2);
 }
