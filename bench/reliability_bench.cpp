@@ -2,11 +2,14 @@
 // end, after a session of changes that did not end (every order compared with the table), and
 // after a kill that left a record without its keys (every order compared and built anew).
 // Times are also given as ratios to reading the table and its index files once, same run.
+// Then what the sync at the end of a command costs: an import of 2,000 titles into the
+// library and a remove from a playlist of 10,000 entries, each with and without the sync.
 //   reliability_bench [records]   (default 100000)
 #include "libgen.h"
 
 #include "xbase/xbase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +61,80 @@ void markOpen(const std::string& dir) {
     }
 }
 
+// The median of `rounds` runs of f, in milliseconds.
+template <class F>
+double median(int rounds, F f) {
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        auto t0 = Clock::now();
+        f();
+        ms.push_back(msSince(t0));
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// An import as the MP3 import runs it: the orders held, 2,000 records appended, every order
+// rebuilt, then (with sync) the table and its index files synced. The records go again after.
+double importRun(const std::string& dir, bool sync) {
+    xbase::Engine e;
+    xbase::Table& t = e.use(dir + "liste.DBF", "LISTE", 1);
+    for (const auto& o : qvbench::listeOrders()) t.attachIndex(dir + o.file + ".ntx");
+    const uint32_t before = t.recCount();
+    auto t0 = Clock::now();
+    t.holdOrders();
+    for (int i = 0; i < 2000; ++i)
+        t.appendRecord({{"NAME", "neu" + std::to_string(i) + ".mp3"}, {"PFAD", "/musik/neu"}, {"TITEL", "Neu"}});
+    t.reindex();
+    if (sync) t.sync();
+    const double ms = msSince(t0);
+    t.setOrder(0);
+    for (uint32_t r = before + 1; r <= t.recCount(); ++r) {
+        t.go(r);
+        t.deleteRecord();
+    }
+    t.pack();
+    t.sync();
+    return ms;
+}
+
+void durabilityCost(const std::string& dir) {
+    std::printf("\nthe sync at the end of a command (median of 5, same run):\n");
+    const double importPlain = median(5, [&] { importRun(dir, false); });
+    const double importSynced = median(5, [&] { importRun(dir, true); });
+    std::printf("%-58s %8.1f ms\n%-58s %8.1f ms %7.2f x\n", "import of 2,000 titles, no sync", importPlain,
+                "import of 2,000 titles, synced", importSynced, importSynced / importPlain);
+
+    const std::string pl = dir + "bench_pl.dbf";
+    xbase::Engine::create(pl, {{"NAME", 'C', 100, 0}, {"PFAD", 'C', 230, 0}, {"NR", 'N', 5, 0}});
+    xbase::Engine e;
+    xbase::Table& t = e.use(pl, "PL", 1);
+    for (int i = 1; i <= 10000; ++i) t.appendRecord({{"NAME", "p" + std::to_string(i) + ".mp3"}, {"NR", std::to_string(i)}});
+    t.createIndex(dir + "bench_nr.ntx", "nr");
+    t.sync();
+    auto remove = [&](bool sync) {
+        t.goTop();
+        t.skip(long(t.recCount() / 2));
+        t.deleteRecord();
+        t.pack();
+        if (sync) t.sync();
+    };
+    const double removePlain = median(21, [&] { remove(false); });
+    const double removeSynced = median(21, [&] { remove(true); });
+    std::printf("%-58s %8.1f ms\n%-58s %8.1f ms %7.2f x\n", "remove from a playlist of 10,000 (pack), no sync",
+                removePlain, "remove from a playlist of 10,000 (pack), synced", removeSynced,
+                removeSynced / removePlain);
+    auto append = [&](bool sync) {
+        t.appendRecord({{"NAME", "dazu.mp3"}, {"NR", std::to_string(t.recCount() + 1)}});
+        if (sync) t.sync();
+    };
+    const double appendPlain = median(51, [&] { append(false); });
+    const double appendSynced = median(51, [&] { append(true); });
+    std::printf("%-58s %8.3f ms\n%-58s %8.3f ms %7.2f x\n", "one append to the playlist, no sync", appendPlain,
+                "one append to the playlist, synced (not done by the program)", appendSynced,
+                appendSynced / appendPlain);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +176,8 @@ int main(int argc, char** argv) {
 
     ms = openLibrary(dir, rebuilt);
     std::printf("%-58s %8.1f ms %7.1f x read  (%zu built anew)\n", "the next open", ms, ms / base, rebuilt);
+
+    durabilityCost(dir);
     std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
     return 0;
 }

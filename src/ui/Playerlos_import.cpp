@@ -196,6 +196,7 @@ void Playerlos::mp3import_OnClick() {
             liste->reindex();
             liste->setOrder(kOrderName);
             liste->goTop();
+            liste->sync();
         }
     } catch (const std::exception& e) {
         if (failure.isEmpty()) failure = failureNote(e);
@@ -279,6 +280,7 @@ void Playerlos::filmimport_OnClick() {
             liste->releaseOrders();
             liste->setOrder(kOrderName);
             liste->goTop();
+            liste->sync();
         } catch (const std::exception& e) {
             if (failure.isEmpty()) failure = failureNote(e);
         }
@@ -332,6 +334,7 @@ void Playerlos::datenimport_OnClick() {
             liste->reindex();
             liste->setOrder(kOrderName);
             liste->goTop();
+            liste->sync();
         }
     } catch (const std::exception& e) {
         services.dialogs->stopMessage("Die Datei\n" + QDir::toNativeSeparators(chosen) +

@@ -274,6 +274,8 @@ void Playerlos::Playerlos_OnLoad() {
         // tables of both folders now, so no other copy is writing one there.
         playlist::removeLeftovers(start, playlist::kSaveTemporary);
         playlist::removeLeftovers(QFileInfo(step.file).absolutePath(), playlist::kLoadTemporary);
+        for (const QString& folder : {start, QFileInfo(step.file).absolutePath()})
+            playlist::removeLeftovers(folder, playlist::kEngineTemporary, playlist::kEngineTemporaryTail);
         const qv::IndexDef& nr = qv::playlistIndex();
         if (playlisteCreated || !existsAnyCase(start, "playnr.NTX")) {
             step = {QDir(start).filePath(QString(nr.file) + ".ntx"), "anlegen"};
@@ -297,6 +299,7 @@ void Playerlos::Playerlos_OnLoad() {
         for (const xbase::Table* t : {&liste, &playliste})
             for (const std::string& f : t->rebuiltIndexes()) rebuilt << QFile::decodeName(QByteArray::fromStdString(f));
         anzeige->setText(rebuiltNote(rebuilt));
+        tables.sync();
     } catch (const std::exception& e) {
         failLoad(step.file, step.action, e);
         return;

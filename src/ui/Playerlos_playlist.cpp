@@ -193,6 +193,7 @@ void writeSavedPlaylist(const xbase::Table& pl, const QString& target) {
                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (const int err = temp.renameOver(target)) throw cannot(target, "ersetzt", err);
+    xbase::syncFolderOf(local(target));
 }
 
 }  // namespace
@@ -298,6 +299,7 @@ void Playerlos::Button_rechts_raus_OnClick() {
         xbase::Table* pl = tables.current();
         if (!pl) return;
         const long removed = playlist::removeCurrent(*pl);
+        pl->sync();
         countPlaylist(*this, *pl);
         pl->seek(double(removed + 1), true);
         eigeneliste->refresh();
@@ -370,6 +372,7 @@ void Playerlos::Button_playlistespeichern_OnClick() {
         if (write) {
             if (xbase::Table* pl = tables.area("PLAYLISTE")) writeSavedPlaylist(*pl, target);
         }
+        tables.sync();
     } catch (const std::exception& e) {
         services.dialogs->stopMessage(
             QStringLiteral("Die Playliste wurde nicht gespeichert:\n%1").arg(QString::fromUtf8(e.what())),
@@ -439,6 +442,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
             xbase::Table& fresh = tables.use(local(temp.path()), "QVNEU", tempFree);
             tempArea = tempFree;
             copyEntries(source, fresh);
+            fresh.sync();
         } catch (const xbase::Error& e) {
             if (e.file() == local(chosen)) throw;
             throw namedAfter(e, temp.path(), fromLocal(workingPath));
@@ -460,6 +464,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
         QFile::setPermissions(temp.path(), QFile::permissions(fromLocal(workingPath)));
         const int renameError = temp.renameOver(fromLocal(workingPath));
         const bool replaced = renameError == 0;
+        if (replaced) xbase::syncFolderOf(workingPath);
         tables.select(kPlaylistArea);
         mp3eigeneliste_OnInit();
         pl = &tables.use(workingPath, "playliste", kPlaylistArea);
@@ -475,6 +480,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
         }
         eigeneliste->refresh();
         countPlaylist(*this, *pl, QStringLiteral("Stücke: "));
+        tables.sync();
     } catch (const std::exception& e) {
         tellTableError(*this, e, caption);
         return;
@@ -505,6 +511,7 @@ void Playerlos::CoolMenuItem18_OnClick() {
                                               QStringLiteral("Speichern"))) {
             if (xbase::Table* liste = tables.area("LISTE"))
                 tellDriveKept(*this, playlist::changeDrive(*liste, drive, qv::mountedDrives()).kept);
+            tables.sync();
         }
     } catch (const std::exception& e) {
         tellTableError(*this, e, QStringLiteral("Speichern"));
@@ -583,6 +590,7 @@ void Playerlos::rechtsloesch_OnClick() {
         if (services.dialogs->askYesNo(QStringLiteral("Eigene Playliste Löschen ?"),
                                        QStringLiteral("Löschen"))) {
             if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->zap();
+            tables.sync();
         }
         if (xbase::Table* pl = tables.area("PLAYLISTE")) countPlaylist(*this, *pl);
         tables.select(kLibraryArea);
@@ -601,6 +609,7 @@ void Playerlos::linksloesch_OnClick() {
                 QStringLiteral("Löschen"))) {
             tables.select(kLibraryArea);
             if (xbase::Table* liste = tables.current()) liste->zap();
+            tables.sync();
         }
         if (xbase::Table* liste = tables.area("LISTE")) {
             mp3liste->setCaption(QStringLiteral("Gesamt  Stücke: ") +
@@ -621,6 +630,7 @@ void Playerlos::markloesch_OnClick() {
         const uint32_t remembered = liste->recno();
         liste->evaluate([](xbase::Table& t) { t.putLogical("ISTSCHON", false); });
         liste->go(remembered);
+        liste->sync();
     } catch (const std::exception& e) {
         tellTableError(*this, e, QStringLiteral("Merker Löschen"));
     }

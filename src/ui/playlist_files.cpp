@@ -94,9 +94,9 @@ QString createTemporary(const QString& folder, const char* prefix, int* err) {
     return QFile::decodeName(name);
 }
 
-void removeLeftovers(const QString& folder, const char* prefix) {
+void removeLeftovers(const QString& folder, const char* prefix, const char* tail) {
     const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(prefix)) +
-                                 QStringLiteral("[A-Za-z0-9]{6}\\.dbf$"));
+                                 QString::fromLatin1(tail) + QStringLiteral("$"));
     const QDir dir(folder);
     const QStringList entries =
         dir.entryList({QString::fromLatin1(prefix) + "*"}, QDir::Files | QDir::Hidden | QDir::System);

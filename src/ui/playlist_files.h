@@ -43,6 +43,11 @@ std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
 // playlist) write before renaming them into place: the prefix, six letters or digits, ".dbf".
 inline constexpr char kSaveTemporary[] = ".qvspeichern-";
 inline constexpr char kLoadTemporary[] = ".qvladen-";
+inline constexpr char kTemporaryTail[] = "[A-Za-z0-9]{6}\\.dbf";
+// The table engine writes a new table, a packed one or an index file first under
+// ".qvneu-", eight hex digits, ".tmp", beside the file it replaces.
+inline constexpr char kEngineTemporary[] = ".qvneu-";
+inline constexpr char kEngineTemporaryTail[] = "[0-9a-f]{8}\\.tmp";
 
 // Creates such a file, empty and closed, and returns its path; empty when the folder takes
 // no new file, the reason's errno then in *err.
@@ -50,7 +55,7 @@ QString createTemporary(const QString& folder, const char* prefix, int* err);
 
 // Removes what a save or load that was broken off (killed) left in the folder: only files
 // named as createTemporary names them.
-void removeLeftovers(const QString& folder, const char* prefix);
+void removeLeftovers(const QString& folder, const char* prefix, const char* tail = kTemporaryTail);
 
 // Why path cannot be read as a file, in German (the file is missing, a loop of symbolic
 // links, no right to it ...).

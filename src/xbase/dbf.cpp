@@ -4,6 +4,10 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace xbase::detail {
 
@@ -76,17 +80,52 @@ std::vector<FieldDef> Dbf::normalised(const std::string& path, const std::vector
     return out;
 }
 
+namespace {
+
+// Holds the lock of the file a new one is about to replace, so that a file in use by another
+// program is not replaced under it.
+class ReplaceLock {
+public:
+    explicit ReplaceLock(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        if (err == EWOULDBLOCK)
+            throw Error(path, "Die Datei \"" + path + "\" wird bereits von einem anderen Programm benutzt.");
+    }
+    ~ReplaceLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ReplaceLock(const ReplaceLock&) = delete;
+    ReplaceLock& operator=(const ReplaceLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+// The new file is written whole under a temporary name beside the target and then renamed
+// over it: a break or a full disk leaves the old file, never a short one.
 void writeTableFile(const std::string& path, std::string header, const std::string& records, uint32_t count) {
     uint8_t* h = reinterpret_cast<uint8_t*>(header.data());
     headerDate(h + 1);
     wr32(h + 4, count);
-    File f(path, File::Mode::CreateTruncate);
-    std::string all;
-    all.reserve(header.size() + records.size() + 1);
-    all += header;
-    all += records;
-    all += char(kEof);
-    f.write(0, all.data(), all.size());
+    const std::string target = File::replaceTarget(path);
+    ReplaceLock lock(target);
+    std::unique_ptr<File> f = File::createBeside(target);
+    try {
+        f->writeLarge(0, header.data(), header.size());
+        std::string tail = records;
+        tail += char(kEof);
+        f->writeLarge(header.size(), tail.data(), tail.size());
+        f->replace(target);
+    } catch (...) {
+        f->discard();
+        throw;
+    }
 }
 
 void Dbf::create(const std::string& path, const std::vector<FieldDef>& fieldsIn) {
@@ -110,9 +149,10 @@ void Dbf::create(const std::string& path, const std::vector<FieldDef>& fieldsIn)
     writeTableFile(path, header, std::string(), 0);
 }
 
-Dbf::Dbf(const std::string& path) : file_(path, File::Mode::OpenExisting) {
-    const uint8_t* d = file_.data();
-    uint64_t size = file_.size();
+Dbf::Dbf(const std::string& path)
+    : path_(path), file_(std::make_unique<File>(path, File::Mode::OpenExisting)) {
+    const uint8_t* d = file_->data();
+    uint64_t size = file_->size();
     if (size < 32) damaged(path, "zu kurz");
     uint8_t ver = d[0];
     if (ver != 0x03 && ver != 0x83) damaged(path, "unbekannte Kennung");
@@ -180,7 +220,29 @@ Dbf::Dbf(const std::string& path) : file_(path, File::Mode::OpenExisting) {
     // records behind it when the first change sets the header right.
     uint64_t holds = (size - hdrLen_) / recLen_;
     count_ = uint32_t(std::min<uint64_t>(holds, UINT32_MAX - 1));
-    cutShort_ = rd32(d + 4) > count_;
+    const uint32_t headerCount = rd32(d + 4);
+    cutShort_ = headerCount > count_;
+    // Records behind the header's count (a break between a record and its count) are taken,
+    // and the header says so too; the bytes of a record cut short (a break inside its write)
+    // go, and the end mark stands after the last whole record. So other readers, some of
+    // which read up to the end of the file, see the same table. A file that ends right is
+    // not written; one that lost records is left as it is.
+    if (!cutShort_ && !file_->readOnly()) settleEnd(headerCount);
+}
+
+void Dbf::settleEnd(uint32_t headerCount) {
+    const uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
+    if (headerCount == count_ && file_->size() == end + 1 && file_->data()[end] == kEof) return;
+    if (file_->size() != end + 1) file_->truncate(std::min(file_->size(), end));
+    try {
+        uint8_t eof = kEof;
+        file_->write(end, &eof, 1);
+    } catch (const Error&) {
+        // No room for the end mark: readers do without it.
+    }
+    uint8_t c[4];
+    wr32(c, count_);
+    file_->write(4, c, 4);
 }
 
 std::vector<FieldDef> Dbf::fieldDefs() const {
@@ -204,12 +266,12 @@ uint32_t Dbf::deletedCount() {
 // right (count, one trailing 1A), and today's date goes into the header.
 void Dbf::prepareWrite() {
     if (prepared_) return;
-    file_.requireWritable();
+    file_->requireWritable();
     uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
-    if (file_.size() != end + 1 || file_.data()[end] != kEof || rd32(file_.data() + 4) != count_) {
-        file_.truncate(end);
+    if (file_->size() != end + 1 || file_->data()[end] != kEof || rd32(file_->data() + 4) != count_) {
+        file_->truncate(end);
         uint8_t eof = kEof;
-        file_.write(end, &eof, 1);
+        file_->write(end, &eof, 1);
     }
     prepared_ = true;
     writeHeaderCount();
@@ -219,17 +281,17 @@ void Dbf::writeHeaderCount() {
     uint8_t b[7];
     headerDate(b);
     wr32(b + 3, count_);
-    file_.write(1, b, sizeof b);
+    file_->write(1, b, sizeof b);
 }
 
 void Dbf::writeRecord(uint32_t r, const uint8_t* bytes) {
     prepareWrite();
-    file_.write(hdrLen_ + uint64_t(r - 1) * recLen_, bytes, recLen_);
+    file_->write(hdrLen_ + uint64_t(r - 1) * recLen_, bytes, recLen_);
 }
 
 void Dbf::writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n) {
     prepareWrite();
-    file_.write(hdrLen_ + uint64_t(r - 1) * recLen_ + offset, bytes, n);
+    file_->write(hdrLen_ + uint64_t(r - 1) * recLen_ + offset, bytes, n);
 }
 
 void Dbf::setDeleted(uint32_t r, bool del) {
@@ -251,12 +313,29 @@ uint32_t Dbf::appendRecord(const uint8_t* bytes) {
     // leaves a readable file, and a record that is there is there complete.
     std::string rec(reinterpret_cast<const char*>(bytes), recLen_);
     rec += char(kEof);
-    file_.write(hdrLen_ + uint64_t(count_) * recLen_, rec.data(), rec.size());
+    const uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
+    try {
+        file_->write(end, rec.data(), rec.size());
+    } catch (const Error&) {
+        undoGrowth(end);
+        throw;
+    }
     ++count_;
     uint8_t c[4];
     wr32(c, count_);
-    file_.write(4, c, 4);
+    file_->write(4, c, 4);
     return count_;
+}
+
+// A write at the end that failed part way (a full disk): the file goes back to its length
+// before it, with its end mark, so that no part of a record is left to be read as one.
+void Dbf::undoGrowth(uint64_t end) {
+    try {
+        file_->truncate(end + 1);
+        uint8_t eof = kEof;
+        file_->write(end, &eof, 1);
+    } catch (const Error&) {
+    }
 }
 
 void Dbf::dropLast() {
@@ -273,39 +352,60 @@ void Dbf::dropLast() {
 // do not need it, so a full disk costs nothing here).
 void Dbf::endAfterRecords() {
     const uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
-    file_.truncate(end);
+    file_->truncate(end);
     try {
         uint8_t eof = kEof;
-        file_.write(end, &eof, 1);
+        file_->write(end, &eof, 1);
     } catch (const Error&) {
     }
 }
 
 void Dbf::compactImpl(const std::vector<uint32_t>& kept) {
-    prepareWrite();
-    const uint32_t old = count_;
-    std::string data;
-    data.reserve(size_t(old) * recLen_);
-    for (uint32_t r : kept) data.append(reinterpret_cast<const char*>(record(r)), recLen_);
-    // The places behind the kept records are rewritten as deleted records: a break before
-    // the file is cut leaves them hidden, not as second copies of records that moved.
-    for (uint32_t r = uint32_t(kept.size()) + 1; r <= old; ++r) {
-        data.append(reinterpret_cast<const char*>(record(r)), recLen_);
-        data[size_t(r - 1) * recLen_] = '*';
-    }
-    file_.write(hdrLen_, data.data(), data.size());
-    count_ = uint32_t(kept.size());
-    writeHeaderCount();
-    endAfterRecords();
-    deletedCount_ = -1;
+    if (kept.size() == count_) return;  // nothing to remove: the file stays as it is
+    replaceRecords(kept);
 }
 
 void Dbf::zap() {
-    prepareWrite();
-    count_ = 0;
-    endAfterRecords();
-    writeHeaderCount();
+    if (count_ == 0 && file_->size() == uint64_t(hdrLen_) + 1) return;
+    replaceRecords({});
     deletedCount_ = 0;
+}
+
+// The table with only the kept records is written beside the old one and renamed over it
+// when whole: a break at any moment leaves either the old table or the new one.
+void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
+    file_->requireWritable();
+    std::string header = headerBytes();
+    uint8_t* h = reinterpret_cast<uint8_t*>(header.data());
+    headerDate(h + 1);
+    wr32(h + 4, uint32_t(kept.size()));
+    const std::string target = File::replaceTarget(path_);
+    std::unique_ptr<File> fresh = File::createBeside(target);
+    try {
+        fresh->writeLarge(0, header.data(), header.size());
+        constexpr size_t kPiece = 256 * 1024;
+        std::string piece;
+        piece.reserve(kPiece + recLen_ + 1);
+        uint64_t at = hdrLen_;
+        for (size_t i = 0; i <= kept.size(); ++i) {
+            if (i < kept.size()) piece.append(reinterpret_cast<const char*>(record(kept[i])), recLen_);
+            else piece += char(kEof);
+            if (piece.size() >= kPiece || i == kept.size()) {
+                fresh->writeLarge(at, piece.data(), piece.size());
+                at += piece.size();
+                piece.clear();
+            }
+        }
+        fresh->replace(target);
+    } catch (...) {
+        fresh->discard();
+        throw;
+    }
+    file_ = std::move(fresh);  // the old file and its lock go
+    count_ = uint32_t(kept.size());
+    prepared_ = true;
+    cutShort_ = false;
+    deletedCount_ = -1;
 }
 
 }  // namespace xbase::detail

@@ -5,6 +5,7 @@
 #include "xbase/xbase.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
 
     explicit Dbf(const std::string& path);  // opens exclusively; throws Error when not a table
 
-    const std::string& path() const { return file_.path(); }
+    const std::string& path() const { return path_; }
     const std::vector<Field>& fields() const { return fields_; }
     std::vector<FieldDef> fieldDefs() const;
     uint32_t count() const { return count_; }
@@ -32,7 +33,7 @@ public:
     uint32_t headerLength() const { return hdrLen_; }
 
     // Record r (1 ... count): the flag byte followed by the fields.
-    const uint8_t* record(uint32_t r) const { return file_.data() + hdrLen_ + uint64_t(r - 1) * recLen_; }
+    const uint8_t* record(uint32_t r) const { return file_->data() + hdrLen_ + uint64_t(r - 1) * recLen_; }
     bool deleted(uint32_t r) const { return record(r)[0] == '*'; }
     uint32_t deletedCount();
 
@@ -53,16 +54,25 @@ public:
     std::vector<uint32_t> compact(Keep keep);
     void zap();
 
+    // Writes every change so far to the disk.
+    void sync() { file_->sync(); }
+    // Size and time of the last change of the file, for the marks of its index files.
+    FileStamp stamp() const { return file_->stamp(); }
+
     // A copy of every stored byte of the header (for a new table of equal structure).
-    std::string headerBytes() const { return std::string(reinterpret_cast<const char*>(file_.data()), hdrLen_); }
+    std::string headerBytes() const { return std::string(reinterpret_cast<const char*>(file_->data()), hdrLen_); }
 
 private:
     void prepareWrite();
+    void settleEnd(uint32_t headerCount);
     void writeHeaderCount();
     void compactImpl(const std::vector<uint32_t>& kept);
+    void replaceRecords(const std::vector<uint32_t>& kept);
     void endAfterRecords();
+    void undoGrowth(uint64_t end);
 
-    File file_;
+    std::string path_;
+    std::unique_ptr<File> file_;  // replaced whole by pack and zap
     std::vector<Field> fields_;
     uint32_t hdrLen_ = 0;
     uint32_t recLen_ = 0;
@@ -75,7 +85,6 @@ private:
 template <class Keep>
 std::vector<uint32_t> Dbf::compact(Keep keep) {
     std::vector<uint32_t> kept;
-    kept.reserve(count_);
     for (uint32_t r = 1; r <= count_; ++r)
         if (keep(r)) kept.push_back(r);
     compactImpl(kept);

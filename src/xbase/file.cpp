@@ -2,9 +2,14 @@
 
 #include "xbase/xbase.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -44,6 +49,27 @@ std::string errnoText(int err) {
 }
 
 namespace {
+uint64_t killBudget = UINT64_MAX;
+
+// Cuts a write of n bytes to what the test's budget allows; true when the process is to be
+// killed after writing that part.
+bool killDue(size_t& n) {
+    if (killBudget == UINT64_MAX) return false;
+    if (n <= killBudget) {
+        killBudget -= n;
+        return false;
+    }
+    n = size_t(killBudget);
+    return true;
+}
+
+void killNow() { ::kill(::getpid(), SIGKILL); }
+}  // namespace
+
+void killAfterBytes(uint64_t bytes) { killBudget = bytes; }
+
+namespace {
+
 constexpr uint64_t kMinReserve = 1u << 20;
 
 uint64_t reserveFor(uint64_t size) {
@@ -79,6 +105,7 @@ File::File(const std::string& path, Mode mode) : path_(path) {
             throw Error(path, "Die Datei \"" + path + "\" wird bereits von einem anderen Programm benutzt.");
         throw Error(path, "Die Datei \"" + path + "\" kann nicht gesperrt werden: " + errnoText(err) + ".");
     }
+    newName_ = mode == Mode::CreateTruncate;
     if (mode == Mode::CreateTruncate && ::ftruncate(fd_, 0) != 0) {
         int err = errno;
         ::close(fd_);
@@ -91,6 +118,95 @@ File::File(const std::string& path, Mode mode) : path_(path) {
         ::close(fd_);
         throw;
     }
+}
+
+namespace {
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace
+
+void syncFolderOf(const std::string& path) {
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A name that is a symbolic link is replaced where the link points, so the link stays.
+std::string File::replaceTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+std::unique_ptr<File> File::createBeside(const std::string& target) {
+    static std::atomic<uint32_t> serial{0};
+    const std::string folder = folderOf(target);
+    std::unique_ptr<File> f(new File());
+    int err = 0;
+    for (int attempt = 0; attempt < 100 && f->fd_ < 0; ++attempt) {
+        const uint64_t salt = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                              (uint64_t(::getpid()) << 32) ^ (uint64_t(++serial) * 0x9E3779B97F4A7C15ull);
+        char name[32];
+        std::snprintf(name, sizeof name, "/.qvneu-%08x.tmp", unsigned(salt ^ (salt >> 32)));
+        f->path_ = folder + name;
+        f->fd_ = ::open(f->path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        err = f->fd_ < 0 ? errno : 0;
+        if (err != EEXIST) break;
+    }
+    if (f->fd_ < 0)
+        throw Error(target, "Die Datei \"" + target + "\" kann nicht angelegt werden: " + errnoText(err) + ".");
+    f->newName_ = true;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) ::fchmod(f->fd_, st.st_mode & 07777);
+    ::flock(f->fd_, LOCK_EX | LOCK_NB);  // a new name: nobody else holds it
+    try {
+        f->remap(0);
+    } catch (...) {
+        f->discard();
+        throw;
+    }
+    return f;
+}
+
+void File::sync() {
+    if (readOnly_ || fd_ < 0) return;
+    if (dirty_ && ::fdatasync(fd_) != 0) {
+        int err = errno;
+        throw Error(path_, "Die Datei \"" + path_ + "\" kann nicht gesichert werden: " + errnoText(err) + ".");
+    }
+    dirty_ = false;
+    if (newName_) syncFolderOf(path_);
+    newName_ = false;
+}
+
+FileStamp File::stamp() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return {};
+    return {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
+}
+
+void File::replace(const std::string& target) {
+    dirty_ = true;  // whatever was written, it reaches the disk before the name does
+    newName_ = false;
+    sync();
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        throw Error(target, "Die Datei \"" + target + "\" kann nicht ersetzt werden: " + errnoText(err) + ".");
+    }
+    path_ = target;
+    syncFolderOf(path_);
+}
+
+void File::discard() {
+    if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 File::~File() {
@@ -125,7 +241,10 @@ void File::write(uint64_t offset, const void* bytes, size_t n) {
         // Inside the file the bytes go straight into the shared mapping: they are in the
         // system's cache of the file at once (a killed process loses nothing of them) and
         // cost no system call. Growth goes through pwrite, which reports a full disk.
+        const bool die = killDue(n);
         std::memmove(map_ + offset, bytes, n);
+        dirty_ = true;
+        if (die) killNow();
         return;
     }
     writeLarge(offset, bytes, n);
@@ -134,6 +253,8 @@ void File::write(uint64_t offset, const void* bytes, size_t n) {
 void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
     requireWritable();
     const char* p = static_cast<const char*>(bytes);
+    dirty_ = true;
+    const bool die = killDue(n);
     size_t done = 0;
     while (done < n) {
         ssize_t w = ::pwrite(fd_, p + done, n - done, off_t(offset + done));
@@ -145,6 +266,7 @@ void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
         }
         done += size_t(w);
     }
+    if (die) killNow();
     if (offset + n > size_) {
         size_ = offset + n;
         remap(size_);
@@ -173,6 +295,7 @@ void File::ensureRoom(uint64_t extra) {
 
 void File::truncate(uint64_t newSize) {
     requireWritable();
+    dirty_ = true;
     if (::ftruncate(fd_, off_t(newSize)) != 0) {
         int err = errno;
         throw Error(path_, "Schreibfehler in Datei \"" + path_ + "\": " + errnoText(err) + ".");

@@ -13,9 +13,32 @@ namespace xbase::detail {
 // German text for an errno value (the C library's own texts are English).
 std::string errnoText(int err);
 
+// What tells one state of a file from another without reading it: its size and the time of
+// its last change.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t seconds = 0;
+    uint32_t nanoseconds = 0;
+};
+
+// For tests of breaks at exact moments: after this many more bytes written through any File,
+// the process is killed (SIGKILL) inside the write that passes the count.
+void killAfterBytes(uint64_t bytes);
+
+// Makes the names in a folder durable (a file created or renamed there). Errors are ignored:
+// the files themselves are synced already.
+void syncFolderOf(const std::string& path);
+
 class File {
 public:
     enum class Mode { OpenExisting, CreateTruncate };
+
+    // A new, empty file beside target under a hidden temporary name (".qvneu-..."), locked,
+    // with the rights target has (or the usual ones), to be put in its place by replace().
+    static std::unique_ptr<File> createBeside(const std::string& target);
+    // The name to give createBeside and replace for path: where it points when it is a
+    // symbolic link (the link stays), else path itself.
+    static std::string replaceTarget(const std::string& path);
 
     // Opens (or creates and empties) the file and takes an exclusive lock on it.
     // Throws Error naming the file when it cannot be opened or another holder has it locked.
@@ -42,8 +65,19 @@ public:
     void ensureRoom(uint64_t extra);
     void requireWritable() const;
 
+    // Writes what changed since the last sync to the disk (and, for a new file, its name).
+    void sync();
+    FileStamp stamp() const;
+    // Syncs this file and renames it over target (whose holder, if any, must be this
+    // process); the folder is synced after. On failure the file stays under its own name.
+    void replace(const std::string& target);
+    // Removes the file of a temporary file that did not take its place.
+    void discard();
+
 private:
+    File() = default;
     void remap(uint64_t atLeast);
+    void markDirty() { dirty_ = true; }
 
     std::string path_;
     int fd_ = -1;
@@ -51,6 +85,8 @@ private:
     uint64_t size_ = 0;
     uint8_t* map_ = nullptr;
     uint64_t mapLen_ = 0;
+    bool dirty_ = false;    // written since the last sync
+    bool newName_ = false;  // created here: its folder needs a sync too
 };
 
 }  // namespace xbase::detail

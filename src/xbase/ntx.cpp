@@ -16,15 +16,20 @@ uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 void wr16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 void wr32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
 
-// This program's marks in the header's unused tail: "QV", the open byte, 0, the table's
-// record count, the file's pages and the header's change counter at the last clean close.
+// This program's marks in the header's unused tail (see ntx.h): the table file's state at
+// the last clean close, then "QV", the open byte, the marks' form, the table's record count,
+// the file's pages and the header's change counter.
+constexpr uint32_t kTableMarks = 992;
 constexpr uint32_t kMarks = 1008;
 constexpr size_t kMarksSize = 16;
+constexpr uint8_t kMarksForm = 1;
 
 void setOpenMark(uint8_t* header) {
+    std::memset(header + kTableMarks, 0, kPage - kTableMarks);
     header[kMarks] = 'Q';
     header[kMarks + 1] = 'V';
     header[kMarks + 2] = 1;
+    header[kMarks + 3] = kMarksForm;
 }
 
 // Layout of a page with slots in their first order.
@@ -522,25 +527,53 @@ void Ntx::beginSession() {
     touched_ = true;
     ++version_;
     writeHeaderWords();
-    writeMarks(true, 0);
+    writeMarks(true, {});
 }
 
-void Ntx::writeMarks(bool open, uint32_t tableCount) {
-    uint8_t m[kMarksSize] = {'Q', 'V', uint8_t(open ? 1 : 0), 0};
-    wr32(m + 4, open ? 0 : tableCount);
-    wr32(m + 8, open ? 0 : uint32_t(file_->size() / kPage));
-    wr16(m + 12, open ? 0 : version_);
-    file_->write(kMarks, m, sizeof m);
+namespace {
+// The bytes 992-1023 of a header with the marks.
+std::vector<uint8_t> marksFor(bool open, const TableState& t, uint32_t pages, uint16_t version) {
+    std::vector<uint8_t> m(kPage - kTableMarks, 0);
+    if (!open) {
+        for (int i = 0; i < 8; ++i) m[size_t(i)] = uint8_t(uint64_t(t.file.seconds) >> (8 * i));
+        wr32(m.data() + 8, t.file.nanoseconds);
+        wr32(m.data() + 12, uint32_t(t.file.size));
+    }
+    uint8_t* q = m.data() + (kMarks - kTableMarks);
+    q[0] = 'Q';
+    q[1] = 'V';
+    q[2] = open ? 1 : 0;
+    q[3] = kMarksForm;
+    if (!open) {
+        wr32(q + 4, t.count);
+        wr32(q + 8, pages);
+        wr16(q + 12, version);
+    }
+    return m;
+}
+}  // namespace
+
+void Ntx::writeMarks(bool open, const TableState& table) {
+    const std::vector<uint8_t> m = marksFor(open, table, uint32_t(file_->size() / kPage), version_);
+    file_->write(kTableMarks, m.data(), m.size());
 }
 
-void Ntx::seal(uint32_t tableCount) {
-    if (!touched_ || broken_ || file_->readOnly()) return;
-    writeMarks(false, tableCount);
+void Ntx::seal(const TableState& table) {
+    if (broken_ || file_->readOnly()) return;
+    if (!touched_) {
+        // Unchanged here, but its table may have changed in ways that left its keys alone
+        // (a deletion mark): clean marks are brought up to the table's state.
+        const uint8_t* m = file_->data() + kMarks;
+        if (m[0] != 'Q' || m[1] != 'V' || m[2] != 0) return;
+        const std::vector<uint8_t> want = marksFor(false, table, uint32_t(file_->size() / kPage), version_);
+        if (std::memcmp(file_->data() + kTableMarks, want.data(), want.size()) == 0) return;
+    }
+    writeMarks(false, table);
 }
 
-void Ntx::stamp(uint32_t tableCount) {
+void Ntx::stamp(const TableState& table) {
     if (file_->readOnly()) return;
-    writeMarks(false, tableCount);
+    writeMarks(false, table);
     touched_ = false;  // a later change opens a new session
 }
 
@@ -548,16 +581,44 @@ void Ntx::markBroken() {
     broken_ = true;
     if (file_->readOnly()) return;
     try {
-        writeMarks(true, 0);
+        writeMarks(true, {});
     } catch (const Error&) {
     }
 }
 
-bool Ntx::needsCheck(uint32_t tableCount) const {
+bool Ntx::needsCheck(const TableState& table) const {
     const uint8_t* m = file_->data() + kMarks;
     if (m[0] != 'Q' || m[1] != 'V') return false;
-    if (m[2] != 0 || file_->size() % kPage != 0) return true;
-    return rd32(m + 4) != tableCount || rd32(m + 8) != file_->size() / kPage || rd16(m + 12) != version_;
+    if (m[2] != 0 || m[3] != kMarksForm || file_->size() % kPage != 0) return true;
+    const std::vector<uint8_t> want = marksFor(false, table, uint32_t(file_->size() / kPage), version_);
+    return std::memcmp(file_->data() + kTableMarks, want.data(), want.size()) != 0;
+}
+
+// Every page reachable from the root has an offset table that is a permutation of its slots:
+// a write broken off inside a table can leave one that is not, which reads right but would
+// lead the next insert (of this or another tool) to an item in use.
+bool Ntx::slotsSound() const {
+    const uint64_t pages = file_->size() / kPage;
+    const int m = params_.maxItems;
+    const uint32_t base = firstSlot(m);
+    std::vector<uint8_t> seen(size_t(pages), 0), used(size_t(m) + 1);
+    std::vector<uint32_t> todo{root_};
+    while (!todo.empty()) {
+        const uint32_t off = todo.back();
+        todo.pop_back();
+        if (off % kPage != 0 || off / kPage >= pages || seen[off / kPage]++) return false;
+        const PageView v = view(off);
+        std::fill(used.begin(), used.end(), 0);
+        for (int i = 0; i <= m; ++i) {
+            const uint32_t s = v.slot(i);
+            if (s < base || (s - base) % uint32_t(itemSize_) != 0) return false;
+            const size_t k = (s - base) / uint32_t(itemSize_);
+            if (k > size_t(m) || used[k]++) return false;
+        }
+        if (!isLeaf(v))
+            for (int i = 0; i <= v.n; ++i) todo.push_back(childOf(v, i));
+    }
+    return true;
 }
 
 bool Ntx::holdsExactly(const KeyList& keys) const {
@@ -568,6 +629,7 @@ bool Ntx::holdsExactly(const KeyList& keys) const {
     got.reserve(keys.keys.size());
     recs.reserve(keys.size());
     try {
+        if (!slotsSound()) return false;
         Cursor c;
         for (bool ok = first(c); ok; ok = next(c)) {
             if (recs.size() >= keys.size()) return false;  // more entries than records

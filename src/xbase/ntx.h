@@ -40,6 +40,13 @@ struct KeyList {
     size_t size() const { return recnos.size(); }
 };
 
+// What the marks of a clean close remember of the table: its record count and its file's
+// size and time of last change.
+struct TableState {
+    uint32_t count = 0;
+    FileStamp file;
+};
+
 class Ntx {
 public:
     static constexpr int kMaxDepth = 64;
@@ -121,30 +128,36 @@ public:
     void rebuild(const KeyList& keys);
 
     // ---- whether the file can be trusted at open ----
-    // The header's unused tail (bytes 1008-1023, zero in files of other tools, which neither
-    // read nor keep it) holds this program's marks: "QV", a byte that is 1 from the first
-    // change of a session until the file is closed cleanly, and, written at that close, the
-    // table's record count, the file's size in pages and the header's change counter.
+    // The header's unused tail (zero in files of other tools, which neither read nor keep it)
+    // holds this program's marks. Bytes 1008-1023: "QV", a byte that is 1 from the first
+    // change of a session until the file is closed cleanly, the marks' form (1), and, written
+    // at that close, the table's record count, the file's size in pages and the header's
+    // change counter. Bytes 992-1007, written at the same close: the table file's time of
+    // last change (seconds, nanoseconds) and size, so that a table changed or replaced by
+    // another tool is seen even where it kept its record count.
     //
     // True when the file must be compared with its table before it is used: a session of
-    // changes did not end cleanly, or the table, the file or its change counter moved on
-    // since the clean close (the table changed without this index, the file was cut short
-    // or another tool changed it). False for files without the marks.
-    bool needsCheck(uint32_t tableCount) const;
+    // changes did not end cleanly, the table, the file or its change counter moved on since
+    // the clean close, or the marks are of the older form without the table's state. False
+    // for files without the marks.
+    bool needsCheck(const TableState& table) const;
     // True when the file holds exactly these keys (each with its record number, in key
     // order) in a tree that can be walked. Reads only; damage gives false.
     bool holdsExactly(const KeyList& keys) const;
     // Marks a session of changes as begun (the first change does this too); the table calls
     // it before it changes itself, so a break between the two is seen at the next open.
     void beginSession();
-    // The clean close: the marks say the file agrees with a table of tableCount records.
-    // Nothing is written for a file that was not changed, nor after a change that broke off.
-    void seal(uint32_t tableCount);
+    // The clean close: the marks say the file agrees with the table as it is now. Nothing is
+    // written after a change that broke off, nor to a file that was not changed and whose
+    // marks say so already (or that has no clean marks to bring up to date).
+    void seal(const TableState& table);
     // Writes the marks of a clean close now (after a check that found the file sound).
-    void stamp(uint32_t tableCount);
+    void stamp(const TableState& table);
     // Damage was met: the file keeps the mark of changes under way, so that its next attach
     // compares it with the table.
     void markBroken();
+    // Writes every change so far to the disk.
+    void sync() { file_->sync(); }
     bool readOnly() const { return file_->readOnly(); }
 
     [[noreturn]] void damaged(const std::string& why) const;
@@ -172,6 +185,7 @@ private:
     bool insertInLeaf(uint32_t off, int pos, const uint8_t* key, uint32_t recno);
     void removeInLeaf(uint32_t off, int pos);
     bool isLeaf(const PageView& v) const;
+    bool slotsSound() const;
     void push(Cursor& c, uint32_t off, int idx) const;
     void descendLeft(Cursor& c, uint32_t off) const;
     void descendRight(Cursor& c, uint32_t off) const;
@@ -187,7 +201,7 @@ private:
     void reservePages(int pages);
     void touch();
     void writeHeaderWords();
-    void writeMarks(bool open, uint32_t tableCount);
+    void writeMarks(bool open, const TableState& table);
     void splitInsert(Cursor& c, const uint8_t* key, uint32_t recno);
     void removeAt(Cursor& c);
     uint32_t toPointer(uint32_t off) const { return (params_.type & 0x0200) ? off / kPage : off; }

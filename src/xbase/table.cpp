@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 namespace xbase {
 
@@ -87,9 +88,16 @@ struct Table::Impl {
     uint32_t count() const { return dbf->count(); }
 
     bool hidden(uint32_t r) const {
-        if (r == 0 || r > dbf->count()) return true;  // stale index entries are passed over
+        if (r == 0 || r > dbf->count()) return true;
         return settings->deletedHidden && dbf->deleted(r);
     }
+    // For a record number read from an order's file: one that the table does not have means
+    // the file is damaged (orders are kept with their table, so none is ever stale).
+    bool hiddenIn(const Ntx& n, uint32_t r) const {
+        if (r == 0 || r > dbf->count()) n.damaged("Eintrag für einen Datensatz, den die Tabelle nicht hat");
+        return hidden(r);
+    }
+    detail::TableState state() const { return {count(), dbf->stamp()}; }
     void setRec(uint32_t r) {
         rec = r;
         atEnd = false;
@@ -172,7 +180,7 @@ struct Table::Impl {
         for (uint64_t steps = 0; ok; ++steps) {
             if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
             uint32_t r = n.recno(c);
-            if (!hidden(r)) {
+            if (!hiddenIn(n, r)) {
                 setRec(r);
                 remember(c);
                 return true;
@@ -240,7 +248,7 @@ struct Table::Impl {
         for (auto& o : orders) {
             if (o->held) continue;
             try {
-                o->ntx->seal(count());
+                o->ntx->seal(state());
             } catch (const std::exception&) {
             }
         }
@@ -251,6 +259,7 @@ struct Table::Impl {
     const KeyList& keysOf(Order& o) {
         KeyList& keys = scratch;
         const size_t kl = size_t(o.ntx->keyLength());
+        requireKeyRoom(kl);
         keys.keyLength = int(kl);
         keys.keys.resize(size_t(count()) * kl);
         keys.recnos.resize(count());
@@ -266,6 +275,18 @@ struct Table::Impl {
         return keys;
     }
 
+    // The keys of every record are built in memory: a count that no memory holds (a table
+    // whose size claims billions of records, mostly holes) is refused before any of it is
+    // taken, with the table named.
+    void requireKeyRoom(size_t keyLength) const {
+        const uint64_t need = uint64_t(count()) * (keyLength + 2 * sizeof(uint32_t));
+        const uint64_t memory = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
+        if (need <= memory / 2) return;
+        throw Error(path(), "Die Tabelle \"" + path() + "\" ist beschädigt: nach ihrer Größe hätte sie " +
+                                std::to_string(count()) + " Datensätze, mehr als der Arbeitsspeicher fasst.",
+                    Error::Kind::Damaged);
+    }
+
     // Keeps the buffer of keysOf for a run of builds, room for the longest key made at once,
     // and lets it go at the end of the run.
     KeyList scratch;
@@ -274,6 +295,7 @@ struct Table::Impl {
         explicit Keys(Impl& table) : t(table) {
             size_t kl = 0;
             for (auto& o : t.orders) kl = std::max(kl, size_t(o->ntx->keyLength()));
+            t.requireKeyRoom(kl);
             t.scratch.keys.reserve(kl * t.count());
             t.scratch.recnos.reserve(t.count());
         }
@@ -487,7 +509,7 @@ struct Table::Impl {
             const uint32_t r = fromFile ? n.recno(c) : it->second;
             const bool match = std::memcmp(key, kp, k.size()) == 0;
             if (!match && !soft) break;  // the entries after it sort after it too
-            if (hidden(r)) {
+            if (hiddenIn(n, r)) {
                 if (fromFile) ok = n.next(c);
                 else ++it;
                 continue;
@@ -521,7 +543,7 @@ struct Table::Impl {
                 r = it->second;
                 ++it;
             }
-            if (!hidden(r)) out.push_back(r);
+            if (!hiddenIn(n, r)) out.push_back(r);
         }
         return out;
     }
@@ -569,7 +591,7 @@ struct Table::Impl {
         if (ctlInMemory()) return visibleHeld();
         std::vector<uint32_t> out;
         if (order == 0) {
-            out.reserve(count());
+            out.reserve(std::min<size_t>(count(), size_t(1) << 16));
             for (uint32_t r = 1; r <= count(); ++r)
                 if (!hidden(r)) out.push_back(r);
             return out;
@@ -581,7 +603,7 @@ struct Table::Impl {
         for (uint64_t steps = 0; ok; ++steps) {
             if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
             uint32_t r = n.recno(c);
-            if (!hidden(r)) out.push_back(r);
+            if (!hiddenIn(n, r)) out.push_back(r);
             ok = n.next(c);
         }
         return out;
@@ -603,7 +625,7 @@ struct Table::Impl {
         o->ntx = std::move(ntx);
         // A file whose last session of changes did not end cleanly, or whose table changed
         // since, is compared with the table first and built anew when it does not agree.
-        if (o->writable && !built && o->ntx->needsCheck(count())) {
+        if (o->writable && !built && o->ntx->needsCheck(state())) {
             Keys guard(*this);
             const KeyList& keys = keysOf(*o);
             if (!o->ntx->holdsExactly(keys)) {
@@ -611,7 +633,7 @@ struct Table::Impl {
                 o->ntx->rebuild(keys);
                 rebuilt.push_back(o->ntx->path());
             }
-            o->ntx->stamp(count());
+            o->ntx->stamp(state());
         }
         orders.push_back(std::move(o));
         touch();
@@ -928,6 +950,12 @@ void Table::copyTo(const std::string& path) const {
     detail::writeTableFile(target, d->dbf->headerBytes(), data, uint32_t(recs.size()));
 }
 
+void Table::sync() {
+    d->flush();
+    d->dbf->sync();
+    for (auto& o : d->orders) o->ntx->sync();
+}
+
 void Table::createIndex(const std::string& path, const std::string& keyExpression) {
     std::string target = detail::resolveName(path, ".ntx");
     KeyExpr k = KeyExpr::parse(keyExpression, d->dbf->fields());
@@ -936,6 +964,7 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
                                 "\" wird nicht unterstützt.");
     d->flush();
     d->leaveMemory();
+    d->requireKeyRoom(size_t(k.length()));
     d->detachFile(target);
     NtxParams p;
     p.keyLength = k.length();
@@ -1082,14 +1111,14 @@ bool Table::wildSeekOn(const std::string& pattern) {
     bool ok = d->cursorAtCurrent(c, exact);
     if (ok && !exact) {
         // c is already on the first entry after the current record's place: test it too.
-        if (pat.match(n.key(c), kl) && !d->hidden(n.recno(c))) {
+        if (pat.match(n.key(c), kl) && !d->hiddenIn(n, n.recno(c))) {
             d->setRec(n.recno(c));
             d->remember(c);
             d->found = true;
             return true;
         }
     }
-    if (ok && n.scanForward(c, [&](const uint8_t* key, uint32_t r) { return pat.match(key, kl) && !d->hidden(r); })) {
+    if (ok && n.scanForward(c, [&](const uint8_t* key, uint32_t r) { return pat.match(key, kl) && !d->hiddenIn(n, r); })) {
         d->setRec(n.recno(c));
         d->remember(c);
         d->found = true;
@@ -1244,6 +1273,11 @@ void Engine::close(int area) {
 
 void Engine::closeAll() { d->areas.clear(); }
 
+void Engine::sync() {
+    for (auto& t : d->areas)
+        if (t) t->sync();
+}
+
 std::string upperAscii(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = char(c - 32);
@@ -1251,5 +1285,7 @@ std::string upperAscii(std::string s) {
 }
 
 bool fileExistsAnyCase(const std::string& path) { return detail::existsAnyCase(path); }
+
+void syncFolderOf(const std::string& path) { detail::syncFolderOf(path); }
 
 }  // namespace xbase

@@ -112,8 +112,13 @@ public:
     // record whole or not there, and where its keys do not fit (a full disk) it goes again
     // and Error is thrown. Made current.
     void appendRecord(const std::vector<std::pair<std::string, std::string>>& values);
-    void pack();                  // removes deleted records, renumbers, rebuilds the orders
-    void zap();                   // empties the table and every attached order
+    // Removes deleted records, renumbers, rebuilds the orders. The table is written anew
+    // beside the old one and renamed over it: a break leaves the old table or the new one.
+    void pack();
+    void zap();                   // empties the table (as pack does) and every attached order
+    // Writes every change so far of the table and its orders to the disk (at the end of a
+    // command; single changes are not synced).
+    void sync();
     // Copies the visible records in controlling order into a new table of equal structure
     // (a file of that name is replaced).
     void copyTo(const std::string& path) const;
@@ -191,7 +196,8 @@ public:
 
     Settings& settings();
 
-    // Creates a table file from a structure (a file of that name is replaced).
+    // Creates a table file from a structure (a file of that name is replaced). It is written
+    // under a temporary name beside it and renamed into place when whole.
     static void create(const std::string& path, const std::vector<FieldDef>& fields);
 
     // Opens a table exclusively. area 0: the selected area when it is free, else the lowest
@@ -210,6 +216,8 @@ public:
 
     void close(int area);
     void closeAll();
+    // Table::sync for every open table: what changed reaches the disk.
+    void sync();
 
 private:
     struct Impl;
@@ -221,5 +229,9 @@ std::string upperAscii(std::string s);
 
 // True when a file exists, whatever the case of its name's letters (the folder is taken as is).
 bool fileExistsAnyCase(const std::string& path);
+
+// Makes a file's name durable after it was created or renamed outside the engine (a sync of
+// its folder).
+void syncFolderOf(const std::string& path);
 
 }  // namespace xbase

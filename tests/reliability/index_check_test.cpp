@@ -3,10 +3,13 @@
 // and built anew when it does not agree; a clean one is trusted without a look and left as
 // it is; a change that finds no room on the disk is refused whole.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 
 #include "support/file_limit.h"
@@ -158,12 +161,75 @@ TEST(IndexCheck, MarksOfACleanCloseAgreeWithTheFile) {
         ASSERT_GE(h.size(), 2048u);
         auto u16 = [&](size_t o) { return unsigned(uint8_t(h[o])) | unsigned(uint8_t(h[o + 1])) << 8; };
         auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
-        EXPECT_EQ(h.substr(1008, 3), std::string("QV\0", 3));
+        EXPECT_EQ(h.substr(1008, 4), std::string("QV\0\1", 4));
         EXPECT_EQ(u32(1012), 300u + unsigned(added));
+        EXPECT_EQ(u32(1004), xbt::readAll(dir.file("t.dbf")).size());
         EXPECT_EQ(u32(1016), h.size() / 1024);
         EXPECT_EQ(u16(1020), u16(2)) << "the header's change counter and the mark differ";
         expectOrderAgrees(dir);
     }
+}
+
+// Sets a file's time of last change some seconds on, as a later change by another tool does.
+void changedLater(const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Another tool changed the table and kept its record count, in place or by replacing the
+// file: the marks of the clean close no longer fit the table, so the order is compared with
+// it and built anew.
+TEST(IndexCheck, TableChangedByAnotherToolKeepingItsCount) {
+    const size_t recLen = 1 + 40 + 5;
+    const struct {
+        const char* what;
+        std::function<void(const TempDir&)> change;
+    } cases[] = {
+        {"a name edited in place", [&](const TempDir& dir) {
+             std::string b = xbt::readAll(dir.file("t.dbf"));
+             const size_t hdr = uint8_t(b[8]) | uint8_t(b[9]) << 8;
+             b.replace(hdr + 1, 10, "aaa zuerst");
+             xbt::writeAll(dir.file("t.dbf"), b);
+             changedLater(dir.file("t.dbf"));
+         }},
+        {"replaced by a copy with two records swapped", [&](const TempDir& dir) {
+             std::string b = xbt::readAll(dir.file("t.dbf"));
+             const size_t hdr = uint8_t(b[8]) | uint8_t(b[9]) << 8;
+             const std::string first = b.substr(hdr, recLen);
+             b.replace(hdr, recLen, b.substr(hdr + recLen, recLen));
+             b.replace(hdr + recLen, recLen, first);
+             xbt::writeAll(dir.file("neu.dbf"), b);
+             changedLater(dir.file("neu.dbf"));
+             ASSERT_EQ(::rename(dir.file("neu.dbf").c_str(), dir.file("t.dbf").c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        makeTable(dir, 60);
+        c.change(dir);
+        const auto rebuilt = rebuiltAtAttach(dir);
+        ASSERT_EQ(rebuilt.size(), 1u);
+        EXPECT_EQ(rebuilt[0], dir.file("t.ntx"));
+        expectOrderAgrees(dir);
+        EXPECT_TRUE(rebuiltAtAttach(dir).empty()) << "checked again after a clean close";
+    }
+}
+
+// Marks written before they held the table's state are checked once and then brought to
+// the new form; a file that agrees is not built anew.
+TEST(IndexCheck, MarksOfTheOlderFormAreCheckedOnce) {
+    TempDir dir;
+    makeTable(dir, 80);
+    std::string h = xbt::readAll(dir.file("t.ntx"));
+    h.replace(992, 16, std::string(16, '\0'));
+    h[1011] = 0;
+    xbt::writeAll(dir.file("t.ntx"), h);
+    EXPECT_TRUE(rebuiltAtAttach(dir).empty());
+    EXPECT_EQ(xbt::readAll(dir.file("t.ntx")).substr(1008, 4), std::string("QV\0\1", 4));
+    expectOrderAgrees(dir);
 }
 
 TEST(IndexCheck, FilesOfOtherToolsAreTrustedAndLeftAsTheyAre) {

@@ -7,6 +7,7 @@
 //   qv_driver FOLDER hold               load, report, wait for a line (or the end) on stdin, close
 //   qv_driver FOLDER playlist SEED N    load, run N playlist commands chosen from SEED (append,
 //                                       insert, remove, move up and down, save, load), close
+//   qv_driver FOLDER remove N           load, remove the playlist's first entry N times, report, close
 //
 // FOLDER is the start folder and the program's folder. Output lines:
 //   loaded 0|1            the load ended normally (1) or failed (0)
@@ -15,6 +16,7 @@
 //   message TEXT          a stop message, an alert or a question
 //   importing             the import begins (its dialog has been answered)
 //   step K COMMAND        playlist command K begins
+//   removing              the removes begin
 //   done                  the command has ended; the tables are closed after this
 // Line breaks inside a text are written as "\n". Exit status: 0, or 3 when the load failed.
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qv_driver FOLDER open|import MP3FOLDER|hold\n");
+        std::fprintf(stderr, "usage: qv_driver FOLDER open|import MP3FOLDER|hold|remove N\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -150,6 +153,15 @@ int main(int argc, char** argv) {
         report(*window);
     } else if (command == "playlist") {
         playlistCommands(*window, *dialogs, unsigned(std::stoul(argv[3])), std::stoi(argv[4]));
+        report(*window);
+    } else if (command == "remove") {
+        const int times = argc > 3 ? std::atoi(argv[3]) : 1;
+        say("removing");
+        for (int i = 0; i < times; ++i) {
+            window->tables.select(2);
+            if (xbase::Table* pl = window->tables.area("PLAYLISTE")) pl->goTop();
+            window->Button_rechts_raus_OnClick();
+        }
         report(*window);
     } else if (command == "hold") {
         say("holding");

@@ -146,9 +146,10 @@ TEST(PlaylistLeftovers, TheNextStartRemovesOnlyTheProgramsOwnHiddenFiles) {
     fx.library({});
     fx.playlist({});
     const QString dir = fx.folder();
-    const QStringList own = {".qvspeichern-AbC123.dbf", ".qvladen-x9Y8z7.dbf"};
+    const QStringList own = {".qvspeichern-AbC123.dbf", ".qvladen-x9Y8z7.dbf", ".qvneu-0badf00d.tmp"};
     const QStringList others = {".qvspeichern-AbC123.txt", "qvspeichern-AbC123.dbf", ".qvladen-zulang12.dbf",
-                                ".qvspeichern-.dbf", ".qvandere-AbC123.dbf"};
+                                ".qvspeichern-.dbf", ".qvandere-AbC123.dbf", ".qvneu-0BADF00D.tmp",
+                                ".qvneu-0badf00d.dbf"};
     for (const QString& f : own + others) touch(QDir(dir).filePath(f));
     QDir().mkpath(QDir(dir).filePath("unter"));
     touch(QDir(dir).filePath("unter/.qvspeichern-AbC123.dbf"));

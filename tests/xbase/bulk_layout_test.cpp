@@ -25,7 +25,7 @@ void fill(Table& t, int records) {
 std::string layout(std::string bytes) {
     if (bytes.size() >= 1024) {
         bytes.replace(2, 2, 2, '\0');
-        bytes.replace(1008, 16, 16, '\0');
+        bytes.replace(992, 32, 32, '\0');
     }
     return bytes;
 }

@@ -62,7 +62,7 @@ std::string contents(const std::string& file) {
     std::string b = readAll(file);
     if (b.size() >= 1024) {
         b.replace(2, 2, 2, '\0');
-        b.replace(1008, 16, 16, '\0');
+        b.replace(992, 32, 32, '\0');
     }
     return b;
 }
