@@ -146,7 +146,7 @@ TEST_F(MpvVideo, FilmIsDrawnTheRightWayUp) {
 
 struct After {
     const char* name;
-    bool song;  // a song follows; otherwise the film is stopped
+    enum { SongReplaces, FilmStopped, FilmEndsThenSong } how;
 };
 
 class MpvVideoAfterFilm : public MpvVideo, public ::testing::WithParamInterface<After> {};
@@ -155,23 +155,29 @@ class MpvVideoAfterFilm : public MpvVideo, public ::testing::WithParamInterface<
 // area black on the screen.
 TEST_P(MpvVideoAfterFilm, LeavesTheAreaBlack) {
     if (ranUnderXvfb()) return;
-    makeFilm("film.mkv", 20);
+    makeFilm("film.mkv", GetParam().how == After::FilmEndsThenSong ? 2 : 20);
     makeSong("song.mp3", 20);
     startPlayer();
     player_->setURL(file("film.mkv"));
     QV_WAIT_TRUE(showsFilm(onScreen()), kWait);
-    if (GetParam().song) {
+    switch (GetParam().how) {
+    case After::FilmEndsThenSong:
+        QV_WAIT_EQ(player_->playState(), 1, kWait);
+        [[fallthrough]];
+    case After::SongReplaces:
         player_->setURL(file("song.mp3"));
         QV_WAIT_EQ(player_->status(), QString("Wiedergabe"), kWait);
-    } else {
-        player_->stop();
+        break;
+    case After::FilmStopped: player_->stop(); break;
     }
     QV_WAIT_TRUE(allBlack(onScreen()), kWait);
-    EXPECT_EQ(player_->playState(), GetParam().song ? 3 : 1);
+    EXPECT_EQ(player_->playState(), GetParam().how == After::FilmStopped ? 1 : 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, MpvVideoAfterFilm,
-                         ::testing::Values(After{"songFollows", true}, After{"filmStopped", false}),
+                         ::testing::Values(After{"songReplacesFilm", After::SongReplaces},
+                                           After{"filmStopped", After::FilmStopped},
+                                           After{"songAfterTheFilmsEnd", After::FilmEndsThenSong}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
