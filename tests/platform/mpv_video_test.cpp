@@ -146,7 +146,7 @@ TEST_F(MpvVideo, FilmIsDrawnTheRightWayUp) {
 
 struct After {
     const char* name;
-    enum { SongReplaces, FilmStopped, FilmEndsThenSong } how;
+    enum { SongReplaces, FilmStopped, FilmEndsThenSong, SkipThenSong } how;
 };
 
 class MpvVideoAfterFilm : public MpvVideo, public ::testing::WithParamInterface<After> {};
@@ -169,6 +169,13 @@ TEST_P(MpvVideoAfterFilm, LeavesTheAreaBlack) {
         QV_WAIT_EQ(player_->status(), QString("Wiedergabe"), kWait);
         break;
     case After::FilmStopped: player_->stop(); break;
+    case After::SkipThenSong:
+        // As Skip and the next tick do it: stop, then the next title at once.
+        player_->stop();
+        ASSERT_EQ(player_->playState(), 1);
+        player_->setURL(file("song.mp3"));
+        QV_WAIT_EQ(player_->status(), QString("Wiedergabe"), kWait);
+        break;
     }
     QV_WAIT_TRUE(allBlack(onScreen()), kWait);
     EXPECT_EQ(player_->playState(), GetParam().how == After::FilmStopped ? 1 : 3);
@@ -177,7 +184,8 @@ TEST_P(MpvVideoAfterFilm, LeavesTheAreaBlack) {
 INSTANTIATE_TEST_SUITE_P(Titles, MpvVideoAfterFilm,
                          ::testing::Values(After{"songReplacesFilm", After::SongReplaces},
                                            After{"filmStopped", After::FilmStopped},
-                                           After{"songAfterTheFilmsEnd", After::FilmEndsThenSong}),
+                                           After{"songAfterTheFilmsEnd", After::FilmEndsThenSong},
+                                           After{"skipToASong", After::SkipThenSong}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
