@@ -10,7 +10,7 @@ PKGS=(
   qt6-tools-dev-tools qt6-translations-l10n
   libmpv-dev libfreeimage-dev libtag1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri imagemagick fonts-liberation fonts-dejavu-core
   python3 python3-dbfread libdbd-xbase-perl
   sox libsox-fmt-mp3 lame ffmpeg id3v2 python3-mutagen eyed3
   clang libclang-rt-14-dev util-linux

@@ -37,6 +37,14 @@ public:
         }
     }
 
+    // While mpv has no video output (a title without picture, nothing playing) the area is
+    // drawn black, so that no frame of an earlier film stays on show.
+    void setPictureShown(bool shown) {
+        if (shown == pictureShown_) return;
+        pictureShown_ = shown;
+        update();
+    }
+
 protected:
     void initializeGL() override {
         freeRender();
@@ -76,11 +84,13 @@ protected:
         QOpenGLFunctions* f = context()->functions();
         f->glClearColor(0, 0, 0, 1);
         f->glClear(GL_COLOR_BUFFER_BIT);
-        if (!render_) return;
+        if (!render_ || !pictureShown_) return;
         const qreal ratio = devicePixelRatioF();
         mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio),
                            int(height() * ratio), 0};
-        int flipY = 0;  // our framebuffer object is not the window's, so no flip
+        // The widget's framebuffer object keeps GL's rows, bottom row first, like a window's
+        // own framebuffer; Qt turns it over when it shows it. mpv must draw flipped for it.
+        int flipY = 1;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                      {MPV_RENDER_PARAM_FLIP_Y, &flipY},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
@@ -99,6 +109,7 @@ private:
     mpv_handle* mpv_;
     mpv_render_context* render_ = nullptr;
     QOpenGLContext* watched_ = nullptr;
+    bool pictureShown_ = false;
 };
 
 // Some platforms (offscreen, a bare framebuffer) have no OpenGL, and a GL widget there
@@ -170,6 +181,7 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) {
         mpv_observe_property(mpv_, 0, "time-pos", MPV_FORMAT_DOUBLE);
         mpv_observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
         mpv_observe_property(mpv_, 0, "volume", MPV_FORMAT_DOUBLE);
+        mpv_observe_property(mpv_, 0, "vo-configured", MPV_FORMAT_FLAG);
         // Called on mpv's threads; the events are read on the GUI thread.
         mpv_set_wakeup_callback(
             mpv_,
@@ -201,6 +213,7 @@ void MpvPlayer::buildWidget(QWidget* parent, bool withVideo) {
     QWidget* video;
     if (withVideo) {
         video = new MpvVideoWidget(mpv_, frame);
+        video_ = video;
     } else {
         video = new QWidget(frame);
         video->setObjectName("video");
@@ -271,6 +284,7 @@ void MpvPlayer::fail(const QString& reason) {
 void MpvPlayer::setURL(const QString& file) {
     lastFile_ = file;
     redirected_ = false;
+    started_ = false;
     if (!mpv_) return fail("Wiedergabe nicht verfügbar");
     // An absolute name keeps mpv from reading it as a protocol, an option or stdin.
     const QFileInfo info(file);
@@ -345,6 +359,11 @@ int MpvPlayer::playState() const {
     }
 }
 
+QString MpvPlayer::failure() const {
+    const_cast<MpvPlayer*>(this)->drainEvents();
+    return state_ == State::Failed && !started_ ? error_ : QString();
+}
+
 QString MpvPlayer::status() const {
     const_cast<MpvPlayer*>(this)->drainEvents();
     switch (state_) {
@@ -382,7 +401,10 @@ void MpvPlayer::handleEvent(const mpv_event& e) {
         break;
     }
     case MPV_EVENT_FILE_LOADED:
-        if (state_ == State::Loading) state_ = State::Playing;
+        if (state_ == State::Loading) {
+            state_ = State::Playing;
+            started_ = true;
+        }
         break;
     case MPV_EVENT_END_FILE: {
         const auto* f = static_cast<const mpv_event_end_file*>(e.data);
@@ -403,6 +425,9 @@ void MpvPlayer::handleEvent(const mpv_event& e) {
         const QByteArray name(p->name);
         if (name == "pause" && p->format == MPV_FORMAT_FLAG) {
             paused_ = *static_cast<int*>(p->data) != 0;
+        } else if (name == "vo-configured") {
+            const bool shown = p->format == MPV_FORMAT_FLAG && *static_cast<int*>(p->data) != 0;
+            if (video_) static_cast<MpvVideoWidget*>(video_.data())->setPictureShown(shown);
         } else if (name == "duration") {
             duration_ = p->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(p->data) : 0;
             if (position_) position_->setRange(0, int(qBound(0.0, duration_ * 1000, 2e9)));

@@ -29,6 +29,7 @@ public:
     int playState() const override;
     QString status() const override;
     void stop() override;
+    QString failure() const override;
     QWidget* widget() override;
 
     // The player's own controls.
@@ -51,12 +52,14 @@ private:
 
     mpv_handle* mpv_ = nullptr;
     QPointer<QWidget> widget_;
+    QPointer<QWidget> video_;  // the GL video area; null when the player has no picture
     QPointer<QToolButton> playPause_;
     QPointer<QSlider> position_;
     QPointer<QSlider> volume_;
 
     State state_ = State::Ready;
     bool paused_ = false;
+    bool started_ = false;         // the file handed over last has begun to play
     long long currentEntry_ = -1;  // mpv's playlist entry of the file handed over last
     bool redirected_ = false;      // the current entry was a playlist that names the real file
     QString lastFile_;

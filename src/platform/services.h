@@ -26,6 +26,9 @@ public:
     virtual QString status() const = 0;
     // The stop operation of the player's own controls.
     virtual void stop() = 0;
+    // Why the file handed over last could not be opened or played (German), once the player
+    // has found out; empty while it loads or plays, after it has played, and after a stop.
+    virtual QString failure() const { return QString(); }
     // The widget that shows the player's controls and video; may be nullptr for fakes.
     virtual QWidget* widget() = 0;
 };

@@ -26,6 +26,7 @@
 #include "platform/services.h"
 #include "ui/MainState.h"
 #include "ui/controls.h"
+#include "ui/playback_logic.h"
 #include "xbase/xbase.h"
 
 class QAction;
@@ -211,9 +212,35 @@ private:
     void markPlayedInLibrary(const std::string& pfad, const std::string& name);
     void playTitle(const QString& file);
     void playbackFailed(const std::exception& e);
-    void advanceLibrary();
-    void advancePlaylist();
-    void advanceFoundList();
+    void advance();
+    bool advanceLibrary();  // each: false at the end of its list, true when a title was tried
+    bool advancePlaylist();
+    bool advanceFoundList();
+    bool drawPlaylistEntry(xbase::Table& playliste, long count, bool& passedOver);
+    // titles that cannot be played
+    void beginUserStart();
+    bool tryTitle(const std::string& pfad, const std::string& name);
+    void noteUnplayable(const QString& why);
+    void settleAttempt();
+    bool lastTitlePlayed() const;
+    void markLibraryRecord(xbase::Table& liste);
+    void markFoundRow();
+    void takeBackMarks();
+    void endOfSource(DataGrid* grid, bool onlyUnplayableLeft);
+    // The title tried last by a start or by the timer: whether it played decides whether
+    // delete-after-play removes it and whether the played marks its start set stay.
+    struct TitleAttempt {
+        QString file;
+        QString failure;              // why it did not play; empty while it may have played
+        bool settled = false;         // whether it played is known
+        uint32_t markedRecord = 0;    // library record whose played mark it set (0: none)
+        std::string markedRecordKey;  // that record's folder and name
+        int markedFoundRow = 0;       // found-list row whose played mark it set (0: none)
+        std::string markedFoundKey;
+    };
+    TitleAttempt attempt_;
+    playback::Unplayable unplayable_;
+    QString handedOver_;  // the file handed to the player last
     int loeschOption_ = 0;  // stored state of loeschbox: 1 = on
     int zufallOption_ = 0;  // stored state of zufallbox: 1 = on
     std::shared_ptr<class PictureCache> pictureCache_;  // decoded slides, made on first use

@@ -40,15 +40,17 @@ void Playerlos::mp3liste_OnLButtonDblClk() {
     // An empty library (or one standing past its last record) has no title to start.
     if (!liste || liste->eof()) return;
     try {
+        beginUserStart();
         state.fundlisteAktiv = false;
         tables.select(kAreaListe);
         state.abspielposition = int(liste->recno());
         state.abspielquelle = 1;
         const std::string pfad = liste->getRaw("PFAD");
         const std::string name = liste->getRaw("NAME");
+        if (!tryTitle(pfad, name)) return;
         enterFolder(pfad);
         coverScan(CoverCall::LibraryStart);
-        liste->putLogical("ISTSCHON", true);
+        markLibraryRecord(*liste);
         anzeige->setText(nowPlaying({liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
                                      liste->getRaw("GENRE")}));
         playTitle(titleFile(pfad, name));
@@ -61,14 +63,17 @@ void Playerlos::mp3liste_OnLButtonDblClk() {
 void Playerlos::fundliste_OnLButtonDblClk() {
     if (gefunden.count() == 0) return;
     try {
+        beginUserStart();
         const std::string pfad = gefunden.get("PFAD");
         const std::string name = gefunden.get("NAME");
-        markPlayedInLibrary(pfad, name);
+        const bool playable = tryTitle(pfad, name);
+        if (playable) markPlayedInLibrary(pfad, name);
         state.fundlisteAktiv = true;
-        gefunden.setLogical("ISTSCHON", true);
+        if (playable) markFoundRow();
         xbase::Table* liste = tables.area(kAreaListe);
         state.abspielposition = liste ? int(liste->recno()) : 0;
         state.abspielquelle = 3;
+        if (!playable) return;
         enterFolder(pfad);
         coverScan(CoverCall::ListStart);
         anzeige->setText(
@@ -83,13 +88,16 @@ void Playerlos::eigeneliste_OnLButtonDblClk() {
     xbase::Table* playliste = tables.area(kAreaPlayliste);
     if (!playliste || playliste->eof()) return;  // an empty playlist has no title
     try {
+        beginUserStart();
         state.fundlisteAktiv = false;
         const std::string pfad = playliste->getRaw("PFAD");
         const std::string name = playliste->getRaw("NAME");
-        markPlayedInLibrary(pfad, name);
+        const bool playable = tryTitle(pfad, name);
+        if (playable) markPlayedInLibrary(pfad, name);
         tables.select(kAreaPlayliste);
         state.abspielquelle = 2;
         state.abspielposition = int(playliste->getNumber("NR"));
+        if (!playable) return;
         enterFolder(pfad);
         coverScan(CoverCall::ListStart);
         anzeige->setText(nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"),
@@ -154,12 +162,13 @@ void Playerlos::markPlayedInLibrary(const std::string& pfad, const std::string& 
     } else {
         found = liste->locate([&](const xbase::Table& t) { return sameFolder(t) && sameFile(t); });
     }
-    if (found) liste->putLogical("ISTSCHON", true);
+    if (found) markLibraryRecord(*liste);
     liste->go(recno);
     liste->setOrder(order);
 }
 
 void Playerlos::playTitle(const QString& file) {
+    handedOver_ = file;
     if (Player) Player->setURL(file);
 }
 
@@ -174,18 +183,119 @@ void Playerlos::playbackFailed(const std::exception& e) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Titles that cannot be played
+//
+// A title has played only when its file could be opened and played. One that could not
+// gets no played mark and is not removed by delete-after-play; play passes over it, and
+// when nothing playable is left, play ends and the status line names the first such file.
+
+namespace {
+
+// What identifies a marked row: its folder and file name as stored.
+std::string rowKey(const std::string& pfad, const std::string& name) { return pfad + '\n' + name; }
+
+}  // namespace
+
+// A start by the user begins a new pass over its list.
+void Playerlos::beginUserStart() {
+    settleAttempt();
+    unplayable_.clear();
+}
+
+// Looks at the title's file before anything else happens to it. A file that cannot be
+// played is noted and passed over: the player stops, and the next tick moves on.
+bool Playerlos::tryTitle(const std::string& pfad, const std::string& name) {
+    attempt_ = TitleAttempt{};
+    attempt_.file = titleFile(pfad, name);
+    const QString why = playback::whyNotPlayable(attempt_.file);
+    if (why.isEmpty()) return true;
+    noteUnplayable(why);
+    if (Player && Player->playState() != kStopped) Player->stop();
+    return false;
+}
+
+void Playerlos::noteUnplayable(const QString& why) {
+    attempt_.failure = why;
+    attempt_.settled = true;
+    unplayable_.add(attempt_.file, why);
+    Panel_status->setText(playback::Unplayable::skippedLine(attempt_.file, why));
+}
+
+// The player found out only after the hand-over that it cannot open or play the file: the
+// title has not played after all, and the marks its start set are taken back.
+void Playerlos::settleAttempt() {
+    if (attempt_.settled || attempt_.file.isEmpty()) return;
+    attempt_.settled = true;
+    if (!Player || handedOver_ != attempt_.file) return;
+    const QString why = Player->failure();
+    if (why.isEmpty()) return;
+    noteUnplayable(why);
+    takeBackMarks();
+}
+
+bool Playerlos::lastTitlePlayed() const { return attempt_.failure.isEmpty(); }
+
+// Sets the played mark of the library's current record, noting it when it is new.
+void Playerlos::markLibraryRecord(xbase::Table& liste) {
+    if (!liste.getLogical("ISTSCHON")) {
+        attempt_.markedRecord = liste.recno();
+        attempt_.markedRecordKey = rowKey(liste.getRaw("PFAD"), liste.getRaw("NAME"));
+    }
+    liste.putLogical("ISTSCHON", true);
+}
+
+void Playerlos::markFoundRow() {
+    if (!gefunden.getLogical("ISTSCHON")) {
+        attempt_.markedFoundRow = gefunden.current();
+        attempt_.markedFoundKey = rowKey(gefunden.get("PFAD"), gefunden.get("NAME"));
+    }
+    gefunden.setLogical("ISTSCHON", true);
+}
+
+// Only rows that still hold the title lose their mark: the lists may have changed since.
+void Playerlos::takeBackMarks() {
+    xbase::Table* liste = tables.area(kAreaListe);
+    const uint32_t rec = attempt_.markedRecord;
+    if (liste && rec &&
+        rowKey(liste->peekRaw(rec, "PFAD"), liste->peekRaw(rec, "NAME")) == attempt_.markedRecordKey) {
+        const uint32_t back = liste->recno();
+        liste->go(rec);
+        liste->putLogical("ISTSCHON", false);
+        liste->go(back);
+        mp3liste->refresh();
+    }
+    const int row = attempt_.markedFoundRow;
+    if (row > 0 && rowKey(gefunden.getAt(row, "PFAD"), gefunden.getAt(row, "NAME")) ==
+                       attempt_.markedFoundKey) {
+        const int back = gefunden.current();
+        gefunden.setCurrent(row);
+        gefunden.setLogical("ISTSCHON", false);
+        gefunden.setCurrent(back);
+        fundliste->refresh();
+    }
+    attempt_.markedRecord = 0;
+    attempt_.markedFoundRow = 0;
+}
+
+// No next title. Where the titles passed over leave nothing playable, play ends and says
+// why; otherwise the source stays, as at any end. The table goes back to the row its grid
+// highlights, so that a double-click, Enter or a button acts on what the user sees.
+void Playerlos::endOfSource(DataGrid* grid, bool onlyUnplayableLeft) {
+    if (!lastTitlePlayed() || onlyUnplayableLeft) {
+        state.abspielquelle = 0;
+        Panel_status->setText(unplayable_.endLine());
+    }
+    if (grid) grid->setCurrentRowIndex(grid->currentRowIndex());
+}
+
+// ---------------------------------------------------------------------------------------
 // The playback timer
 
 void Playerlos::Timer1_OnTimeOut() {
     const int playState = Player ? Player->playState() : kStopped;
     if (playState == kStopped) {
         try {
-            switch (state.abspielquelle) {
-            case 1: advanceLibrary(); break;
-            case 2: advancePlaylist(); break;
-            case 3: advanceFoundList(); break;
-            default: break;
-            }
+            advance();
         } catch (const std::exception& e) {
             playbackFailed(e);
         }
@@ -196,57 +306,91 @@ void Playerlos::Timer1_OnTimeOut() {
     showClock();
 }
 
-void Playerlos::advanceLibrary() {
+// Moves on in the play source. Titles whose files cannot be played are passed over within
+// the same tick, so that a list of missing files comes to its end at once; each one passed
+// over leaves fewer titles to try, and the bound only keeps a tick short.
+void Playerlos::advance() {
+    if (state.abspielquelle == 0) return;
+    settleAttempt();
+    constexpr int kMostPerTick = 100000;
+    for (int i = 0; i < kMostPerTick; ++i) {
+        bool tried = false;
+        switch (state.abspielquelle) {
+        case 1: tried = advanceLibrary(); break;
+        case 2: tried = advancePlaylist(); break;
+        case 3: tried = advanceFoundList(); break;
+        default: break;
+        }
+        if (!tried || lastTitlePlayed()) return;
+    }
+}
+
+bool Playerlos::advanceLibrary() {
     mp3liste->takeFocus();
     tables.select(kAreaListe);
     xbase::Table* liste = tables.area(kAreaListe);
-    if (!liste) return;
+    if (!liste) return false;
     liste->go(uint32_t(std::max(0, state.abspielposition)));
     if (zufallOption_ == 1) {
         std::vector<uint32_t> unplayed;
+        bool passedOver = false;
         liste->evaluate([&](xbase::Table& t) {
-            if (!t.getLogical("ISTSCHON")) unplayed.push_back(t.recno());
+            if (t.getLogical("ISTSCHON")) return;
+            if (!unplayable_.isEmpty() &&
+                unplayable_.contains(titleFile(t.getRaw("PFAD"), t.getRaw("NAME")))) {
+                passedOver = true;
+                return;
+            }
+            unplayed.push_back(t.recno());
         });
         std::sort(unplayed.begin(), unplayed.end());
         const uint32_t next = playback::pickUnplayed(unplayed, liste->recCount(), *services.random);
         liste->go(next ? next : uint32_t(std::max(0, state.abspielposition)));
-        if (!next) return;  // every title has played
+        if (!next) {  // every title has played, or cannot be
+            endOfSource(mp3liste, passedOver);
+            return false;
+        }
     } else {
         liste->skip(1);
-        if (liste->eof()) return;  // the end of the library
+        if (liste->eof()) {  // the end of the library
+            endOfSource(mp3liste, false);
+            return false;
+        }
     }
     const std::string pfad = liste->getRaw("PFAD");
     const std::string name = liste->getRaw("NAME");
-    enterFolder(pfad);
-    coverScan(CoverCall::TimerLibraryOrPlaylist);
-    liste->putLogical("ISTSCHON", true);
-    playTitle(titleFile(pfad, name));
-    anzeige->setText(nowPlaying({liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
-                                 liste->getRaw("ALBUM"), liste->getRaw("GENRE")}));
+    if (tryTitle(pfad, name)) {
+        enterFolder(pfad);
+        coverScan(CoverCall::TimerLibraryOrPlaylist);
+        markLibraryRecord(*liste);
+        playTitle(titleFile(pfad, name));
+        anzeige->setText(nowPlaying({liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
+                                     liste->getRaw("ALBUM"), liste->getRaw("GENRE")}));
+    }
     state.abspielposition = int(liste->recno());
-    mp3liste->refresh();
+    if (lastTitlePlayed()) mp3liste->refresh();
+    return true;
 }
 
-void Playerlos::advancePlaylist() {
+bool Playerlos::advancePlaylist() {
     eigeneliste->takeFocus();
     tables.select(kAreaPlayliste);
     xbase::Table* playliste = tables.area(kAreaPlayliste);
-    if (!playliste) return;
+    if (!playliste) return false;
     long count = long(playliste->countVisible());
     const bool lastFound = playliste->seek(double(state.abspielposition));
     bool removed = false;
-    if (loeschOption_ == 1 && lastFound) {
+    // Only a title that has played is removed.
+    if (loeschOption_ == 1 && lastFound && lastTitlePlayed()) {
         Button_rechts_raus_OnClick();
         removed = true;
         --count;
         tables.select(kAreaPlayliste);
     }
     bool next = false;
+    bool passedOver = false;
     if (zufallOption_ == 1) {
-        if (count > 0) {
-            playliste->go(uint32_t(services.random->between(1, int(count))));
-            next = !playliste->eof();
-        }
+        next = drawPlaylistEntry(*playliste, count, passedOver);
     } else if (lastFound) {
         if (removed) {
             // The entries keep their numbers: the next one is the first above the removed.
@@ -256,38 +400,70 @@ void Playerlos::advancePlaylist() {
         }
         next = !playliste->eof();
     }
-    if (!next) return;  // the end of the playlist
+    if (!next) {  // the end of the playlist
+        endOfSource(eigeneliste, passedOver);
+        return false;
+    }
 
     const std::string pfad = playliste->getRaw("PFAD");
     const std::string name = playliste->getRaw("NAME");
-    playTitle(titleFile(pfad, name));
-    enterFolder(pfad);
-    coverScan(CoverCall::TimerLibraryOrPlaylist);
-    markPlayedInLibrary(pfad, name);
-    tables.select(kAreaPlayliste);
-    anzeige->setText(nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"),
-                                 playliste->getRaw("ALBUM"), playliste->getRaw("GENRE")}));
+    const bool playable = tryTitle(pfad, name);
+    if (playable) {
+        playTitle(titleFile(pfad, name));
+        enterFolder(pfad);
+        coverScan(CoverCall::TimerLibraryOrPlaylist);
+        markPlayedInLibrary(pfad, name);
+        tables.select(kAreaPlayliste);
+        anzeige->setText(nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"),
+                                     playliste->getRaw("ALBUM"), playliste->getRaw("GENRE")}));
+    }
     state.abspielposition = int(playliste->getNumber("NR"));
+    if (!playable) return true;
     eigeneliste->setCaption(kPlaylistCaption + countText(count));
     eigeneliste->refresh();
     eigeneliste->takeFocus();
+    return true;
 }
 
-void Playerlos::advanceFoundList() {
+// Random play in the playlist: every entry equally likely. Entries whose files could not be
+// played are left out of the draw; passedOver tells that some were.
+bool Playerlos::drawPlaylistEntry(xbase::Table& playliste, long count, bool& passedOver) {
+    if (count <= 0) return false;
+    if (unplayable_.isEmpty()) {
+        playliste.go(uint32_t(services.random->between(1, int(count))));
+        return !playliste.eof();
+    }
+    std::vector<uint32_t> playable;
+    playliste.evaluate([&](xbase::Table& t) {
+        if (unplayable_.contains(titleFile(t.getRaw("PFAD"), t.getRaw("NAME")))) passedOver = true;
+        else playable.push_back(t.recno());
+    });
+    if (playable.empty()) return false;
+    playliste.go(playable[size_t(services.random->between(1, int(playable.size())) - 1)]);
+    return !playliste.eof();
+}
+
+bool Playerlos::advanceFoundList() {
     fundliste->takeFocus();
     gefunden.skip(1);
-    if (gefunden.eof()) return;  // stays on its last row
+    if (gefunden.eof()) {  // stays on its last row
+        endOfSource(nullptr, false);
+        return false;
+    }
     const std::string pfad = gefunden.get("PFAD");
     const std::string name = gefunden.get("NAME");
-    playTitle(titleFile(pfad, name));
-    anzeige->setText(
-        nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
-    enterFolder(pfad);
-    coverScan(CoverCall::TimerFoundList);
-    gefunden.setLogical("ISTSCHON", true);
-    markPlayedInLibrary(pfad, name);
+    if (tryTitle(pfad, name)) {
+        playTitle(titleFile(pfad, name));
+        anzeige->setText(nowPlaying(
+            {gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
+        enterFolder(pfad);
+        coverScan(CoverCall::TimerFoundList);
+        markFoundRow();
+        markPlayedInLibrary(pfad, name);
+    }
     fundliste->takeFocus();
     fundliste->refresh();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

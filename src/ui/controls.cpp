@@ -338,19 +338,38 @@ protected:
         if (grid_->onSetFocus) grid_->onSetFocus();
     }
 
+    // A click puts the data source on the clicked row, the highlighted one too, before the
+    // command runs: the source may have moved on under the highlight (the playback timer
+    // moves it), and what the user points at is what the command acts on.
+    void mousePressEvent(QMouseEvent* e) override {
+        QPointer<GridView> self(this);
+        QTableView::mousePressEvent(e);
+        if (self) followClick(e);
+    }
+
     void mouseReleaseEvent(QMouseEvent* e) override {
         QPointer<GridView> self(this);
         QTableView::mouseReleaseEvent(e);
-        if (self && e->button() == Qt::LeftButton && grid_->onClick) grid_->onClick();
+        if (!self || e->button() != Qt::LeftButton) return;
+        followClick(e);
+        if (grid_->onClick) grid_->onClick();
     }
 
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         QPointer<GridView> self(this);
         QTableView::mouseDoubleClickEvent(e);
-        if (self && e->button() == Qt::LeftButton && grid_->onDblClk) grid_->onDblClk();
+        if (!self || e->button() != Qt::LeftButton) return;
+        followClick(e);
+        if (grid_->onDblClk) grid_->onDblClk();
     }
 
 private:
+    void followClick(QMouseEvent* e) {
+        if (e->button() != Qt::LeftButton) return;
+        const QModelIndex at = indexAt(e->position().toPoint());
+        if (at.isValid()) grid_->setCurrentRowIndex(at.row());
+    }
+
     void announce(QKeyEvent* e) {
         QPointer<GridView> self(this);
         if (grid_->onGetDlgCode) grid_->onGetDlgCode(qv::virtualKeyCode(e));

@@ -1,6 +1,7 @@
 #include "ui/playback_logic.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "platform/services.h"
@@ -48,6 +49,40 @@ QString reduceDoubledSlashes(QString name) {
 QString clockTime(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
 QString clockDate(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy")); }
+
+QString whyNotPlayable(const QString& file) {
+    const QFileInfo info(file);
+    if (file.isEmpty() || !info.exists()) return QStringLiteral("Datei fehlt");
+    if (info.isDir()) return QStringLiteral("ein Ordner ist kein Titel");
+    if (!info.isReadable()) return QStringLiteral("Datei nicht lesbar");
+    return QString();
+}
+
+void Unplayable::clear() {
+    files_.clear();
+    firstFile_.clear();
+    firstReason_.clear();
+}
+
+void Unplayable::add(const QString& file, const QString& reason) {
+    if (files_.isEmpty()) {
+        firstFile_ = file;
+        firstReason_ = reason;
+    }
+    files_.insert(file);
+}
+
+QString Unplayable::skippedLine(const QString& file, const QString& reason) {
+    return QStringLiteral("Übersprungen: %1 (%2)").arg(file, reason);
+}
+
+QString Unplayable::endLine() const {
+    if (files_.size() == 1)
+        return QStringLiteral("Wiedergabe beendet: %1 kann nicht gespielt werden (%2)")
+            .arg(firstFile_, firstReason_);
+    return QStringLiteral("Wiedergabe beendet: %1 Titel können nicht gespielt werden, als erster %2 (%3)")
+        .arg(QString::number(files_.size()), firstFile_, firstReason_);
+}
 
 uint32_t pickUnplayed(const std::vector<uint32_t>& unplayed, uint32_t recordCount,
                       qv::RandomSource& random) {

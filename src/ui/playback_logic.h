@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
@@ -38,6 +39,30 @@ QString reduceDoubledSlashes(QString name);
 QString clockTime(const QDateTime& t);
 // The date panel: "DD/MM/YYYY".
 QString clockDate(const QDateTime& t);
+
+// Why a title file cannot be handed to the player (German), looked at on disk before it is:
+// missing, a folder, or unreadable. Empty when it can be tried.
+QString whyNotPlayable(const QString& file);
+
+// The titles that could not be played since the user last started one. Play passes over
+// them, random play draws past them, and when nothing playable is left the status line
+// names the first of them.
+class Unplayable {
+public:
+    void clear();
+    void add(const QString& file, const QString& reason);
+    bool contains(const QString& file) const { return files_.contains(file); }
+    bool isEmpty() const { return files_.isEmpty(); }
+    // The line shown while play passes over one title.
+    static QString skippedLine(const QString& file, const QString& reason);
+    // The line shown when play ends because nothing playable is left.
+    QString endLine() const;
+
+private:
+    QSet<QString> files_;
+    QString firstFile_;
+    QString firstReason_;
+};
 
 // The next title of random play in the library: record numbers from 1 to recordCount are
 // drawn, each equally likely, until one is among `unplayed` (ascending record numbers).

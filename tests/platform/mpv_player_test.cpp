@@ -68,6 +68,7 @@ TEST_F(MpvPlayerTest, PlaysAShortTitleToItsEndAndReportsStopped) {
     QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     QV_WAIT_EQ(p.playState(), 1, kWait);
     EXPECT_EQ(p.status(), "Beendet");
+    EXPECT_EQ(p.failure(), QString());  // it played
 }
 
 TEST_F(MpvPlayerTest, StopReportsStoppedAndStaysSo) {
@@ -79,6 +80,7 @@ TEST_F(MpvPlayerTest, StopReportsStoppedAndStaysSo) {
     QTest::qWait(300);  // let mpv's own end-of-file news arrive
     EXPECT_EQ(p.playState(), 1);
     EXPECT_EQ(p.status(), "Beendet");
+    EXPECT_EQ(p.failure(), QString());  // a stop is no failure
 }
 
 TEST_F(MpvPlayerTest, TheOwnPauseButtonPausesAndResumes) {
@@ -140,12 +142,14 @@ struct BadCase {
 
 class MpvBadFileTest : public MpvPlayerTest, public ::testing::WithParamInterface<BadCase> {};
 
-// A file that cannot be played reports stopped, so the timer moves on, and says why.
+// A file that cannot be played reports stopped, so the timer moves on, and says why: the
+// title has not played.
 TEST_P(MpvBadFileTest, ReportsStoppedWithAnError) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file(GetParam().file));
     QV_WAIT_EQ(p.playState(), 1, kWait);
     EXPECT_TRUE(p.status().startsWith("Fehler: ")) << p.status().toStdString();
+    EXPECT_EQ("Fehler: " + p.failure(), p.status());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MpvBadFileTest,

@@ -19,10 +19,13 @@ public:
     QStringList played;          // every URL handed over, in order
     int state = 1;               // what playState() answers
     QString statusText = "Angehalten";
+    QString failureText;         // what failure() answers: set it with state 1 for a file
+                                 // the player found it cannot play
     int stops = 0;
-    void setURL(const QString& file) override { played << file; state = 3; }
+    void setURL(const QString& file) override { played << file; state = 3; failureText.clear(); }
     int playState() const override { return state; }
     QString status() const override { return statusText; }
+    QString failure() const override { return failureText; }
     void stop() override { ++stops; state = 1; }
     QWidget* widget() override { return nullptr; }
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTableView>
 #include <QTest>
 
@@ -119,12 +121,12 @@ std::vector<KeyCase> allCases() {
     return cases;
 }
 
-Record title(const std::string& name) {
-    return {{"NAME", name}, {"PFAD", "/musik"}, {"TITEL", name}};
+Record title(const std::string& name, const std::string& pfad = "/musik") {
+    return {{"NAME", name}, {"PFAD", pfad}, {"TITEL", name}};
 }
 
-Record entry(const std::string& name, int nr) {
-    return {{"NAME", name}, {"PFAD", "/musik"}, {"NR", std::to_string(nr)}};
+Record entry(const std::string& name, int nr, const std::string& pfad = "/musik") {
+    return {{"NAME", name}, {"PFAD", pfad}, {"NR", std::to_string(nr)}};
 }
 
 // Types the text into the search field and clicks into the playlist grid: the search runs
@@ -142,8 +144,16 @@ protected:
     Playerlos* w = nullptr;
 
     void SetUp() override {
-        fx.library({title("b.mp3"), title("a.mp3"), title("c.mp3")});
-        fx.playlist({entry("p1.mp3", 1), entry("p2.mp3", 2), entry("p3.mp3", 3)});
+        // The titles' files exist: only a file that is there is handed to the player.
+        const QString musik = fx.folder() + "/musik";
+        QDir().mkpath(musik);
+        for (const char* n : {"a.mp3", "b.mp3", "c.mp3", "p1.mp3", "p2.mp3", "p3.mp3"}) {
+            QFile f(musik + "/" + n);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const std::string m = musik.toStdString();
+        fx.library({title("b.mp3", m), title("a.mp3", m), title("c.mp3", m)});
+        fx.playlist({entry("p1.mp3", 1, m), entry("p2.mp3", 2, m), entry("p3.mp3", 3, m)});
         fx.param("80", "0", GetParam().mitBedienung ? "1" : "0");
         w = fx.start();
         ASSERT_TRUE(w && !w->loadFailed());

@@ -124,6 +124,8 @@ TEST_F(Covers, TimerMoveOnIntoAFolderWithoutPicturesShowsTheDefault) {
 TEST_F(Covers, FoundListMoveOnLeavesThePanelAlone) {
     start(true);
     for (const std::string& pfad : {none, three}) {
+        QFile title(QString::fromStdString(pfad) + "/x.mp3");
+        ASSERT_TRUE(title.open(QIODevice::WriteOnly));
         w->gefunden.append();
         w->gefunden.set("NAME", "x.mp3");
         w->gefunden.set("PFAD", pfad);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
+#include "ui/playback_logic.h"
 
 namespace pbtest {
 
@@ -54,10 +55,31 @@ protected:
     }
     QString qfolder(const std::string& rel) { return QString::fromStdString(folder(rel)); }
 
+    // The titles' files exist, as on the machine that built the library: an empty file for
+    // every title of the library and the playlist that lies in a folder of the test. Tests
+    // of missing titles remove them.
+    void makeTitleFiles() {
+        for (const char* table : {"liste.DBF", "playliste.DBF"}) {
+            if (!QFile::exists(QString::fromStdString(fx.path(table)))) continue;
+            xbase::Engine engine;
+            xbase::Table& t = engine.use(fx.path(table), "TITLES", 1);
+            for (t.goTop(); !t.eof(); t.skip(1)) {
+                const QFileInfo file(playback::titleFile(t.getRaw("PFAD"), t.getRaw("NAME")));
+                if (!file.absoluteFilePath().startsWith(fx.folder() + "/") || file.exists() ||
+                    !file.dir().exists())
+                    continue;
+                QFile f(file.absoluteFilePath());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.absoluteFilePath().toStdString();
+            }
+            engine.closeAll();
+        }
+    }
+
     // Starts the window with covers on or off; the timer is ticked by hand.
     Playerlos* start(bool covers = false) {
         fx.param("80", covers ? "1" : "0", "0");
         picture(fx.folder() + "/qv.bmp", kDefaultWidth, "BMP");
+        makeTitleFiles();
         w = fx.start();
         w->Timer1->stop();
         return w;

@@ -22,6 +22,7 @@ public:
     int playState() const override { return real.playState(); }
     QString status() const override { return real.status(); }
     void stop() override { real.stop(); }
+    QString failure() const override { return real.failure(); }
     QWidget* widget() override { return real.widget(); }
 };
 
@@ -98,7 +99,8 @@ TEST_F(RealPlayback, PlaylistOfThreeTitlesPlaysToItsEnd) {
     EXPECT_EQ(w->anzeige->text(), "Drei Band Album Rock");
 }
 
-// A title whose file is missing or is no sound at all stops at once, and the timer goes on.
+// A title whose file is missing is not handed over; one that is no sound at all stops at
+// once; the timer goes on.
 TEST_F(RealPlayback, MissingAndUnplayableTitlesAreSkipped) {
     makeMp3("gut.mp3", 440);
     QFile junk(file("kaputt.mp3"));
@@ -113,8 +115,48 @@ TEST_F(RealPlayback, MissingAndUnplayableTitlesAreSkipped) {
     w->tables.area(2)->goTop();
     w->eigeneliste_OnLButtonDblClk();
     QV_WAIT_TRUE(w->state.abspielposition == 3 && player->playState() == 1, 60000);
-    EXPECT_EQ(player->files,
-              (QStringList{file("fehlt.mp3"), file("kaputt.mp3"), file("gut.mp3")}));
+    EXPECT_EQ(player->files, (QStringList{file("kaputt.mp3"), file("gut.mp3")}));
+}
+
+// Files removed from disk and a file that is no sound, under the real player with
+// delete-after-play on: only what really played is marked and removed, and play ends on
+// the missing last entry with a line that names the first missing file.
+TEST_F(RealPlayback, RemovedFilesAreNeitherMarkedNorDeleted) {
+    for (const char* n : {"eins.mp3", "zwei.mp3", "drei.mp3", "vier.mp3"}) makeMp3(n, 440);
+    QFile junk(file("kaputt.mp3"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    fx.library({title("eins.mp3", music, "Eins"), title("zwei.mp3", music, "Zwei"),
+                title("kaputt.mp3", music, "Kaputt"), title("drei.mp3", music, "Drei"),
+                title("vier.mp3", music, "Vier")});
+    fx.playlist({entry("eins.mp3", music, 1, "Eins"), entry("zwei.mp3", music, 2, "Zwei"),
+                 entry("kaputt.mp3", music, 3, "Kaputt"), entry("drei.mp3", music, 4, "Drei"),
+                 entry("vier.mp3", music, 5, "Vier")});
+    ASSERT_TRUE(QFile::remove(file("zwei.mp3")));
+    ASSERT_TRUE(QFile::remove(file("vier.mp3")));
+    Playerlos* w = start();
+    ASSERT_TRUE(player && player->real.isAvailable());
+    w->loeschbox->click();
+
+    w->tables.area(2)->goTop();
+    w->eigeneliste_OnLButtonDblClk();
+    QV_WAIT_TRUE(w->state.abspielquelle == 0, 60000);
+
+    EXPECT_EQ(player->files, (QStringList{file("eins.mp3"), file("kaputt.mp3"), file("drei.mp3")}));
+    std::vector<std::string> left;
+    w->tables.area(2)->evaluate([&](xbase::Table& t) { left.push_back(t.getTrimmed("NAME")); });
+    EXPECT_EQ(left, (std::vector<std::string>{"zwei.mp3", "kaputt.mp3", "vier.mp3"}));
+    xbase::Table& liste = *w->tables.area(1);
+    std::vector<std::string> marked;
+    for (uint32_t r = 1; r <= 5; ++r)
+        if (liste.peekRaw(r, "ISTSCHON") == "T") marked.push_back(liste.peekRaw(r, "NAME"));
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(playback::trimBlanks(marked[0]), "eins.mp3");
+    EXPECT_EQ(playback::trimBlanks(marked[1]), "drei.mp3");
+    const QString status = w->Panel_status->text();
+    EXPECT_TRUE(status.startsWith("Wiedergabe beendet: 3 Titel")) << status.toStdString();
+    EXPECT_TRUE(status.contains(file("zwei.mp3") + " (Datei fehlt)")) << status.toStdString();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ protected:
                     title("b.mp3", pop, "Zwei", "Band B", "Album B", "Pop"),
                     title("d.mp3", rock, "Vier", "Band D", "Album D", "Rock")});
         fx.playlist({entry("b.mp3", pop, 1, "Zwei", "Band B", "Album B", "Pop"),
-                     entry("c.mp3", xbase::upperAscii(rock), 5, "Drei", "Band C", "Album C", "Metal"),
+                     entry("C.MP3", rock, 5, "Drei", "Band C", "Album C", "Metal"),
                      entry("x.mp3", rock, 7, "Fremd", "Niemand", "", "Jazz")});
         start();
     }
@@ -96,7 +96,7 @@ TEST_F(Start, EmptyFoundListStartsNothing) {
 
 TEST_F(Start, PlaylistStartFindsTheLibraryRecordWhateverTheCase) {
     w->state.fundlisteAktiv = true;
-    playlistCursorToNr(5);  // c.mp3 with its folder upper-cased
+    playlistCursorToNr(5);  // c.mp3 with its name upper-cased (a file of its own here)
     QTest::keyClick(w->eigeneliste->view(), Qt::Key_Return);
 
     EXPECT_EQ(w->state.abspielquelle, 2);
@@ -106,9 +106,8 @@ TEST_F(Start, PlaylistStartFindsTheLibraryRecordWhateverTheCase) {
     EXPECT_TRUE(libraryPlayed(1));
     for (uint32_t other : {2u, 3u, 4u}) EXPECT_FALSE(libraryPlayed(other)) << other;
     EXPECT_EQ(w->anzeige->text(), "Drei Band C Metal");
-    EXPECT_EQ(lastPlayed(), QString::fromStdString(xbase::upperAscii(rock)) + "/c.mp3");
-    // The upper-cased folder does not exist: the current folder stays.
-    EXPECT_EQ(QDir::currentPath(), fx.folder());
+    EXPECT_EQ(lastPlayed(), QString::fromStdString(rock) + "/C.MP3");
+    EXPECT_EQ(QDir::currentPath(), QString::fromStdString(rock));
 }
 
 TEST_F(Start, PlaylistEntryOutsideTheLibraryMarksNothing) {
@@ -120,15 +119,19 @@ TEST_F(Start, PlaylistEntryOutsideTheLibraryMarksNothing) {
     EXPECT_EQ(lastPlayed(), QString::fromStdString(rock) + "/x.mp3");
 }
 
-// The found-list row of a search without hits points at the root folder.
-TEST_F(Start, NotFoundRowHandsTheRootToThePlayer) {
+// The found-list row of a search without hits points at the root folder, which is no
+// title: nothing is handed over, no folder tree is searched for covers, and the status line
+// says why.
+TEST_F(Start, NotFoundRowPlaysNothing) {
     w->gefunden.append();
     w->gefunden.set("TITEL", "*xyz* nicht gefunden");
     w->gefunden.set("PFAD", "/");
     w->fundliste_OnLButtonDblClk();
-    EXPECT_EQ(lastPlayed(), "/");
-    EXPECT_EQ(QDir::currentPath(), "/");
+    EXPECT_TRUE(played().isEmpty());
+    EXPECT_EQ(QDir::currentPath(), fx.folder());
+    EXPECT_FALSE(w->gefunden.getLogical("ISTSCHON"));
     EXPECT_EQ(w->state.abspielquelle, 3);
+    EXPECT_EQ(w->Panel_status->text(), "Übersprungen: / (ein Ordner ist kein Titel)");
 }
 
 TEST_F(Start, SkipStopsThePlayerAndTheNextTickMovesOn) {

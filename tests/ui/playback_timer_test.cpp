@@ -339,6 +339,10 @@ TEST(PlaybackTimerRunning, TicksOfTheRealTimerMoveOn) {
     qvtest::WindowFixture fx;
     QDir().mkpath(fx.folder() + "/m");
     const std::string m = (fx.folder() + "/m").toStdString();
+    for (const char* n : {"/m/a.mp3", "/m/b.mp3"}) {
+        QFile f(fx.folder() + n);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     fx.library({title("a.mp3", m, "A"), title("b.mp3", m, "B")});
     fx.param("20", "0", "0");
     Playerlos* w = fx.start();

@@ -1,6 +1,8 @@
 // The tree overview in the real window: the menu item, the tree's keys and its double-click.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -187,7 +189,10 @@ TEST_F(TreeWindow, EscPressedDuringTheBuildEndsItAfterTheRecordInHand) {
 }
 
 TEST_F(TreeWindow, NothingElseRunsWhileTheTreeIsBuilt) {
-    start({title("Rock", "C", "Z", "c1"), title("Jazz", "A", "X", "a1")});
+    // Only a title whose file is there is played.
+    QFile next(fx.folder() + "/c1");
+    ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+    start({title("Rock", "C", "Z", "c1", fx.folder().toStdString()), title("Jazz", "A", "X", "a1")});
     // A tick now would start the library's next title.
     w->state.abspielquelle = 1;
     w->state.abspielposition = 2;  // Jazz: Rock follows in `genre` order

@@ -1,5 +1,6 @@
 // Keys the window handles itself (Tab, Enter, Esc), the close question, activation and the
 // end of the window.
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -120,7 +121,9 @@ TEST(WindowKeys, EnterOutsideTheGridsClicksTheDefaultButtonEvenWhileHidden) {
 
 TEST(WindowKeys, EnterInAGridGoesToTheGrid) {
     WindowFixture fx;
-    fx.library({{{"NAME", "a.mp3"}, {"PFAD", "/musik"}}});
+    QFile title(fx.folder() + "/a.mp3");  // only a file that is there is played
+    ASSERT_TRUE(title.open(QIODevice::WriteOnly));
+    fx.library({{{"NAME", "a.mp3"}, {"PFAD", fx.folder().toStdString()}}});
     Playerlos* w = fx.start();
     w->Timer1->stop();
     QSignalSpy clicks(w->Button_einfuegen, &QPushButton::clicked);
