@@ -29,11 +29,6 @@ namespace {
 
 constexpr int kKills = 40;
 
-// The engine's faults after a kill that are being mended now (a header count that lags the
-// records, a pack in place, torn appends, new tables not written whole): until then the trial
-// is built and run by hand with QV_KILL_TRIAL=1.
-bool trialEnabled() { return qEnvironmentVariableIsSet("QV_KILL_TRIAL"); }
-
 // A table as python3-dbfread and the file's own bytes show it.
 struct TableView {
     uint32_t header = 0;        // the count in the header
@@ -131,10 +126,6 @@ QString killAfter(Driver& run, const QString& prefix, std::chrono::microseconds 
 
 class KillTrial : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!trialEnabled()) GTEST_SKIP() << "waits for the engine's repairs after a kill (QV_KILL_TRIAL=1 runs it)";
-    }
-
     // A start that loads, says nothing and leaves no hidden file.
     void expectCleanStart() {
         Driver next({dir_.path(), "open"});
