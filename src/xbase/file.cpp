@@ -135,12 +135,16 @@ void syncFolderOf(const std::string& path) {
     ::close(fd);
 }
 
-// A name that is a symbolic link is replaced where the link points, so the link stays.
+// A name that is a symbolic link is replaced where the link points, so the link stays. A link
+// that leads nowhere (a loop, a drive not mounted) is refused rather than replaced.
 std::string File::replaceTarget(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;
+    if (!real) {
+        const int err = errno;
+        throw Error(path, "Die Datei \"" + path + "\" kann nicht angelegt werden: " + errnoText(err) + ".");
+    }
     std::string out(real);
     std::free(real);
     return out;
@@ -164,6 +168,7 @@ std::unique_ptr<File> File::createBeside(const std::string& target) {
     if (f->fd_ < 0)
         throw Error(target, "Die Datei \"" + target + "\" kann nicht angelegt werden: " + errnoText(err) + ".");
     f->newName_ = true;
+    f->target_ = target;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) ::fchmod(f->fd_, st.st_mode & 07777);
     ::flock(f->fd_, LOCK_EX | LOCK_NB);  // a new name: nobody else holds it
@@ -180,7 +185,7 @@ void File::sync() {
     if (readOnly_ || fd_ < 0) return;
     if (dirty_ && ::fdatasync(fd_) != 0) {
         int err = errno;
-        throw Error(path_, "Die Datei \"" + path_ + "\" kann nicht gesichert werden: " + errnoText(err) + ".");
+        throw Error(shownName(), "Die Datei \"" + shownName() + "\" kann nicht gesichert werden: " + errnoText(err) + ".");
     }
     dirty_ = false;
     if (newName_) syncFolderOf(path_);
@@ -202,6 +207,7 @@ void File::replace(const std::string& target) {
         throw Error(target, "Die Datei \"" + target + "\" kann nicht ersetzt werden: " + errnoText(err) + ".");
     }
     path_ = target;
+    target_.clear();
     syncFolderOf(path_);
 }
 
@@ -223,7 +229,7 @@ void File::remap(uint64_t atLeast) {
     void* p = ::mmap(nullptr, len, prot, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
         int err = errno;
-        throw Error(path_, "Die Datei \"" + path_ + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
+        throw Error(shownName(), "Die Datei \"" + shownName() + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
     }
     if (map_) ::munmap(map_, mapLen_);
     map_ = static_cast<uint8_t*>(p);
@@ -232,7 +238,7 @@ void File::remap(uint64_t atLeast) {
 
 void File::requireWritable() const {
     if (readOnly_)
-        throw Error(path_, "Die Datei \"" + path_ + "\" ist schreibgeschützt und kann nicht geändert werden.");
+        throw Error(shownName(), "Die Datei \"" + shownName() + "\" ist schreibgeschützt und kann nicht geändert werden.");
 }
 
 void File::write(uint64_t offset, const void* bytes, size_t n) {
@@ -262,7 +268,7 @@ void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
         if (w <= 0) {
             int err = w < 0 ? errno : ENOSPC;
             if (offset + done > size_) size_ = offset + done;
-            throw Error(path_, "Schreibfehler in Datei \"" + path_ + "\": " + errnoText(err) + ".");
+            throw Error(shownName(), "Schreibfehler in Datei \"" + shownName() + "\": " + errnoText(err) + ".");
         }
         done += size_t(w);
     }
@@ -290,7 +296,7 @@ void File::ensureRoom(uint64_t extra) {
     }
     // The trial bytes go again at once; nothing refers to them.
     if (::ftruncate(fd_, off_t(size_)) != 0 && err == 0) err = errno;
-    if (err != 0) throw Error(path_, "Schreibfehler in Datei \"" + path_ + "\": " + errnoText(err) + ".");
+    if (err != 0) throw Error(shownName(), "Schreibfehler in Datei \"" + shownName() + "\": " + errnoText(err) + ".");
 }
 
 void File::truncate(uint64_t newSize) {
@@ -298,7 +304,7 @@ void File::truncate(uint64_t newSize) {
     dirty_ = true;
     if (::ftruncate(fd_, off_t(newSize)) != 0) {
         int err = errno;
-        throw Error(path_, "Schreibfehler in Datei \"" + path_ + "\": " + errnoText(err) + ".");
+        throw Error(shownName(), "Schreibfehler in Datei \"" + shownName() + "\": " + errnoText(err) + ".");
     }
     size_ = newSize;
     remap(size_);

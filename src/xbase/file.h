@@ -78,8 +78,11 @@ private:
     File() = default;
     void remap(uint64_t atLeast);
     void markDirty() { dirty_ = true; }
+    // The name errors tell: the file the user knows, not the hidden one written beside it.
+    const std::string& shownName() const { return target_.empty() ? path_ : target_; }
 
     std::string path_;
+    std::string target_;  // createBeside: the file this one is to replace
     int fd_ = -1;
     bool readOnly_ = false;
     uint64_t size_ = 0;

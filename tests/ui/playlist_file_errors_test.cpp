@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "support/file_limit.h"
 #include "support/window_fixture.h"
@@ -176,6 +177,20 @@ TEST(TableLinkLoop, TheStartNamesTheFileAndTheLoop) {
     const QString told = fx.fakes.dialogs->asked.value(0);
     EXPECT_TRUE(told.contains(QDir::toNativeSeparators(liste))) << told.toStdString();
     EXPECT_TRUE(told.contains("Zu viele Ebenen symbolischer Links")) << told.toStdString();
+}
+
+// A table that is a link to a drive not mounted now: the start stops and the link stays, so
+// that the library is there again once the drive is.
+TEST(TableLinkLoop, ALinkThatLeadsNowhereIsKept) {
+    qvtest::WindowFixture fx;
+    fx.library({});
+    const QString liste = QDir(fx.folder()).filePath("liste.DBF");
+    QFile::remove(liste);
+    ASSERT_EQ(::symlink("nicht-eingehaengt/liste.DBF", liste.toLocal8Bit().constData()), 0);
+    Playerlos* w = fx.start(false);
+    EXPECT_TRUE(w->loadFailed());
+    EXPECT_TRUE(fx.fakes.dialogs->asked.value(0).contains(QDir::toNativeSeparators(liste)));
+    EXPECT_EQ(QFileInfo(liste).symLinkTarget(), QDir(fx.folder()).filePath("nicht-eingehaengt/liste.DBF"));
 }
 
 }  // namespace
