@@ -379,9 +379,13 @@ bool Playerlos::advancePlaylist() {
     if (!playliste) return false;
     long count = long(playliste->countVisible());
     const bool lastFound = playliste->seek(double(state.abspielposition));
+    // A playlist loaded (or a copy made) while another title played puts the position on an
+    // entry that has not played yet: that entry is neither removed nor passed over.
+    const bool atPlayedEntry =
+        lastFound && titleFile(playliste->getRaw("PFAD"), playliste->getRaw("NAME")) == attempt_.file;
     bool removed = false;
     // Only a title that has played is removed.
-    if (loeschOption_ == 1 && lastFound && lastTitlePlayed()) {
+    if (loeschOption_ == 1 && atPlayedEntry && lastTitlePlayed()) {
         Button_rechts_raus_OnClick();
         removed = true;
         --count;
@@ -395,7 +399,7 @@ bool Playerlos::advancePlaylist() {
         if (removed) {
             // The entries keep their numbers: the next one is the first above the removed.
             playliste->seek(double(state.abspielposition) + 1, true);
-        } else {
+        } else if (atPlayedEntry) {
             playliste->skip(1);
         }
         next = !playliste->eof();

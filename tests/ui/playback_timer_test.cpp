@@ -199,6 +199,29 @@ TEST_F(PlaylistTimer, DeleteAfterPlayEndsAfterTheLastEntryEvenWithEntriesAbove) 
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2}));
 }
 
+// A playlist loaded while a title of the playlist plays: the next stop neither removes nor
+// passes over the loaded list's first entry, which has not played; it plays it.
+TEST_F(PlaylistTimer, LoadedPlaylistStartsWithItsFirstEntryAndKeepsIt) {
+    const std::string n = folder("n");
+    qvtest::writeTable(fx.path("neu.dbf"), qv::playlistFields(),
+                       {entry("n1.mp3", n, 1, "Neu Eins"), entry("n2.mp3", n, 2, "Neu Zwei")});
+    for (const char* f : {"n1.mp3", "n2.mp3"}) QFile(QString::fromStdString(n) + "/" + f).open(QIODevice::WriteOnly);
+    startAt(1);
+    w->loeschbox->click();
+    fx.fakes.dialogs->files = {QString::fromStdString(fx.path("neu.dbf"))};
+    w->Button_playlisteladen_OnClick();
+    ASSERT_EQ(numbers(), (std::vector<int>{1, 2}));
+
+    finish();
+    tick();
+    EXPECT_EQ(lastPlayed(), QString::fromStdString(n) + "/n1.mp3");
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2}));
+    finish();
+    tick();
+    EXPECT_EQ(lastPlayed(), QString::fromStdString(n) + "/n2.mp3");
+    EXPECT_EQ(numbers(), (std::vector<int>{2}));
+}
+
 TEST_F(PlaylistTimer, EntryRemovedByTheUserEndsSequentialPlay) {
     startAt(2);
     w->loeschbox->click();
