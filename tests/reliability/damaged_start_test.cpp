@@ -11,19 +11,12 @@
 
 #include "reliability/library_check.h"
 #include "support/window_fixture.h"
+#include "support/file_bytes.h"
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using qvtest::readFile;
+using qvtest::writeFile;
 
 QByteArray garbage(int size, unsigned seed) {
     std::mt19937 rng(seed);

@@ -9,13 +9,11 @@
 #include "reliability/library_check.h"
 #include "support/file_limit.h"
 #include "support/window_fixture.h"
+#include "support/file_bytes.h"
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using qvtest::readFile;
 
 // The number in "      NNNN Stücke Importiert".
 long importedCount(const QString& message) {

@@ -18,6 +18,7 @@
 #include "reliability/driver.h"
 #include "reliability/library_check.h"
 #include "support/window_fixture.h"
+#include "support/file_bytes.h"
 
 using reliability::Driver;
 
@@ -26,16 +27,8 @@ namespace {
 constexpr int kEntries = 400;
 constexpr int kTrials = 40;
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using qvtest::readFile;
+using qvtest::writeFile;
 
 std::string entryName(int nr) {
     char name[32];

@@ -9,19 +9,12 @@
 #include "reliability/library_check.h"
 #include "support/file_limit.h"
 #include "support/window_fixture.h"
+#include "support/file_bytes.h"
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using qvtest::readFile;
+using qvtest::writeFile;
 
 uint32_t u32(const QByteArray& b, int off) {
     return uint32_t(uint8_t(b[off])) | uint32_t(uint8_t(b[off + 1])) << 8 | uint32_t(uint8_t(b[off + 2])) << 16 |

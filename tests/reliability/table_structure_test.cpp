@@ -7,19 +7,12 @@
 
 #include "support/file_limit.h"
 #include "support/window_fixture.h"
+#include "support/file_bytes.h"
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using qvtest::readFile;
+using qvtest::writeFile;
 
 // The descriptor of field n (from 1) begins at 32 * n: name (11 bytes), type, 4 bytes, length.
 void patchField(QByteArray& table, int n, int offset, char value) { table[32 * n + offset] = value; }
