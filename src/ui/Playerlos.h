@@ -26,6 +26,7 @@
 #include "platform/services.h"
 #include "ui/MainState.h"
 #include "ui/controls.h"
+#include "ui/docking.h"
 #include "ui/playback_logic.h"
 #include "xbase/xbase.h"
 
@@ -176,12 +177,11 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    Docking docking_;  // the controls' docks, in creation order
     bool loadFailed_ = false;
     bool destroyed_ = false;
     std::unique_ptr<qv::MediaPlayer> playerHolder_;
     std::map<QString, QAction*> menuItems_;
-    struct Dock;
-    std::vector<Dock>* docks_ = nullptr;
 
     // ---- layout helpers (Playerlos_layout.cpp) ----
     void createMenu();

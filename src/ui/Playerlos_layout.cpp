@@ -12,24 +12,11 @@
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
-#include <functional>
 
 #include "ui/handler_guard.h"
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
 #include "ui/node_tree.h"
-
-// One control with its design rectangle and the docks of its edges.
-struct Playerlos::Dock {
-    struct Edge {
-        bool docked = false;
-        QWidget* neighbour = nullptr;  // nullptr: the window's client edge
-        int margin = 1;
-    };
-    QWidget* widget = nullptr;
-    QRect design;
-    Edge left, top, right, bottom;
-};
 
 namespace {
 
@@ -100,32 +87,20 @@ protected:
 
 Playerlos::~Playerlos() {
     Playerlos_OnDestroy();
-    delete docks_;
-    docks_ = nullptr;
+    docking_.clear();  // controls hidden while the members go must not be placed again
 }
 
 void Playerlos::OnInitDialog() {
-    if (!docks_) docks_ = new std::vector<Dock>();
-    std::vector<Dock>& docks = *docks_;
-    docks.clear();
-    docks.reserve(64);
-    auto place = [&](QWidget* w, const QString& name, int x, int y, int width, int height) -> Dock& {
+    docking_.clear();
+    auto place = [&](QWidget* w, const QString& name, int x, int y, int width, int height) -> Docking::Dock& {
         w->setObjectName(name);
         w->setGeometry(x, y, width, height);
         w->installEventFilter(this);
-        Dock d;
-        d.widget = w;
-        d.design = QRect(x, y, width, height);
-        docks.push_back(d);
-        return docks.back();
+        return docking_.add(w, QRect(x, y, width, height));
     };
-    auto dockTo = [](Dock::Edge& edge, QWidget* neighbour, int margin = 1) {
-        edge.docked = true;
-        edge.neighbour = neighbour;
-        edge.margin = margin;
-    };
+    auto dockTo = [](Docking::Edge& edge, QWidget* neighbour, int margin = 1) { edge.dockTo(neighbour, margin); };
     auto button = [&](QPushButton*& member, const QString& name, const QString& text, int x, int y,
-                      int w, int h, int image, const QColor& colour, bool iconRight = false) -> Dock& {
+                      int w, int h, int image, const QColor& colour, bool iconRight = false) -> Docking::Dock& {
         member = iconRight ? new QPushButton(text, this) : new CommandButton(text, this);
         member->setFont(arial(10));
         member->setIcon(ImageList1.value(image));
@@ -159,7 +134,7 @@ void Playerlos::OnInitDialog() {
     status->addWidget(panel_zeit);
     status->addWidget(Panel_status, 1);
     {
-        Dock& d = place(status, "status", 0, 768 - 23, 1024, 23);
+        Docking::Dock& d = place(status, "status", 0, 768 - 23, 1024, 23);
         dockTo(d.left, nullptr, 0);
         dockTo(d.right, nullptr, 0);
         dockTo(d.bottom, nullptr, 0);
@@ -175,7 +150,7 @@ void Playerlos::OnInitDialog() {
     anzeige->setFont(unicodeFont(18, true, false));
     anzeige->setEnabled(false);
     {
-        Dock& d = place(anzeige, "anzeige", 437, 231, 568, 28);
+        Docking::Dock& d = place(anzeige, "anzeige", 437, 231, 568, 28);
         dockTo(d.left, suchen, 5);
         dockTo(d.right, nullptr, 5);
     }
@@ -212,7 +187,7 @@ void Playerlos::OnInitDialog() {
     eigeneliste->onGetDlgCode = qv::guarded(this, [this](int k) { eigeneliste_OnGetDlgCode(k); });
     eigeneliste->onDblClk = qv::guarded(this, [this] { eigeneliste_OnLButtonDblClk(); });
     {
-        Dock& d = place(eigeneliste, "eigeneliste", 542, 271, 463, 429);
+        Docking::Dock& d = place(eigeneliste, "eigeneliste", 542, 271, 463, 429);
         dockTo(d.top, anzeige, 3);
         dockTo(d.right, nullptr, 3);
         dockTo(d.bottom, status, 3);
@@ -220,20 +195,20 @@ void Playerlos::OnInitDialog() {
 
     // Button_suchen, button_umschalten, Button_nach_oben
     {
-        Dock& d = button(Button_suchen, "Button_suchen", "Suchen (S)", 435, 289, 103, 40, 22, green);
+        Docking::Dock& d = button(Button_suchen, "Button_suchen", "Suchen (S)", 435, 289, 103, 40, 22, green);
         dockTo(d.right, eigeneliste);
         Button_suchen->setCursor(Qt::PointingHandCursor);
         Button_suchen->setToolTip(tip("Suchen", "Titel in der gesamten MP3 Liste Suchen"));
         connect(Button_suchen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_suchen_OnClick(); }));
     }
     {
-        Dock& d = button(button_umschalten, "button_umschalten", "Umschalten (Q)", 436, 338, 103, 39, 16, blue);
+        Docking::Dock& d = button(button_umschalten, "button_umschalten", "Umschalten (Q)", 436, 338, 103, 39, 16, blue);
         dockTo(d.right, eigeneliste);
         // The bottom dock names Button_einfuegen, set once that button exists.
         connect(button_umschalten, &QPushButton::clicked, this, qv::guarded(this, [this] { button_umschalten_OnClick(); }));
     }
     {
-        Dock& d = button(Button_nach_oben, "Button_nach_oben", "nach Oben (X)", 435, 506, 103, 39, 4, none);
+        Docking::Dock& d = button(Button_nach_oben, "Button_nach_oben", "nach Oben (X)", 435, 506, 103, 39, 4, none);
         dockTo(d.right, eigeneliste);
         Button_nach_oben->setCursor(Qt::PointingHandCursor);
         Button_nach_oben->setToolTip(tip("Nach Oben", "Titel nach opbe verschieben"));
@@ -291,7 +266,7 @@ void Playerlos::OnInitDialog() {
     mp3liste->onGetDlgCode = qv::guarded(this, [this](int k) { mp3liste_OnGetDlgCode(k); });
     mp3liste->onDblClk = qv::guarded(this, [this] { mp3liste_OnLButtonDblClk(); });
     {
-        Dock& d = place(mp3liste, "mp3liste", 10, 277, 418, 427);
+        Docking::Dock& d = place(mp3liste, "mp3liste", 10, 277, 418, 427);
         dockTo(d.left, nullptr, 3);
         dockTo(d.top, suchen, 3);
         dockTo(d.right, button_umschalten, 3);
@@ -300,7 +275,7 @@ void Playerlos::OnInitDialog() {
 
     // Button_anheangen, Button_einfuegen
     {
-        Dock& d = button(Button_anheangen, "Button_anheangen", "zur Playliste (A)", 435, 448, 103, 39, 3, blue);
+        Docking::Dock& d = button(Button_anheangen, "Button_anheangen", "zur Playliste (A)", 435, 448, 103, 39, 3, blue);
         dockTo(d.right, eigeneliste);
         Button_anheangen->setCursor(Qt::PointingHandCursor);
         Button_anheangen->setToolTip(tip("Anhängen",
@@ -309,7 +284,7 @@ void Playerlos::OnInitDialog() {
         connect(Button_anheangen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_anhaengen_OnClick(); }));
     }
     {
-        Dock& d = button(Button_einfuegen, "Button_einfuegen", "Einfügen (I)", 435, 407, 103, 39, 7, blue);
+        Docking::Dock& d = button(Button_einfuegen, "Button_einfuegen", "Einfügen (I)", 435, 407, 103, 39, 7, blue);
         dockTo(d.right, eigeneliste);
         Button_einfuegen->setCursor(Qt::PointingHandCursor);
         Button_einfuegen->setToolTip(tip("Einfügen",
@@ -318,8 +293,7 @@ void Playerlos::OnInitDialog() {
         Button_einfuegen->hide();
         connect(Button_einfuegen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_einfuegen_OnClick(); }));
     }
-    for (Dock& d : docks)
-        if (d.widget == button_umschalten) dockTo(d.bottom, Button_einfuegen);
+    if (Docking::Dock* d = docking_.find(button_umschalten)) dockTo(d->bottom, Button_einfuegen);
 
     // Label1, Button_playlisteladen, Label2, Label4, Button_playlistespeichern
     Label1 = new QLabel("Playlistenlaufwerk ändern", this);
@@ -328,7 +302,7 @@ void Playerlos::OnInitDialog() {
     fitText(Label1, Label1->text(), 147);
     dockTo(place(Label1, "Label1", 851, 50, 147, 16).right, nullptr);
     {
-        Dock& d = button(Button_playlisteladen, "Button_playlisteladen", "Playliste Laden", 854, 130, 153, 30,
+        Docking::Dock& d = button(Button_playlisteladen, "Button_playlisteladen", "Playliste Laden", 854, 130, 153, 30,
                          13, none, true);
         dockTo(d.right, nullptr);
         Button_playlisteladen->setToolTip(tip("Playliste nach Listenname Filtern", "Filter"));
@@ -345,7 +319,7 @@ void Playerlos::OnInitDialog() {
     fitText(Label4, Label4->text(), 146);
     dockTo(place(Label4, "Label4", 851, 3, 146, 16).right, nullptr);
     {
-        Dock& d = button(Button_playlistespeichern, "Button_playlistespeichern", "Playliste Speichern", 854, 98,
+        Docking::Dock& d = button(Button_playlistespeichern, "Button_playlistespeichern", "Playliste Speichern", 854, 98,
                          153, 30, 23, none, true);
         dockTo(d.right, nullptr);
         Button_playlistespeichern->setToolTip(
@@ -356,14 +330,14 @@ void Playerlos::OnInitDialog() {
 
     // skippen, Button_nach_unten, Button_rechts_raus
     {
-        Dock& d = button(skippen, "skippen", "Skip  (N)", 434, 659, 106, 40, 15, blue);
+        Docking::Dock& d = button(skippen, "skippen", "Skip  (N)", 434, 659, 106, 40, 15, blue);
         dockTo(d.right, eigeneliste);
         skippen->setFlat(true);
         skippen->setToolTip(tip("ab zum nächsten Titel nach unten", "Titelsprung"));
         connect(skippen, &QPushButton::clicked, this, qv::guarded(this, [this] { skippen_OnClick(); }));
     }
     {
-        Dock& d = button(Button_nach_unten, "Button_nach_unten", "nach Unten (Y)", 435, 551, 103, 39, 1, none);
+        Docking::Dock& d = button(Button_nach_unten, "Button_nach_unten", "nach Unten (Y)", 435, 551, 103, 39, 1, none);
         dockTo(d.right, eigeneliste);
         Button_nach_unten->setCursor(Qt::PointingHandCursor);
         Button_nach_unten->setToolTip(tip("nach Unten", "Titel nach unten Verschieben"));
@@ -371,7 +345,7 @@ void Playerlos::OnInitDialog() {
         connect(Button_nach_unten, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_nach_unten_OnClick(); }));
     }
     {
-        Dock& d = button(Button_rechts_raus, "Button_rechts_raus", "Löschen (W)", 433, 593, 103, 39, 2, red);
+        Docking::Dock& d = button(Button_rechts_raus, "Button_rechts_raus", "Löschen (W)", 433, 593, 103, 39, 2, red);
         dockTo(d.right, eigeneliste);
         Button_rechts_raus->setCursor(Qt::PointingHandCursor);
         Button_rechts_raus->setToolTip(tip("Löschen", "Titel aus der Playliste entfehrnen nicht die Datei"));
@@ -422,7 +396,7 @@ void Playerlos::OnInitDialog() {
     fundliste->onDblClk = qv::guarded(this, [this] { fundliste_OnLButtonDblClk(); });
     fundliste->hide();
     {
-        Dock& d = place(fundliste, "fundliste", 14, 368, 405, 357);
+        Docking::Dock& d = place(fundliste, "fundliste", 14, 368, 405, 357);
         dockTo(d.left, nullptr);
         dockTo(d.top, suchen);
         dockTo(d.right, button_umschalten);
@@ -434,7 +408,6 @@ void Playerlos::OnInitDialog() {
     playlistenlaufwerk->setFocusPolicy(Qt::ClickFocus);
     // The design height includes the opened list; the closed box is one entry high.
     dockTo(place(playlistenlaufwerk, "playlistenlaufwerk", 854, 73, 153, 22).right, nullptr);
-    docks.back().design.setHeight(22);
     loeschbox = new QCheckBox("nach Abspielen Löschen", this);
     loeschbox->setFont(arial(9));
     fitText(loeschbox, loeschbox->text(), 153 - 22);
@@ -494,7 +467,7 @@ void Playerlos::OnInitDialog() {
     TreeView1->viewport()->installEventFilter(this);
     TreeView1->hide();
     {
-        Dock& d = place(TreeView1, "TreeView1", 12, 376, 315, 330);
+        Docking::Dock& d = place(TreeView1, "TreeView1", 12, 376, 315, 330);
         dockTo(d.left, nullptr);
         dockTo(d.top, suchen);
         dockTo(d.right, button_umschalten);
@@ -568,13 +541,8 @@ void Playerlos::createMenu() {
     CoolMenu1->setFloatable(false);
     CoolMenu1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     CoolMenu1->setFocusPolicy(Qt::NoFocus);
-    {
-        Dock d;
-        d.widget = CoolMenu1;
-        d.design = QRect(6, 0, 493, 30);
-        docks_->push_back(d);
-        CoolMenu1->installEventFilter(this);
-    }
+    docking_.add(CoolMenu1, QRect(6, 0, 493, 30));
+    CoolMenu1->installEventFilter(this);
 
     auto entry = [this](QMenu* menu, const QString& name, const QString& text, void (Playerlos::*handler)()) {
         auto* a = new QAction(text, menu);
@@ -630,75 +598,7 @@ QAction* Playerlos::menuItem(const QString& name) const {
 // ---------------------------------------------------------------------------------------
 // Docking
 
-void Playerlos::applyDocking() {
-    if (!docks_ || docks_->empty()) return;
-    static thread_local bool busy = false;
-    if (busy) return;
-    busy = true;
-    std::vector<Dock>& docks = *docks_;
-    const int W = width(), H = height();
-    std::vector<int> done(docks.size(), 0);  // 0 open, 1 in work, 2 placed
-
-    auto indexOf = [&](const QWidget* w) -> int {
-        for (size_t i = 0; i < docks.size(); ++i)
-            if (docks[i].widget == w) return int(i);
-        return -1;
-    };
-    std::function<QRect(int)> placeAt;
-    // The edge in effect: a hidden neighbour hands on its own dock of the same side.
-    auto resolve = [&](const Dock::Edge& edge, Dock::Edge Dock::*side) -> Dock::Edge {
-        Dock::Edge e = edge;
-        for (int guard = 0; e.docked && e.neighbour && e.neighbour->isHidden() && guard < 32; ++guard) {
-            const int n = indexOf(e.neighbour);
-            if (n < 0) return Dock::Edge{};
-            e = docks[size_t(n)].*side;
-        }
-        return e;
-    };
-    auto neighbourRect = [&](QWidget* n) -> QRect {
-        const int i = indexOf(n);
-        return i >= 0 ? placeAt(i) : n->geometry();
-    };
-    placeAt = [&](int i) -> QRect {
-        Dock& d = docks[size_t(i)];
-        if (done[size_t(i)] != 0) return d.widget->geometry();  // placed, or a cycle: as it stands
-        done[size_t(i)] = 1;
-        const Dock::Edge l = resolve(d.left, &Dock::left);
-        const Dock::Edge r = resolve(d.right, &Dock::right);
-        const Dock::Edge t = resolve(d.top, &Dock::top);
-        const Dock::Edge b = resolve(d.bottom, &Dock::bottom);
-        int x = d.design.x(), w = d.design.width(), y = d.design.y(), h = d.design.height();
-        int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        if (l.docked) x1 = l.neighbour ? neighbourRect(l.neighbour).x() + neighbourRect(l.neighbour).width() + l.margin
-                                       : l.margin;
-        if (r.docked) x2 = r.neighbour ? neighbourRect(r.neighbour).x() - r.margin : W - r.margin;
-        if (t.docked) y1 = t.neighbour ? neighbourRect(t.neighbour).y() + neighbourRect(t.neighbour).height() + t.margin
-                                       : t.margin;
-        if (b.docked) y2 = b.neighbour ? neighbourRect(b.neighbour).y() - b.margin : H - b.margin;
-        if (l.docked && r.docked) {
-            x = x1;
-            w = std::max(0, x2 - x1);
-        } else if (l.docked) {
-            x = x1;
-        } else if (r.docked) {
-            x = x2 - w;
-        }
-        if (t.docked && b.docked) {
-            y = y1;
-            h = std::max(0, y2 - y1);
-        } else if (t.docked) {
-            y = y1;
-        } else if (b.docked) {
-            y = y2 - h;
-        }
-        const QRect g(x, y, w, h);
-        if (d.widget->geometry() != g) d.widget->setGeometry(g);
-        done[size_t(i)] = 2;
-        return g;
-    };
-    for (size_t i = 0; i < docks.size(); ++i) placeAt(int(i));
-    busy = false;
-}
+void Playerlos::applyDocking() { docking_.apply(size()); }
 
 void Playerlos::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
@@ -714,8 +614,8 @@ void Playerlos::showEvent(QShowEvent* e) {
 // Keys of the window
 
 bool Playerlos::focusNextPrevChild(bool next) {
-    if (!docks_ || docks_->empty()) return QDialog::focusNextPrevChild(next);
-    const std::vector<Dock>& docks = *docks_;
+    if (docking_.empty()) return QDialog::focusNextPrevChild(next);
+    const std::deque<Docking::Dock>& docks = docking_.docks();
     const int n = int(docks.size());
     QWidget* focus = QApplication::focusWidget();
     int from = next ? -1 : n;
