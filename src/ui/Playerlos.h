@@ -1,13 +1,15 @@
 // The main window. Its methods are its event handlers, named after control and event; they
 // are defined in several files by concern:
-//   Playerlos_layout.cpp    OnInitDialog, docking, window keys
-//   Playerlos_lifecycle.cpp Init, load, activation, close, destroy, about, menu windows
+//   Playerlos_layout.cpp    OnInitDialog and its builders by region, the menu, docking, window keys
+//   Playerlos_lifecycle.cpp Init, load, activation, close, destroy, about, table texts
+//   Playerlos_windows.cpp   the menu commands that open the settings and internet windows
 //   Playerlos_keys.cpp      the grids' key handlers
 //   Playerlos_lists.cpp     search, list switching, header clicks, focus handlers, images
 //   Playerlos_playlist.cpp  playlist editing, saved playlists, drive change, copy, emptying
-//   Playerlos_playback.cpp  starting a title, the timer, covers and clock
+//   Playerlos_playback.cpp  starting a title, the timer, the play options, covers and clock
 //   Playerlos_import.cpp    MP3, film and single-file import
 //   Playerlos_tree.cpp      the tree overview
+// The docks are placed by Docking (docking.h).
 #pragma once
 
 #include <QCalendarWidget>
@@ -26,6 +28,7 @@
 #include "platform/services.h"
 #include "ui/MainState.h"
 #include "ui/controls.h"
+#include "ui/docking.h"
 #include "ui/playback_logic.h"
 #include "xbase/xbase.h"
 
@@ -176,16 +179,37 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    Docking docking_;  // the controls' docks, in creation order
     bool loadFailed_ = false;
     bool destroyed_ = false;
     std::unique_ptr<qv::MediaPlayer> playerHolder_;
     std::map<QString, QAction*> menuItems_;
-    struct Dock;
-    std::vector<Dock>* docks_ = nullptr;
 
-    // ---- layout helpers (Playerlos_layout.cpp) ----
+    // ---- window builders, called by OnInitDialog in this order (Playerlos_layout.cpp) ----
+    // place() names a control, sets its design rectangle and adds its dock; button() makes
+    // a push button of the window's kind and places it.
+    Docking::Dock& place(QWidget* w, const QString& name, int x, int y, int width, int height);
+    Docking::Dock& button(QPushButton*& member, const QString& name, const QString& text, int x, int y, int w,
+                          int h, int image, const QColor& colour, bool iconRight = false);
+    void buildStatusBar();
+    void buildSearchRow();
+    void buildPlaylistGrid();
+    void buildSearchButtons();
+    void buildLibraryGrid();
+    void addLibraryColumns();
+    void buildInsertButtons();
+    void buildPlaylistFileControls();
+    void buildMoveButtons();
+    void buildFoundGrid();
+    void addFoundColumns();
+    void buildPlaylistOptions();
     void createMenu();
-    void createGrids();
+    void buildClock();
+    void buildPlayer();
+    void buildTreeView();
+    void buildCalendar();
+    void buildPlaylistName();
+    void buildPictureBox();
 
     // ---- load helpers (Playerlos_lifecycle.cpp) ----
     static int leadingNumber(const std::string& text);

@@ -12,26 +12,15 @@
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
-#include <functional>
 
 #include "ui/handler_guard.h"
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
 #include "ui/node_tree.h"
 
-// One control with its design rectangle and the docks of its edges.
-struct Playerlos::Dock {
-    struct Edge {
-        bool docked = false;
-        QWidget* neighbour = nullptr;  // nullptr: the window's client edge
-        int margin = 1;
-    };
-    QWidget* widget = nullptr;
-    QRect design;
-    Edge left, top, right, bottom;
-};
-
 namespace {
+
+const QColor blue(0, 0, 255), green(0, 128, 0), red(255, 0, 0), noColour;
 
 QFont arial(int points = 9, bool bold = true) {
     QFont f("Liberation Sans");
@@ -93,6 +82,38 @@ protected:
     }
 };
 
+
+// Black days on white under a blue navigation bar.
+void colourCalendar(QCalendarWidget* calendar) {
+    QPalette p = calendar->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(172, 168, 153));
+    calendar->setPalette(p);
+    QTextCharFormat black;
+    black.setForeground(Qt::black);
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) calendar->setWeekdayTextFormat(Qt::DayOfWeek(day), black);
+    QTextCharFormat header;
+    header.setForeground(Qt::black);
+    header.setBackground(Qt::white);
+    calendar->setHeaderTextFormat(header);
+    calendar->setStyleSheet(
+        "QWidget#qt_calendar_navigationbar { background-color: rgb(0, 84, 227); }"
+        "QWidget#qt_calendar_navigationbar QToolButton { color: white; background: transparent;"
+        " border: none; font-weight: bold; }"
+        "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; }");
+    // Today's date carries no mark: the selected day (today, at start) is drawn like any other.
+    if (auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        QPalette dp = days->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            dp.setColor(group, QPalette::Highlight, Qt::white);
+            dp.setColor(group, QPalette::HighlightedText, Qt::black);
+        }
+        days->setPalette(dp);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -100,45 +121,59 @@ protected:
 
 Playerlos::~Playerlos() {
     Playerlos_OnDestroy();
-    delete docks_;
-    docks_ = nullptr;
+    docking_.clear();  // controls hidden while the members go must not be placed again
 }
 
+// Builds the controls region by region. The order is the creation order of the controls: it
+// decides which control lies on top and the order of the docks.
 void Playerlos::OnInitDialog() {
-    if (!docks_) docks_ = new std::vector<Dock>();
-    std::vector<Dock>& docks = *docks_;
-    docks.clear();
-    docks.reserve(64);
-    auto place = [&](QWidget* w, const QString& name, int x, int y, int width, int height) -> Dock& {
-        w->setObjectName(name);
-        w->setGeometry(x, y, width, height);
-        w->installEventFilter(this);
-        Dock d;
-        d.widget = w;
-        d.design = QRect(x, y, width, height);
-        docks.push_back(d);
-        return docks.back();
-    };
-    auto dockTo = [](Dock::Edge& edge, QWidget* neighbour, int margin = 1) {
-        edge.docked = true;
-        edge.neighbour = neighbour;
-        edge.margin = margin;
-    };
-    auto button = [&](QPushButton*& member, const QString& name, const QString& text, int x, int y,
-                      int w, int h, int image, const QColor& colour, bool iconRight = false) -> Dock& {
-        member = iconRight ? new QPushButton(text, this) : new CommandButton(text, this);
-        member->setFont(arial(10));
-        member->setIcon(ImageList1.value(image));
-        member->setIconSize(QSize(16, 16));
-        member->setAutoDefault(false);
-        member->setFocusPolicy(Qt::ClickFocus);
-        if (iconRight) member->setLayoutDirection(Qt::RightToLeft);
-        if (colour.isValid()) setTextColour(member, QPalette::ButtonText, colour);
-        return place(member, name, x, y, w, h);
-    };
-    const QColor blue(0, 0, 255), green(0, 128, 0), red(255, 0, 0), none;
+    docking_.clear();
+    buildStatusBar();
+    buildSearchRow();
+    buildPlaylistGrid();
+    buildSearchButtons();
+    buildLibraryGrid();
+    buildInsertButtons();
+    buildPlaylistFileControls();
+    buildMoveButtons();
+    buildFoundGrid();
+    buildPlaylistOptions();
+    createMenu();
+    buildClock();
+    buildPlayer();
+    buildTreeView();
+    buildCalendar();
+    buildPlaylistName();
+    buildPictureBox();
 
-    // status with its three panels
+    // Keys of the search field and the tree reach their handlers here.
+    suchen->installEventFilter(this);
+    TreeView1->installEventFilter(this);
+    applyDocking();
+}
+
+Docking::Dock& Playerlos::place(QWidget* w, const QString& name, int x, int y, int width, int height) {
+    w->setObjectName(name);
+    w->setGeometry(x, y, width, height);
+    w->installEventFilter(this);
+    return docking_.add(w, QRect(x, y, width, height));
+}
+
+Docking::Dock& Playerlos::button(QPushButton*& member, const QString& name, const QString& text, int x, int y,
+                                 int w, int h, int image, const QColor& colour, bool iconRight) {
+    member = iconRight ? new QPushButton(text, this) : new CommandButton(text, this);
+    member->setFont(arial(10));
+    member->setIcon(ImageList1.value(image));
+    member->setIconSize(QSize(16, 16));
+    member->setAutoDefault(false);
+    member->setFocusPolicy(Qt::ClickFocus);
+    if (iconRight) member->setLayoutDirection(Qt::RightToLeft);
+    if (colour.isValid()) setTextColour(member, QPalette::ButtonText, colour);
+    return place(member, name, x, y, w, h);
+}
+
+// status with its three panels: date, time and messages
+void Playerlos::buildStatusBar() {
     status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     status->setFont(arial(9));
@@ -158,51 +193,48 @@ void Playerlos::OnInitDialog() {
     status->addWidget(panel_datum);
     status->addWidget(panel_zeit);
     status->addWidget(Panel_status, 1);
-    {
-        Dock& d = place(status, "status", 0, 768 - 23, 1024, 23);
-        dockTo(d.left, nullptr, 0);
-        dockTo(d.right, nullptr, 0);
-        dockTo(d.bottom, nullptr, 0);
-    }
+    Docking::Dock& d = place(status, "status", 0, 768 - 23, 1024, 23);
+    d.left.dockTo(nullptr, 0);
+    d.right.dockTo(nullptr, 0);
+    d.bottom.dockTo(nullptr, 0);
+}
 
-    // suchen
+// suchen and, beside it, the big display anzeige
+void Playerlos::buildSearchRow() {
     suchen = new QLineEdit(this);
     suchen->setFocusPolicy(Qt::ClickFocus);
     place(suchen, "suchen", 13, 239, 409, 27);
 
-    // anzeige
     anzeige = new QLabel(this);
     anzeige->setFont(unicodeFont(18, true, false));
     anzeige->setEnabled(false);
-    {
-        Dock& d = place(anzeige, "anzeige", 437, 231, 568, 28);
-        dockTo(d.left, suchen, 5);
-        dockTo(d.right, nullptr, 5);
-    }
+    Docking::Dock& d = place(anzeige, "anzeige", 437, 231, 568, 28);
+    d.left.dockTo(suchen, 5);
+    d.right.dockTo(nullptr, 5);
+}
 
-    // eigeneliste
+// eigeneliste: the playlist on the right
+void Playerlos::buildPlaylistGrid() {
     eigeneliste = new DataGrid(this, "eigeneliste");
     eigeneliste->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     eigeneliste->setFont(arial(9));
     eigeneliste->setCaption("Playlisten Stücke:");
     eigeneliste->setToolTip("Eigene Abspielliste");
     eigeneliste->setColours(QColor(0, 100, 0), QColor(255, 0, 255), Qt::black);
-    {
-        const struct { const char* name; const char* caption; const char* field; int width; } cols[] = {
-            {"GridColumn5", "Nr", "NR", 40},           {"GridColumn10", "Titel", "TITEL", 220},
-            {"GridColumn11", "Interpret", "INTERPRET", 300}, {"GridColumn6", "Name", "NAME", 300},
-            {"GridColumn9", "Genre", "GENRE", 300},    {"GridColumn12", "Album", "ALBUM", 300},
-            {"GridColumn8", "Listname", "LISTNAME", 300}, {"GridColumn7", "Pfad", "PFAD", 300}};
-        for (const auto& c : cols) {
-            GridColumn col;
-            col.name = c.name;
-            col.caption = c.caption;
-            col.field = c.field;
-            col.width = c.width;
-            if (col.name == "GridColumn5") col.alignment = Qt::AlignRight | Qt::AlignVCenter;
-            if (col.name == "GridColumn10") col.textColor = blue;
-            eigeneliste->addColumn(col);
-        }
+    const struct { const char* name; const char* caption; const char* field; int width; } cols[] = {
+        {"GridColumn5", "Nr", "NR", 40},           {"GridColumn10", "Titel", "TITEL", 220},
+        {"GridColumn11", "Interpret", "INTERPRET", 300}, {"GridColumn6", "Name", "NAME", 300},
+        {"GridColumn9", "Genre", "GENRE", 300},    {"GridColumn12", "Album", "ALBUM", 300},
+        {"GridColumn8", "Listname", "LISTNAME", 300}, {"GridColumn7", "Pfad", "PFAD", 300}};
+    for (const auto& c : cols) {
+        GridColumn col;
+        col.name = c.name;
+        col.caption = c.caption;
+        col.field = c.field;
+        col.width = c.width;
+        if (col.name == "GridColumn5") col.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        if (col.name == "GridColumn10") col.textColor = blue;
+        eigeneliste->addColumn(col);
     }
     eigeneliste->setFrozenFirstColumn(true);
     eigeneliste->setRelativeScrollBar(true);
@@ -211,37 +243,34 @@ void Playerlos::OnInitDialog() {
     eigeneliste->onChar = qv::guarded(this, [this](int c) { eigeneliste_OnChar(c); });
     eigeneliste->onGetDlgCode = qv::guarded(this, [this](int k) { eigeneliste_OnGetDlgCode(k); });
     eigeneliste->onDblClk = qv::guarded(this, [this] { eigeneliste_OnLButtonDblClk(); });
-    {
-        Dock& d = place(eigeneliste, "eigeneliste", 542, 271, 463, 429);
-        dockTo(d.top, anzeige, 3);
-        dockTo(d.right, nullptr, 3);
-        dockTo(d.bottom, status, 3);
-    }
+    Docking::Dock& d = place(eigeneliste, "eigeneliste", 542, 271, 463, 429);
+    d.top.dockTo(anzeige, 3);
+    d.right.dockTo(nullptr, 3);
+    d.bottom.dockTo(status, 3);
+}
 
-    // Button_suchen, button_umschalten, Button_nach_oben
-    {
-        Dock& d = button(Button_suchen, "Button_suchen", "Suchen (S)", 435, 289, 103, 40, 22, green);
-        dockTo(d.right, eigeneliste);
-        Button_suchen->setCursor(Qt::PointingHandCursor);
-        Button_suchen->setToolTip(tip("Suchen", "Titel in der gesamten MP3 Liste Suchen"));
-        connect(Button_suchen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_suchen_OnClick(); }));
-    }
-    {
-        Dock& d = button(button_umschalten, "button_umschalten", "Umschalten (Q)", 436, 338, 103, 39, 16, blue);
-        dockTo(d.right, eigeneliste);
-        // The bottom dock names Button_einfuegen, set once that button exists.
-        connect(button_umschalten, &QPushButton::clicked, this, qv::guarded(this, [this] { button_umschalten_OnClick(); }));
-    }
-    {
-        Dock& d = button(Button_nach_oben, "Button_nach_oben", "nach Oben (X)", 435, 506, 103, 39, 4, none);
-        dockTo(d.right, eigeneliste);
-        Button_nach_oben->setCursor(Qt::PointingHandCursor);
-        Button_nach_oben->setToolTip(tip("Nach Oben", "Titel nach opbe verschieben"));
-        Button_nach_oben->hide();
-        connect(Button_nach_oben, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_nach_oben_OnClick(); }));
-    }
+// Button_suchen, button_umschalten, Button_nach_oben: the upper buttons between the lists
+void Playerlos::buildSearchButtons() {
+    button(Button_suchen, "Button_suchen", "Suchen (S)", 435, 289, 103, 40, 22, green).right.dockTo(eigeneliste);
+    Button_suchen->setCursor(Qt::PointingHandCursor);
+    Button_suchen->setToolTip(tip("Suchen", "Titel in der gesamten MP3 Liste Suchen"));
+    connect(Button_suchen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_suchen_OnClick(); }));
 
-    // mp3liste
+    button(button_umschalten, "button_umschalten", "Umschalten (Q)", 436, 338, 103, 39, 16, blue)
+        .right.dockTo(eigeneliste);
+    // The bottom dock names Button_einfuegen, set once that button exists.
+    connect(button_umschalten, &QPushButton::clicked, this, qv::guarded(this, [this] { button_umschalten_OnClick(); }));
+
+    button(Button_nach_oben, "Button_nach_oben", "nach Oben (X)", 435, 506, 103, 39, 4, noColour)
+        .right.dockTo(eigeneliste);
+    Button_nach_oben->setCursor(Qt::PointingHandCursor);
+    Button_nach_oben->setToolTip(tip("Nach Oben", "Titel nach opbe verschieben"));
+    Button_nach_oben->hide();
+    connect(Button_nach_oben, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_nach_oben_OnClick(); }));
+}
+
+// mp3liste: the whole library on the left
+void Playerlos::buildLibraryGrid() {
     mp3liste = new DataGrid(this, "mp3liste");
     mp3liste->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     mp3liste->setFont(arial(9));
@@ -249,171 +278,138 @@ void Playerlos::OnInitDialog() {
     mp3liste->setToolTip("Gesamte Liste aller Dateien und Bilder sowie Videos");
     mp3liste->setColours(QColor(0, 0, 128), red, Qt::black);
     mp3liste->setImages(&ImageList1);
-    {
-        GridColumn c;
-        c = {};
-        c.name = "mp3name"; c.caption = "Name"; c.field = "NAME"; c.width = 300;
-        c.queryImageIndex = [this](const GridRow& row) { return mp3name_OnQueryImageIndex(row); };
-        c.headerClick = qv::guarded(this, [this] { mp3name_OnHeaderClick(); });
-        mp3liste->addColumn(c);
-        c = {};
-        c.name = "mp3titel"; c.caption = "Titel"; c.field = "TITEL"; c.width = 220; c.textColor = blue;
-        c.headerClick = qv::guarded(this, [this] { mp3titel_OnHeaderClick(); });
-        mp3liste->addColumn(c);
-        c = {};
-        c.name = "mp3interpret"; c.caption = "Interpret"; c.field = "INTERPRET"; c.width = 300;
-        c.textColor = green;
-        c.headerClick = qv::guarded(this, [this] { mp3interpret_OnHeaderClick(); });
-        mp3liste->addColumn(c);
-        c = {};
-        c.name = "mp3album"; c.caption = "Album"; c.field = "ALBUM"; c.width = 300;
-        c.headerClick = qv::guarded(this, [this] { mp3album_OnHeaderClick(); });
-        mp3liste->addColumn(c);
-        c = {};
-        c.name = "mp3genre"; c.caption = "Genre"; c.field = "GENRE"; c.width = 200;
-        c.headerClick = qv::guarded(this, [this] { mp3genre_OnHeaderClick(); });
-        mp3liste->addColumn(c);
-        c = {};
-        c.name = "mp3datum"; c.caption = "Datum"; c.field = "DATUM"; c.width = 60; c.fixed = true;
-        mp3liste->addColumn(c);
-        c = {};
-        c.name = "mp3pfad"; c.caption = "Pfad"; c.field = "PFAD"; c.width = 300;
-        c.headerClick = qv::guarded(this, [this] { mp3pfad_OnHeaderClick(); });
-        mp3liste->addColumn(c);
-        c = {};
-        c.name = "mp3istschon"; c.caption = "Istschon"; c.field = "ISTSCHON"; c.width = 70;
-        c.alignment = Qt::AlignCenter;
-        mp3liste->addColumn(c);
-    }
+    addLibraryColumns();
     mp3liste->bindTable(&tables, "LISTE");
     mp3liste->onSetFocus = qv::guarded(this, [this] { mp3liste_OnSetFocus(); });
     mp3liste->onChar = qv::guarded(this, [this](int c) { mp3liste_OnChar(c); });
     mp3liste->onGetDlgCode = qv::guarded(this, [this](int k) { mp3liste_OnGetDlgCode(k); });
     mp3liste->onDblClk = qv::guarded(this, [this] { mp3liste_OnLButtonDblClk(); });
-    {
-        Dock& d = place(mp3liste, "mp3liste", 10, 277, 418, 427);
-        dockTo(d.left, nullptr, 3);
-        dockTo(d.top, suchen, 3);
-        dockTo(d.right, button_umschalten, 3);
-        dockTo(d.bottom, status, 3);
-    }
+    Docking::Dock& d = place(mp3liste, "mp3liste", 10, 277, 418, 427);
+    d.left.dockTo(nullptr, 3);
+    d.top.dockTo(suchen, 3);
+    d.right.dockTo(button_umschalten, 3);
+    d.bottom.dockTo(status, 3);
+}
 
-    // Button_anheangen, Button_einfuegen
-    {
-        Dock& d = button(Button_anheangen, "Button_anheangen", "zur Playliste (A)", 435, 448, 103, 39, 3, blue);
-        dockTo(d.right, eigeneliste);
-        Button_anheangen->setCursor(Qt::PointingHandCursor);
-        Button_anheangen->setToolTip(tip("Anhängen",
-            "MP3 Titel unten an die Playliste Anhängen mit Doppelklick alle Titel hinzufügen"));
-        Button_anheangen->hide();
-        connect(Button_anheangen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_anhaengen_OnClick(); }));
-    }
-    {
-        Dock& d = button(Button_einfuegen, "Button_einfuegen", "Einfügen (I)", 435, 407, 103, 39, 7, blue);
-        dockTo(d.right, eigeneliste);
-        Button_einfuegen->setCursor(Qt::PointingHandCursor);
-        Button_einfuegen->setToolTip(tip("Einfügen",
-            "MP3 Titel von Links nach Rechts an der Corsorstelle Einfügen"));
-        Button_einfuegen->setDefault(true);
-        Button_einfuegen->hide();
-        connect(Button_einfuegen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_einfuegen_OnClick(); }));
-    }
-    for (Dock& d : docks)
-        if (d.widget == button_umschalten) dockTo(d.bottom, Button_einfuegen);
+// The library's columns; a click on most headers sorts by that column.
+void Playerlos::addLibraryColumns() {
+    GridColumn c;
+    c.name = "mp3name"; c.caption = "Name"; c.field = "NAME"; c.width = 300;
+    c.queryImageIndex = [this](const GridRow& row) { return mp3name_OnQueryImageIndex(row); };
+    c.headerClick = qv::guarded(this, [this] { mp3name_OnHeaderClick(); });
+    mp3liste->addColumn(c);
+    c = {};
+    c.name = "mp3titel"; c.caption = "Titel"; c.field = "TITEL"; c.width = 220; c.textColor = blue;
+    c.headerClick = qv::guarded(this, [this] { mp3titel_OnHeaderClick(); });
+    mp3liste->addColumn(c);
+    c = {};
+    c.name = "mp3interpret"; c.caption = "Interpret"; c.field = "INTERPRET"; c.width = 300;
+    c.textColor = green;
+    c.headerClick = qv::guarded(this, [this] { mp3interpret_OnHeaderClick(); });
+    mp3liste->addColumn(c);
+    c = {};
+    c.name = "mp3album"; c.caption = "Album"; c.field = "ALBUM"; c.width = 300;
+    c.headerClick = qv::guarded(this, [this] { mp3album_OnHeaderClick(); });
+    mp3liste->addColumn(c);
+    c = {};
+    c.name = "mp3genre"; c.caption = "Genre"; c.field = "GENRE"; c.width = 200;
+    c.headerClick = qv::guarded(this, [this] { mp3genre_OnHeaderClick(); });
+    mp3liste->addColumn(c);
+    c = {};
+    c.name = "mp3datum"; c.caption = "Datum"; c.field = "DATUM"; c.width = 60; c.fixed = true;
+    mp3liste->addColumn(c);
+    c = {};
+    c.name = "mp3pfad"; c.caption = "Pfad"; c.field = "PFAD"; c.width = 300;
+    c.headerClick = qv::guarded(this, [this] { mp3pfad_OnHeaderClick(); });
+    mp3liste->addColumn(c);
+    c = {};
+    c.name = "mp3istschon"; c.caption = "Istschon"; c.field = "ISTSCHON"; c.width = 70;
+    c.alignment = Qt::AlignCenter;
+    mp3liste->addColumn(c);
+}
 
-    // Label1, Button_playlisteladen, Label2, Label4, Button_playlistespeichern
+// Button_anheangen, Button_einfuegen: from the left list into the playlist
+void Playerlos::buildInsertButtons() {
+    button(Button_anheangen, "Button_anheangen", "zur Playliste (A)", 435, 448, 103, 39, 3, blue)
+        .right.dockTo(eigeneliste);
+    Button_anheangen->setCursor(Qt::PointingHandCursor);
+    Button_anheangen->setToolTip(tip("Anhängen",
+        "MP3 Titel unten an die Playliste Anhängen mit Doppelklick alle Titel hinzufügen"));
+    Button_anheangen->hide();
+    connect(Button_anheangen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_anhaengen_OnClick(); }));
+
+    button(Button_einfuegen, "Button_einfuegen", "Einfügen (I)", 435, 407, 103, 39, 7, blue).right.dockTo(eigeneliste);
+    Button_einfuegen->setCursor(Qt::PointingHandCursor);
+    Button_einfuegen->setToolTip(tip("Einfügen",
+        "MP3 Titel von Links nach Rechts an der Corsorstelle Einfügen"));
+    Button_einfuegen->setDefault(true);
+    Button_einfuegen->hide();
+    connect(Button_einfuegen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_einfuegen_OnClick(); }));
+    if (Docking::Dock* d = docking_.find(button_umschalten)) d->bottom.dockTo(Button_einfuegen);
+}
+
+// Label1, Button_playlisteladen, Label2, Label4, Button_playlistespeichern: the saved
+// playlists top right, and the caption above the search field
+void Playerlos::buildPlaylistFileControls() {
     Label1 = new QLabel("Playlistenlaufwerk ändern", this);
     Label1->setFont(arial(10));
     Label1->setAlignment(Qt::AlignCenter);
     fitText(Label1, Label1->text(), 147);
-    dockTo(place(Label1, "Label1", 851, 50, 147, 16).right, nullptr);
-    {
-        Dock& d = button(Button_playlisteladen, "Button_playlisteladen", "Playliste Laden", 854, 130, 153, 30,
-                         13, none, true);
-        dockTo(d.right, nullptr);
-        Button_playlisteladen->setToolTip(tip("Playliste nach Listenname Filtern", "Filter"));
-        connect(Button_playlisteladen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_playlisteladen_OnClick(); }));
-    }
+    place(Label1, "Label1", 851, 50, 147, 16).right.dockTo(nullptr);
+    button(Button_playlisteladen, "Button_playlisteladen", "Playliste Laden", 854, 130, 153, 30, 13, noColour, true)
+        .right.dockTo(nullptr);
+    Button_playlisteladen->setToolTip(tip("Playliste nach Listenname Filtern", "Filter"));
+    connect(Button_playlisteladen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_playlisteladen_OnClick(); }));
+
     Label2 = new QLabel("Suchbegriff eingeben", this);
     Label2->setFont(arial(9));
     Label2->setAlignment(Qt::AlignCenter);
     setTextColour(Label2, QPalette::WindowText, QColor(0, 0, 139));
     place(Label2, "Label2", 11, 215, 323, 18);
+
     Label4 = new QLabel("Playlistenname", this);
     Label4->setFont(arial(10));
     Label4->setAlignment(Qt::AlignCenter);
     fitText(Label4, Label4->text(), 146);
-    dockTo(place(Label4, "Label4", 851, 3, 146, 16).right, nullptr);
-    {
-        Dock& d = button(Button_playlistespeichern, "Button_playlistespeichern", "Playliste Speichern", 854, 98,
-                         153, 30, 23, none, true);
-        dockTo(d.right, nullptr);
-        Button_playlistespeichern->setToolTip(
-            tip("Listeneintrag", "Listenname wird in Playliste aller Titel Eingetragen"));
-        connect(Button_playlistespeichern, &QPushButton::clicked, this,
-                qv::guarded(this, [this] { Button_playlistespeichern_OnClick(); }));
-    }
+    place(Label4, "Label4", 851, 3, 146, 16).right.dockTo(nullptr);
+    button(Button_playlistespeichern, "Button_playlistespeichern", "Playliste Speichern", 854, 98, 153, 30, 23,
+           noColour, true)
+        .right.dockTo(nullptr);
+    Button_playlistespeichern->setToolTip(
+        tip("Listeneintrag", "Listenname wird in Playliste aller Titel Eingetragen"));
+    connect(Button_playlistespeichern, &QPushButton::clicked, this,
+            qv::guarded(this, [this] { Button_playlistespeichern_OnClick(); }));
+}
 
-    // skippen, Button_nach_unten, Button_rechts_raus
-    {
-        Dock& d = button(skippen, "skippen", "Skip  (N)", 434, 659, 106, 40, 15, blue);
-        dockTo(d.right, eigeneliste);
-        skippen->setFlat(true);
-        skippen->setToolTip(tip("ab zum nächsten Titel nach unten", "Titelsprung"));
-        connect(skippen, &QPushButton::clicked, this, qv::guarded(this, [this] { skippen_OnClick(); }));
-    }
-    {
-        Dock& d = button(Button_nach_unten, "Button_nach_unten", "nach Unten (Y)", 435, 551, 103, 39, 1, none);
-        dockTo(d.right, eigeneliste);
-        Button_nach_unten->setCursor(Qt::PointingHandCursor);
-        Button_nach_unten->setToolTip(tip("nach Unten", "Titel nach unten Verschieben"));
-        Button_nach_unten->hide();
-        connect(Button_nach_unten, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_nach_unten_OnClick(); }));
-    }
-    {
-        Dock& d = button(Button_rechts_raus, "Button_rechts_raus", "Löschen (W)", 433, 593, 103, 39, 2, red);
-        dockTo(d.right, eigeneliste);
-        Button_rechts_raus->setCursor(Qt::PointingHandCursor);
-        Button_rechts_raus->setToolTip(tip("Löschen", "Titel aus der Playliste entfehrnen nicht die Datei"));
-        Button_rechts_raus->hide();
-        connect(Button_rechts_raus, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_rechts_raus_OnClick(); }));
-    }
+// skippen, Button_nach_unten, Button_rechts_raus: the lower buttons between the lists
+void Playerlos::buildMoveButtons() {
+    button(skippen, "skippen", "Skip  (N)", 434, 659, 106, 40, 15, blue).right.dockTo(eigeneliste);
+    skippen->setFlat(true);
+    skippen->setToolTip(tip("ab zum nächsten Titel nach unten", "Titelsprung"));
+    connect(skippen, &QPushButton::clicked, this, qv::guarded(this, [this] { skippen_OnClick(); }));
 
-    // fundliste
+    button(Button_nach_unten, "Button_nach_unten", "nach Unten (Y)", 435, 551, 103, 39, 1, noColour)
+        .right.dockTo(eigeneliste);
+    Button_nach_unten->setCursor(Qt::PointingHandCursor);
+    Button_nach_unten->setToolTip(tip("nach Unten", "Titel nach unten Verschieben"));
+    Button_nach_unten->hide();
+    connect(Button_nach_unten, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_nach_unten_OnClick(); }));
+
+    button(Button_rechts_raus, "Button_rechts_raus", "Löschen (W)", 433, 593, 103, 39, 2, red).right.dockTo(eigeneliste);
+    Button_rechts_raus->setCursor(Qt::PointingHandCursor);
+    Button_rechts_raus->setToolTip(tip("Löschen", "Titel aus der Playliste entfehrnen nicht die Datei"));
+    Button_rechts_raus->hide();
+    connect(Button_rechts_raus, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_rechts_raus_OnClick(); }));
+}
+
+// fundliste: the found titles, in the place of the library
+void Playerlos::buildFoundGrid() {
     fundliste = new DataGrid(this, "fundliste");
     fundliste->setFont(arial(9));
     fundliste->setCaption("Gefundene Stücke");
     fundliste->setColours(QColor(), green, Qt::black);
     fundliste->setImages(&ImageList1);
-    {
-        GridColumn c;
-        c.name = "gefunden_name"; c.caption = "Name"; c.field = "NAME"; c.width = 300;
-        c.queryImageIndex = [this](const GridRow& row) { return gefunden_name_OnQueryImageIndex(row); };
-        fundliste->addColumn(c);
-        c = {};
-        c.name = "gefunden_titel"; c.caption = "Titel"; c.field = "TITEL"; c.width = 220; c.textColor = blue;
-        fundliste->addColumn(c);
-        c = {};
-        c.name = "gefunden_album"; c.caption = "Album"; c.field = "ALBUM"; c.width = 210;
-        fundliste->addColumn(c);
-        c = {};
-        c.name = "gefunden_genre"; c.caption = "Genre"; c.field = "GENRE"; c.width = 140;
-        fundliste->addColumn(c);
-        c = {};
-        c.name = "gefunden_interpret"; c.caption = "Interpret"; c.field = "INTERPRET"; c.width = 210;
-        c.textColor = green;
-        fundliste->addColumn(c);
-        c = {};
-        c.name = "gefunden_datum"; c.caption = "Datum"; c.field = "DATUM"; c.width = 49;
-        fundliste->addColumn(c);
-        c = {};
-        c.name = "gefunden_pfad"; c.caption = "Pfad"; c.field = "PFAD"; c.width = 1610;
-        fundliste->addColumn(c);
-        c = {};
-        c.name = "gefunden_istschon"; c.caption = "Istschon"; c.field = "ISTSCHON"; c.width = 70;
-        c.alignment = Qt::AlignCenter;
-        fundliste->addColumn(c);
-    }
+    addFoundColumns();
     fundliste->bindFoundList(&gefunden);
     fundliste->onClick = qv::guarded(this, [this] { fundliste_OnClick(); });
     fundliste->onSetFocus = qv::guarded(this, [this] { fundliste_OnSetFocus(); });
@@ -421,145 +417,66 @@ void Playerlos::OnInitDialog() {
     fundliste->onGetDlgCode = qv::guarded(this, [this](int k) { fundliste_OnGetDlgCode(k); });
     fundliste->onDblClk = qv::guarded(this, [this] { fundliste_OnLButtonDblClk(); });
     fundliste->hide();
-    {
-        Dock& d = place(fundliste, "fundliste", 14, 368, 405, 357);
-        dockTo(d.left, nullptr);
-        dockTo(d.top, suchen);
-        dockTo(d.right, button_umschalten);
-        dockTo(d.bottom, status);
-    }
+    Docking::Dock& d = place(fundliste, "fundliste", 14, 368, 405, 357);
+    d.left.dockTo(nullptr);
+    d.top.dockTo(suchen);
+    d.right.dockTo(button_umschalten);
+    d.bottom.dockTo(status);
+}
 
-    // playlistenlaufwerk, loeschbox, zufallbox
+void Playerlos::addFoundColumns() {
+    GridColumn c;
+    c.name = "gefunden_name"; c.caption = "Name"; c.field = "NAME"; c.width = 300;
+    c.queryImageIndex = [this](const GridRow& row) { return gefunden_name_OnQueryImageIndex(row); };
+    fundliste->addColumn(c);
+    c = {};
+    c.name = "gefunden_titel"; c.caption = "Titel"; c.field = "TITEL"; c.width = 220; c.textColor = blue;
+    fundliste->addColumn(c);
+    c = {};
+    c.name = "gefunden_album"; c.caption = "Album"; c.field = "ALBUM"; c.width = 210;
+    fundliste->addColumn(c);
+    c = {};
+    c.name = "gefunden_genre"; c.caption = "Genre"; c.field = "GENRE"; c.width = 140;
+    fundliste->addColumn(c);
+    c = {};
+    c.name = "gefunden_interpret"; c.caption = "Interpret"; c.field = "INTERPRET"; c.width = 210;
+    c.textColor = green;
+    fundliste->addColumn(c);
+    c = {};
+    c.name = "gefunden_datum"; c.caption = "Datum"; c.field = "DATUM"; c.width = 49;
+    fundliste->addColumn(c);
+    c = {};
+    c.name = "gefunden_pfad"; c.caption = "Pfad"; c.field = "PFAD"; c.width = 1610;
+    fundliste->addColumn(c);
+    c = {};
+    c.name = "gefunden_istschon"; c.caption = "Istschon"; c.field = "ISTSCHON"; c.width = 70;
+    c.alignment = Qt::AlignCenter;
+    fundliste->addColumn(c);
+}
+
+// playlistenlaufwerk, loeschbox, zufallbox: the playlist drive and the playback options
+void Playerlos::buildPlaylistOptions() {
     playlistenlaufwerk = new DriveBox(this);
     playlistenlaufwerk->setFocusPolicy(Qt::ClickFocus);
     // The design height includes the opened list; the closed box is one entry high.
-    dockTo(place(playlistenlaufwerk, "playlistenlaufwerk", 854, 73, 153, 22).right, nullptr);
-    docks.back().design.setHeight(22);
+    place(playlistenlaufwerk, "playlistenlaufwerk", 854, 73, 153, 22).right.dockTo(nullptr);
+
     loeschbox = new QCheckBox("nach Abspielen Löschen", this);
     loeschbox->setFont(arial(9));
     fitText(loeschbox, loeschbox->text(), 153 - 22);
     loeschbox->setFocusPolicy(Qt::ClickFocus);
-    dockTo(place(loeschbox, "loeschbox", 855, 171, 153, 15).right, nullptr);
+    place(loeschbox, "loeschbox", 855, 171, 153, 15).right.dockTo(nullptr);
     connect(loeschbox, &QCheckBox::clicked, this, qv::guarded(this, [this] { loeschbox_OnClick(); }));
+
     zufallbox = new QCheckBox("zufallswiedergabe an", this);
     zufallbox->setFont(arial(9));
     fitText(zufallbox, zufallbox->text(), 153 - 22);
     zufallbox->setFocusPolicy(Qt::ClickFocus);
-    dockTo(place(zufallbox, "zufallbox", 855, 189, 153, 15).right, nullptr);
+    place(zufallbox, "zufallbox", 855, 189, 153, 15).right.dockTo(nullptr);
     connect(zufallbox, &QCheckBox::clicked, this, qv::guarded(this, [this] { zufallbox_OnClick(); }));
-
-    // CoolMenu1
-    createMenu();
-
-    // Labeluhr
-    Labeluhr = new QLabel("12:20.22", this);
-    Labeluhr->setFont(unicodeFont(22, true, true));
-    Labeluhr->setEnabled(false);
-    place(Labeluhr, "Labeluhr", 13, 31, 158, 34);
-
-    // Player
-    playerHolder_ = services.makePlayer ? services.makePlayer(this) : nullptr;
-    Player = playerHolder_.get();
-    if (Player && Player->widget()) {
-        QWidget* pw = Player->widget();
-        if (pw->parentWidget() != this) pw->setParent(this);
-        pw->setFocusPolicy(Qt::ClickFocus);
-        place(pw, "Player", 500, 11, 333, 210);
-        pw->show();
-    }
-
-    // TreeView1
-    TreeView1 = new NodeTree(this);
-    TreeView1->setHeaderLabel("Baumübersicht");
-    TreeView1->setFocusPolicy(Qt::ClickFocus);
-    TreeView1->setIconSize(QSize(16, 16));
-    TreeView1->setMouseTracking(true);
-    TreeView1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    {
-        QPalette p = TreeView1->palette();
-        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   p.color(QPalette::Active, QPalette::HighlightedText));
-        TreeView1->setPalette(p);
-    }
-    // Every node carries a check box.
-    connect(TreeView1->model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent, int first, int last) {
-                QAbstractItemModel* m = TreeView1->model();
-                for (int r = first; r <= last; ++r) {
-                    const QModelIndex i = m->index(r, 0, parent);
-                    if (!i.data(Qt::CheckStateRole).isValid()) m->setData(i, Qt::Unchecked, Qt::CheckStateRole);
-                }
-            });
-    TreeView1->viewport()->installEventFilter(this);
-    TreeView1->hide();
-    {
-        Dock& d = place(TreeView1, "TreeView1", 12, 376, 315, 330);
-        dockTo(d.left, nullptr);
-        dockTo(d.top, suchen);
-        dockTo(d.right, button_umschalten);
-        dockTo(d.bottom, status);
-    }
-
-    // MonthCalendar1
-    MonthCalendar1 = new QCalendarWidget(this);
-    MonthCalendar1->setFont(arial(9, false));
-    MonthCalendar1->setLocale(QLocale(QLocale::German, QLocale::Germany));
-    MonthCalendar1->setFirstDayOfWeek(Qt::Monday);
-    MonthCalendar1->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    MonthCalendar1->setGridVisible(false);
-    MonthCalendar1->setNavigationBarVisible(true);
-    MonthCalendar1->setFocusPolicy(Qt::NoFocus);
-    for (QWidget* child : MonthCalendar1->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
-    {
-        QPalette p = MonthCalendar1->palette();
-        p.setColor(QPalette::Base, Qt::white);
-        p.setColor(QPalette::AlternateBase, Qt::white);
-        p.setColor(QPalette::Text, Qt::black);
-        p.setColor(QPalette::Disabled, QPalette::Text, QColor(172, 168, 153));
-        MonthCalendar1->setPalette(p);
-        QTextCharFormat black;
-        black.setForeground(Qt::black);
-        for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
-            MonthCalendar1->setWeekdayTextFormat(Qt::DayOfWeek(day), black);
-        QTextCharFormat header;
-        header.setForeground(Qt::black);
-        header.setBackground(Qt::white);
-        MonthCalendar1->setHeaderTextFormat(header);
-        MonthCalendar1->setStyleSheet(
-            "QWidget#qt_calendar_navigationbar { background-color: rgb(0, 84, 227); }"
-            "QWidget#qt_calendar_navigationbar QToolButton { color: white; background: transparent;"
-            " border: none; font-weight: bold; }"
-            "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; }");
-    }
-    // Today's date carries no mark: the selected day (today, at start) is drawn like any other.
-    if (auto* days = MonthCalendar1->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
-        QPalette p = days->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            p.setColor(group, QPalette::Highlight, Qt::white);
-            p.setColor(group, QPalette::HighlightedText, Qt::black);
-        }
-        days->setPalette(p);
-    }
-    place(MonthCalendar1, "MonthCalendar1", 7, 76, 188, 131);
-
-    // playname
-    playname = new QLineEdit(this);
-    playname->setFocusPolicy(Qt::ClickFocus);
-    dockTo(place(playname, "playname", 854, 26, 150, 22).right, nullptr);
-
-    // picturebox1
-    picturebox1 = new PictureBox(this);
-    picturebox1->setImage(QImage(":/_QVBMP"));
-    place(picturebox1, "picturebox1", 206, 43, 281, 169);
-
-    // Keys of the search field and the tree reach their handlers here.
-    suchen->installEventFilter(this);
-    TreeView1->installEventFilter(this);
-    applyDocking();
 }
 
+// CoolMenu1: the tool bar with the one menu of settings and imports
 void Playerlos::createMenu() {
     CoolMenu1 = new QToolBar(this);
     CoolMenu1->setObjectName("CoolMenu1");
@@ -568,13 +485,8 @@ void Playerlos::createMenu() {
     CoolMenu1->setFloatable(false);
     CoolMenu1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     CoolMenu1->setFocusPolicy(Qt::NoFocus);
-    {
-        Dock d;
-        d.widget = CoolMenu1;
-        d.design = QRect(6, 0, 493, 30);
-        docks_->push_back(d);
-        CoolMenu1->installEventFilter(this);
-    }
+    docking_.add(CoolMenu1, QRect(6, 0, 493, 30));
+    CoolMenu1->installEventFilter(this);
 
     auto entry = [this](QMenu* menu, const QString& name, const QString& text, void (Playerlos::*handler)()) {
         auto* a = new QAction(text, menu);
@@ -627,78 +539,90 @@ QAction* Playerlos::menuItem(const QString& name) const {
     return it == menuItems_.end() ? nullptr : it->second;
 }
 
+// Labeluhr: the clock top left
+void Playerlos::buildClock() {
+    Labeluhr = new QLabel("12:20.22", this);
+    Labeluhr->setFont(unicodeFont(22, true, true));
+    Labeluhr->setEnabled(false);
+    place(Labeluhr, "Labeluhr", 13, 31, 158, 34);
+}
+
+// Player: the video picture of the player the services make, top centre
+void Playerlos::buildPlayer() {
+    playerHolder_ = services.makePlayer ? services.makePlayer(this) : nullptr;
+    Player = playerHolder_.get();
+    if (!Player || !Player->widget()) return;
+    QWidget* pw = Player->widget();
+    if (pw->parentWidget() != this) pw->setParent(this);
+    pw->setFocusPolicy(Qt::ClickFocus);
+    place(pw, "Player", 500, 11, 333, 210);
+    pw->show();
+}
+
+// TreeView1: the tree overview, in the place of the left lists
+void Playerlos::buildTreeView() {
+    TreeView1 = new NodeTree(this);
+    TreeView1->setHeaderLabel("Baumübersicht");
+    TreeView1->setFocusPolicy(Qt::ClickFocus);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->setMouseTracking(true);
+    TreeView1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QPalette p = TreeView1->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    TreeView1->setPalette(p);
+    // Every node carries a check box.
+    connect(TreeView1->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                QAbstractItemModel* m = TreeView1->model();
+                for (int r = first; r <= last; ++r) {
+                    const QModelIndex i = m->index(r, 0, parent);
+                    if (!i.data(Qt::CheckStateRole).isValid()) m->setData(i, Qt::Unchecked, Qt::CheckStateRole);
+                }
+            });
+    TreeView1->viewport()->installEventFilter(this);
+    TreeView1->hide();
+    Docking::Dock& d = place(TreeView1, "TreeView1", 12, 376, 315, 330);
+    d.left.dockTo(nullptr);
+    d.top.dockTo(suchen);
+    d.right.dockTo(button_umschalten);
+    d.bottom.dockTo(status);
+}
+
+// MonthCalendar1: the calendar below the clock, German, weeks from Monday, without focus
+void Playerlos::buildCalendar() {
+    MonthCalendar1 = new QCalendarWidget(this);
+    MonthCalendar1->setFont(arial(9, false));
+    MonthCalendar1->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    MonthCalendar1->setFirstDayOfWeek(Qt::Monday);
+    MonthCalendar1->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    MonthCalendar1->setGridVisible(false);
+    MonthCalendar1->setNavigationBarVisible(true);
+    MonthCalendar1->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : MonthCalendar1->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
+    colourCalendar(MonthCalendar1);
+    place(MonthCalendar1, "MonthCalendar1", 7, 76, 188, 131);
+}
+
+// playname: the name of the playlist, top right
+void Playerlos::buildPlaylistName() {
+    playname = new QLineEdit(this);
+    playname->setFocusPolicy(Qt::ClickFocus);
+    place(playname, "playname", 854, 26, 150, 22).right.dockTo(nullptr);
+}
+
+// picturebox1: covers and slides, beside the player
+void Playerlos::buildPictureBox() {
+    picturebox1 = new PictureBox(this);
+    picturebox1->setImage(QImage(":/_QVBMP"));
+    place(picturebox1, "picturebox1", 206, 43, 281, 169);
+}
+
 // ---------------------------------------------------------------------------------------
 // Docking
 
-void Playerlos::applyDocking() {
-    if (!docks_ || docks_->empty()) return;
-    static thread_local bool busy = false;
-    if (busy) return;
-    busy = true;
-    std::vector<Dock>& docks = *docks_;
-    const int W = width(), H = height();
-    std::vector<int> done(docks.size(), 0);  // 0 open, 1 in work, 2 placed
-
-    auto indexOf = [&](const QWidget* w) -> int {
-        for (size_t i = 0; i < docks.size(); ++i)
-            if (docks[i].widget == w) return int(i);
-        return -1;
-    };
-    std::function<QRect(int)> placeAt;
-    // The edge in effect: a hidden neighbour hands on its own dock of the same side.
-    auto resolve = [&](const Dock::Edge& edge, Dock::Edge Dock::*side) -> Dock::Edge {
-        Dock::Edge e = edge;
-        for (int guard = 0; e.docked && e.neighbour && e.neighbour->isHidden() && guard < 32; ++guard) {
-            const int n = indexOf(e.neighbour);
-            if (n < 0) return Dock::Edge{};
-            e = docks[size_t(n)].*side;
-        }
-        return e;
-    };
-    auto neighbourRect = [&](QWidget* n) -> QRect {
-        const int i = indexOf(n);
-        return i >= 0 ? placeAt(i) : n->geometry();
-    };
-    placeAt = [&](int i) -> QRect {
-        Dock& d = docks[size_t(i)];
-        if (done[size_t(i)] != 0) return d.widget->geometry();  // placed, or a cycle: as it stands
-        done[size_t(i)] = 1;
-        const Dock::Edge l = resolve(d.left, &Dock::left);
-        const Dock::Edge r = resolve(d.right, &Dock::right);
-        const Dock::Edge t = resolve(d.top, &Dock::top);
-        const Dock::Edge b = resolve(d.bottom, &Dock::bottom);
-        int x = d.design.x(), w = d.design.width(), y = d.design.y(), h = d.design.height();
-        int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        if (l.docked) x1 = l.neighbour ? neighbourRect(l.neighbour).x() + neighbourRect(l.neighbour).width() + l.margin
-                                       : l.margin;
-        if (r.docked) x2 = r.neighbour ? neighbourRect(r.neighbour).x() - r.margin : W - r.margin;
-        if (t.docked) y1 = t.neighbour ? neighbourRect(t.neighbour).y() + neighbourRect(t.neighbour).height() + t.margin
-                                       : t.margin;
-        if (b.docked) y2 = b.neighbour ? neighbourRect(b.neighbour).y() - b.margin : H - b.margin;
-        if (l.docked && r.docked) {
-            x = x1;
-            w = std::max(0, x2 - x1);
-        } else if (l.docked) {
-            x = x1;
-        } else if (r.docked) {
-            x = x2 - w;
-        }
-        if (t.docked && b.docked) {
-            y = y1;
-            h = std::max(0, y2 - y1);
-        } else if (t.docked) {
-            y = y1;
-        } else if (b.docked) {
-            y = y2 - h;
-        }
-        const QRect g(x, y, w, h);
-        if (d.widget->geometry() != g) d.widget->setGeometry(g);
-        done[size_t(i)] = 2;
-        return g;
-    };
-    for (size_t i = 0; i < docks.size(); ++i) placeAt(int(i));
-    busy = false;
-}
+void Playerlos::applyDocking() { docking_.apply(size()); }
 
 void Playerlos::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
@@ -714,8 +638,8 @@ void Playerlos::showEvent(QShowEvent* e) {
 // Keys of the window
 
 bool Playerlos::focusNextPrevChild(bool next) {
-    if (!docks_ || docks_->empty()) return QDialog::focusNextPrevChild(next);
-    const std::vector<Dock>& docks = *docks_;
+    if (docking_.empty()) return QDialog::focusNextPrevChild(next);
+    const std::deque<Docking::Dock>& docks = docking_.docks();
     const int n = int(docks.size());
     QWidget* focus = QApplication::focusWidget();
     int from = next ? -1 : n;
