@@ -12,7 +12,11 @@
 
 #include "support/window_fixture.h"
 #include "platform/keys.h"
-#include "ui/controls.h"
+#include "ui/data_grid.h"
+#include "ui/drive_box.h"
+#include "ui/image_list.h"
+#include "ui/picture_box.h"
+#include "ui/playback_timer.h"
 #include "ui/genres.h"
 
 // ---- found list ----
