@@ -30,7 +30,7 @@
 #include "ui/image_list.h"
 #include "ui/picture_box.h"
 #include "ui/playback_timer.h"
-#include "ui/playback_logic.h"
+#include "logic/playback_logic.h"
 #include "xbase/xbase.h"
 
 class QAction;

@@ -15,8 +15,8 @@
 #include "ui/Playerlos.h"
 #include "ui/handler_guard.h"
 #include "ui/radio.h"
-#include "ui/playlist_files.h"
-#include "ui/tabledefs.h"
+#include "logic/playlist_files.h"
+#include "logic/tabledefs.h"
 #include "ui/window_frame.h"
 #include "xbase/cp1252.h"
 

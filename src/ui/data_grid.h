@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/found_list.h"
+#include "logic/found_list.h"
 
 class QScrollBar;
 class QTableView;
