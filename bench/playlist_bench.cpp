@@ -18,7 +18,7 @@
 #include "../tests/support/fakes.h"
 #include "libgen.h"
 #include "ui/Playerlos.h"
-#include "ui/tabledefs.h"
+#include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "../tests/support/fakes.h"
 #include "libgen.h"
 #include "ui/Playerlos.h"
-#include "ui/search_pattern.h"
+#include "logic/search_pattern.h"
 
 namespace {
 

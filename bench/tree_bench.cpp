@@ -24,7 +24,7 @@
 #include "libgen.h"
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
-#include "ui/genre_tree.h"
+#include "logic/genre_tree.h"
 
 namespace {
 

@@ -27,9 +27,13 @@
 
 #include "platform/services.h"
 #include "ui/MainState.h"
-#include "ui/controls.h"
+#include "ui/data_grid.h"
 #include "ui/docking.h"
-#include "ui/playback_logic.h"
+#include "ui/drive_box.h"
+#include "ui/image_list.h"
+#include "ui/picture_box.h"
+#include "ui/playback_timer.h"
+#include "logic/playback_logic.h"
 #include "xbase/xbase.h"
 
 class QAction;

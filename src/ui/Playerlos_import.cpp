@@ -11,7 +11,7 @@
 #include "media/file_search.h"
 #include "media/id3.h"
 #include "ui/Playerlos.h"
-#include "ui/playback_logic.h"
+#include "logic/playback_logic.h"
 #include "xbase/cp1252.h"
 
 namespace {

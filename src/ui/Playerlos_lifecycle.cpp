@@ -9,14 +9,14 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "media/genres.h"
 #include "platform/pictures.h"
 #include "ui/Parameter.h"
 #include "ui/Playerlos.h"
 #include "ui/handler_guard.h"
 #include "ui/radio.h"
-#include "ui/genres.h"
-#include "ui/playlist_files.h"
-#include "ui/tabledefs.h"
+#include "logic/playlist_files.h"
+#include "logic/tabledefs.h"
 #include "ui/window_frame.h"
 #include "xbase/cp1252.h"
 

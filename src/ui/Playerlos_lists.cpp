@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "ui/Playerlos.h"
-#include "ui/search_pattern.h"
+#include "logic/search_pattern.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "media/cover_scan.h"
 #include "platform/pictures.h"
 #include "ui/Playerlos.h"
-#include "ui/picture_cache.h"
-#include "ui/playback_logic.h"
+#include "logic/picture_cache.h"
+#include "logic/playback_logic.h"
 
 namespace {
 

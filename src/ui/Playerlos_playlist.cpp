@@ -11,10 +11,10 @@
 #include "media/file_copy.h"
 #include "platform/drives.h"
 #include "ui/Playerlos.h"
-#include "ui/playlist_files.h"
-#include "ui/playlist_numbers.h"
-#include "ui/playlist_table.h"
-#include "ui/tabledefs.h"
+#include "logic/playlist_files.h"
+#include "logic/playlist_numbers.h"
+#include "logic/playlist_table.h"
+#include "logic/tabledefs.h"
 #include "xbase/file.h"
 
 namespace {

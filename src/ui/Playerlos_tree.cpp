@@ -6,8 +6,8 @@
 
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
-#include "ui/genre_tree.h"
-#include "ui/playback_logic.h"
+#include "logic/genre_tree.h"
+#include "logic/playback_logic.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
-#include "ui/cover_search.h"
-#include "ui/sites.h"
+#include "logic/cover_search.h"
+#include "logic/sites.h"
 #include "ui/window_frame.h"
 #include "xbase/cp1252.h"
 

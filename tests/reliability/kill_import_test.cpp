@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "media/file_search.h"
+#include "media/genres.h"
 #include "reliability/driver.h"
 #include "reliability/library_check.h"
-#include "ui/genres.h"
 #include "xbase/cp1252.h"
 
 using reliability::Driver;

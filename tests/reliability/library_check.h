@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/tabledefs.h"
+#include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 #include "xbase/xbase_readers.h"
 

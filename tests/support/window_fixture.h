@@ -25,7 +25,7 @@
 
 #include "support/fakes.h"
 #include "ui/Playerlos.h"
-#include "ui/tabledefs.h"
+#include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
 namespace qvtest {

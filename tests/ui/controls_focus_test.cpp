@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "ui/controls.h"
+#include "ui/data_grid.h"
 
 namespace {
 

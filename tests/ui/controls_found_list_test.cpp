@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/found_list.h"
+#include "logic/found_list.h"
 
 namespace {
 

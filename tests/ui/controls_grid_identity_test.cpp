@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
-#include "ui/controls.h"
+#include "ui/data_grid.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QFile>
 
 #include "support/window_fixture.h"
-#include "ui/tabledefs.h"
+#include "logic/tabledefs.h"
 #include "xbase/cp1252.h"
 #include "xbase/xbase_readers.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ui/search_pattern.h"
+#include "logic/search_pattern.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "support/window_fixture.h"
-#include "ui/search_pattern.h"
+#include "logic/search_pattern.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
-#include "ui/playback_logic.h"
+#include "logic/playback_logic.h"
 
 namespace pbtest {
 

@@ -1,4 +1,4 @@
-#include "ui/playback_logic.h"
+#include "logic/playback_logic.h"
 
 #include <gtest/gtest.h>
 #include <map>

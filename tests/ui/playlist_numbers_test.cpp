@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "ui/playlist_numbers.h"
+#include "logic/playlist_numbers.h"
 
 using playlist::planInsert;
 

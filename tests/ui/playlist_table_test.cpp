@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "ui/playlist_table.h"
-#include "ui/tabledefs.h"
+#include "logic/playlist_table.h"
+#include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The cover search's text work on the table's Windows-1252 bytes.
 #include <gtest/gtest.h>
 
-#include "ui/cover_search.h"
+#include "logic/cover_search.h"
 #include "xbase/cp1252.h"
 
 namespace {

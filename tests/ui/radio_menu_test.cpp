@@ -6,7 +6,7 @@
 
 #include "support/window_fixture.h"
 #include "ui/radio.h"
-#include "ui/sites.h"
+#include "logic/sites.h"
 
 namespace {
 

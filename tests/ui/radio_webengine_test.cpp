@@ -15,7 +15,7 @@
 #include "platform/web_browser.h"
 #include "support/fakes.h"
 #include "ui/radio.h"
-#include "ui/sites.h"
+#include "logic/sites.h"
 #include "xbase/cp1252.h"
 
 namespace {

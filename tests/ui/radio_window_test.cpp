@@ -9,7 +9,7 @@
 
 #include "support/fakes.h"
 #include "ui/radio.h"
-#include "ui/sites.h"
+#include "logic/sites.h"
 #include "xbase/cp1252.h"
 
 namespace {

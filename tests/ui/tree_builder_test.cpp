@@ -6,8 +6,8 @@
 #include <random>
 
 #include "support/window_fixture.h"
-#include "ui/genre_tree.h"
-#include "ui/tabledefs.h"
+#include "logic/genre_tree.h"
+#include "logic/tabledefs.h"
 #include "ui/tree_reference.h"
 
 namespace {

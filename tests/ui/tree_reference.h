@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/genre_tree.h"
+#include "logic/genre_tree.h"
 #include "xbase/xbase.h"
 
 namespace treeref {

@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
+#include "media/genres.h"
 #include "platform/keys.h"
-#include "ui/controls.h"
-#include "ui/genres.h"
+#include "ui/data_grid.h"
+#include "ui/drive_box.h"
+#include "ui/image_list.h"
+#include "ui/picture_box.h"
+#include "ui/playback_timer.h"
 
 // ---- found list ----
 

@@ -1,4 +1,4 @@
-#include "ui/picture_cache.h"
+#include "logic/picture_cache.h"
 
 #include <QFile>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "ui/sites.h"
+#include "logic/sites.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "ui/found_list.h"
+#include "logic/found_list.h"
 
 #include <algorithm>
 #include <cstring>

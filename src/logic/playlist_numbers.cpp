@@ -1,4 +1,4 @@
-#include "ui/playlist_numbers.h"
+#include "logic/playlist_numbers.h"
 
 namespace playlist {
 

@@ -1,4 +1,4 @@
-#include "ui/genre_tree.h"
+#include "logic/genre_tree.h"
 
 #include <deque>
 #include <string_view>

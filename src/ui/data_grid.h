@@ -1,22 +1,15 @@
-// The controls of the main window that Qt does not offer as they are needed: the data grid
-// bound to a table or to the found list (found_list.h), the picture box, the drive box, the
-// image list and the playback timer.
+// The data grid of the main window, bound to a table or to the found list (found_list.h).
 #pragma once
 
 #include <QColor>
-#include <QComboBox>
 #include <QFrame>
 #include <QIcon>
-#include <QImage>
-#include <QLabel>
-#include <QTimer>
 #include <QVector>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
-#include "ui/found_list.h"
+#include "logic/found_list.h"
 
 class QScrollBar;
 class QTableView;
@@ -25,7 +18,6 @@ class Engine;
 class Table;
 }
 
-// ---------------------------------------------------------------------------------------
 // One row being drawn, handed to a column's image query.
 class GridRow {
 public:
@@ -104,60 +96,3 @@ public:
 private:
     Private* d;
 };
-
-// ---------------------------------------------------------------------------------------
-// `picturebox1`: draws its picture scaled as large as it fits, aspect kept, centred.
-class PictureBox : public QLabel {
-    Q_OBJECT
-public:
-    explicit PictureBox(QWidget* parent);
-    void setImage(const QImage& image);
-    QImage image() const { return image_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QImage image_;
-};
-
-// `playlistenlaufwerk`: the mounted volumes, each item "ROOT\tDISPLAY NAME", 16 pixels high.
-// The list is filled anew each time it opens, so that a volume mounted later appears, and
-// it opens within the screen.
-class DriveBox : public QComboBox {
-    Q_OBJECT
-public:
-    explicit DriveBox(QWidget* parent);
-    // The chosen entry's text, empty until a drive is picked.
-    QString chosenText() const;
-    // The drive of the chosen entry: the text before the Tab.
-    QString chosenDrive() const;
-
-    // Where the volumes come from (the mounted ones unless a test says otherwise).
-    std::function<QVector<qv::Drive>()> listDrives;
-    // Fills the list from listDrives; the chosen drive stays chosen while it is listed.
-    void fillDrives();
-    void showPopup() override;
-};
-
-// `Timer1`: setting the period of a running timer restarts it; a stopped timer stays stopped.
-class PlaybackTimer : public QTimer {
-    Q_OBJECT
-public:
-    explicit PlaybackTimer(QObject* parent);
-    // Periods below this floor are raised to it so that a blank TIMER cannot spin a core.
-    static constexpr int kMinimumPeriodMs = 20;
-    void setPeriod(int ms);
-    int period() const { return period_; }
-
-private:
-    int period_ = 100;
-};
-
-// `ImageList1`: 24 icons numbered from 1.
-QVector<QIcon> loadImageList();
-
-// Registers the compiled-in pictures (":/_QVBMP", ":/_DRUMSETICO" ...). They sit in a static
-// library, so whoever uses them without a main window calls this first; loadImageList() and
-// the main window do it themselves.
-void qvInitResources();

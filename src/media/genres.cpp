@@ -1,4 +1,4 @@
-#include "ui/genres.h"
+#include "media/genres.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/search_pattern.h"
+#include "logic/search_pattern.h"
 
 #include "xbase/xbase.h"
 

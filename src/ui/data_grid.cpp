@@ -1,4 +1,4 @@
-#include "ui/controls.h"
+#include "ui/data_grid.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -8,25 +8,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/drives.h"
 #include "platform/keys.h"
 #include "xbase/cp1252.h"
 #include "xbase/xbase.h"
-
-// =======================================================================================
-// DataGrid
 
 namespace {
 
@@ -701,130 +694,4 @@ void DataGrid::takeFocus(Qt::FocusReason reason) {
     // the same. When the focus did move but ended elsewhere (the
     // control that lost it gave it to another grid), that grid's handler has run instead.
     if (QApplication::focusWidget() != d->view && focusMoves() == before && onSetFocus) onSetFocus();
-}
-
-// =======================================================================================
-// PictureBox
-
-PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAutoFillBackground(false);
-}
-
-void PictureBox::setImage(const QImage& image) {
-    image_ = image;
-    update();
-}
-
-void PictureBox::paintEvent(QPaintEvent*) {
-    if (image_.isNull() || width() <= 0 || height() <= 0) return;
-    QSize s = image_.size();
-    s.scale(size(), Qt::KeepAspectRatio);
-    const QRect target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image_);
-}
-
-// =======================================================================================
-// DriveBox
-
-namespace {
-
-// Entries of one height, whatever the font and the style.
-class FixedHeightDelegate : public QStyledItemDelegate {
-public:
-    FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), height_);
-    }
-
-private:
-    int height_;
-};
-
-constexpr int kDriveEntryHeight = 16;
-
-}  // namespace
-
-DriveBox::DriveBox(QWidget* parent) : QComboBox(parent), listDrives(qv::mountedDrives) {
-    setIconSize(QSize(16, 16));
-    setItemDelegate(new FixedHeightDelegate(kDriveEntryHeight, this));
-    fillDrives();
-    setCurrentIndex(-1);
-}
-
-void DriveBox::fillDrives() {
-    const QString chosen = chosenDrive();
-    const QIcon fixed = style()->standardIcon(QStyle::SP_DriveHDIcon);
-    const QIcon removable = style()->standardIcon(QStyle::SP_DriveFDIcon);
-    clear();
-    for (const qv::Drive& drive : listDrives ? listDrives() : QVector<qv::Drive>())
-        addItem(drive.removable ? removable : fixed, drive.root + "\t" + drive.displayName);
-    int keep = -1;
-    for (int i = 0; i < count() && !chosen.isEmpty(); ++i)
-        if (itemText(i).section('\t', 0, 0) == chosen) keep = i;
-    setCurrentIndex(keep);
-}
-
-void DriveBox::showPopup() {
-    fillDrives();
-    QComboBox::showPopup();
-    // The box stands at the window's right edge; its list must not run past the screen's.
-    QWidget* popup = view()->window();
-    if (!popup || popup == window() || !screen()) return;
-    const QRect room = screen()->availableGeometry();
-    QRect g = popup->geometry();
-    g.setWidth(std::min(g.width(), room.width()));
-    g.setHeight(std::min(g.height(), room.height()));
-    if (g.right() > room.right()) g.moveRight(room.right());
-    if (g.left() < room.left()) g.moveLeft(room.left());
-    if (g.bottom() > room.bottom()) g.moveBottom(room.bottom());
-    if (g.top() < room.top()) g.moveTop(room.top());
-    if (g != popup->geometry()) popup->setGeometry(g);
-}
-
-QString DriveBox::chosenText() const { return currentIndex() >= 0 ? currentText() : QString(); }
-
-QString DriveBox::chosenDrive() const { return chosenText().section('\t', 0, 0); }
-
-// =======================================================================================
-// PlaybackTimer
-
-PlaybackTimer::PlaybackTimer(QObject* parent) : QTimer(parent) {
-    setObjectName("Timer1");
-    setInterval(period_);
-}
-
-void PlaybackTimer::setPeriod(int ms) {
-    period_ = std::max(ms, kMinimumPeriodMs);
-    // Setting the period of a running timer restarts it, also with an unchanged value.
-    if (isActive())
-        start(period_);
-    else
-        setInterval(period_);
-}
-
-// =======================================================================================
-// ImageList1
-
-// The compiled-in pictures live in a static library; the linker keeps them only when asked.
-static void initResources() { Q_INIT_RESOURCE(resources); }
-
-void qvInitResources() {
-    static const bool done = (initResources(), true);
-    (void)done;
-}
-
-QVector<QIcon> loadImageList() {
-    qvInitResources();
-    static const char* const kNames[24] = {
-        "_ARW02DNICO", "_ARW02LTICO",           "_ARW02RTICO", "_ARW02UPICO", "_ARW03DNICO",
-        "_ARW03LTICO", "_ARW03RTICO",           "_ARW03UPICO", "_DENTRODESUPC-MIPCICO",
-        "_9500ICO",    "_TERMINL1ICO",          "_SCAN3ICO",   "_CD01BICO",   "_PIANOICO",
-        "_AUDIOCDICO", "_DRUMSETICO",           "_NSA_12ICO",  "_NS_1ICO",    "_NS_2ICO",
-        "_VIEW06HICO", "_BINOC02AICO",          "_MAG01AICO",  "_MAG06AICO",  "_BINOC02AICO"};
-    QVector<QIcon> icons(25);
-    for (int i = 0; i < 24; ++i) icons[i + 1] = QIcon(QString(":/") + kNames[i]);
-    return icons;
 }

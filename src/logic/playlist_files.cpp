@@ -1,4 +1,4 @@
-#include "ui/playlist_files.h"
+#include "logic/playlist_files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "ui/playlist_table.h"
+#include "logic/playlist_table.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "ui/playlist_numbers.h"
+#include "logic/playlist_numbers.h"
 
 namespace playlist {
 

@@ -1,4 +1,4 @@
-#include "ui/cover_search.h"
+#include "logic/cover_search.h"
 
 namespace cover_search {
 
