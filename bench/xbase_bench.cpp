@@ -127,9 +127,9 @@ int main(int argc, char** argv) {
                 t.putString("ALBUM", x.album);
                 t.putString("DATUM", x.jahr);
             }
-            const double ms = msSince(t0);
-            report(what, ms, base, ms <= 1000 ? "" : "  (goal 1000 ms)");
-            return ms;
+            const double appendMs = msSince(t0);
+            report(what, appendMs, base, appendMs <= 1000 ? "" : "  (goal 1000 ms)");
+            return appendMs;
         };
         const double together = appendTitles("append 10,000 records together, seven orders", [](int i) {
             const std::string s = std::to_string(i);

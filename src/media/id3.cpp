@@ -310,8 +310,8 @@ bool readV2Quick(const unsigned char* tag, std::size_t size, Tags& tags) {
                 frameSize = frameSize << 7 | (h[i] & 0x7F);
             }
             if (plain) frameSize = plainSize;
-            auto frameFollows = [&](std::size_t size) {
-                const std::size_t next = pos + kV2HeaderSize + size;
+            auto frameFollows = [&](std::size_t frameBytes) {
+                const std::size_t next = pos + kV2HeaderSize + frameBytes;
                 return next <= length && length - next >= 4 && frameIdValid(tag + next);
             };
             if (frameSize > 127 && !frameFollows(frameSize) && frameFollows(plainSize)) frameSize = plainSize;

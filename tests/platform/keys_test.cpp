@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"notInCodePage", Qt::Key_unknown, none, "ж", 0, -1},
         KeyCase{"twoCharacters", Qt::Key_A, none, "^a", 0, -1},
         KeyCase{"shiftAlone", Qt::Key_Shift, shift, "", 0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Keys, NoEventNoCode) {
     EXPECT_EQ(qv::virtualKeyCode(nullptr), 0);

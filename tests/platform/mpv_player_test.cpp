@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MpvBadFileTest,
                          ::testing::Values(BadCase{"missing", "fehlt.mp3"},
                                            BadCase{"notMusic", "kaputt.mp3"},
                                            BadCase{"folder", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // With the default video output a film plays to its end: drawn where a GL context exists,
 // sound alone where none does (the offscreen platform).

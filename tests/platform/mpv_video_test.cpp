@@ -186,6 +186,6 @@ INSTANTIATE_TEST_SUITE_P(Titles, MpvVideoAfterFilm,
                                            After{"filmStopped", After::FilmStopped},
                                            After{"songAfterTheFilmsEnd", After::FilmEndsThenSong},
                                            After{"skipToASong", After::SkipThenSong}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(PicturesTest, ATruncatedJpegDoesNoHarm) {
     write("kopf.jpg", whole.left(200));
     for (const char* name : {"halb.jpg", "kopf.jpg"}) {
         const QImage img = qv::loadPicture(path(name));
-        if (!img.isNull()) EXPECT_EQ(img.size(), QSize(40, 30)) << name;
+        if (!img.isNull()) { EXPECT_EQ(img.size(), QSize(40, 30)) << name; }
     }
 }
 

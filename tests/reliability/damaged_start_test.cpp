@@ -118,7 +118,7 @@ TEST_F(DamagedStart, TableThatCannotBeReadIsNamedAndKeepsItsBytes) {
             fx_.window.reset();
             EXPECT_EQ(readFile(file(table)), bad) << "the table that could not be read was changed";
             for (const char* other : kTables)
-                if (std::string(other) != table) EXPECT_EQ(readFile(file(other)), good_.at(other)) << other;
+                if (std::string(other) != table) { EXPECT_EQ(readFile(file(other)), good_.at(other)) << other; }
         }
     }
 }

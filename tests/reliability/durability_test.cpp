@@ -44,8 +44,6 @@ extern "C" int rename(const char* from, const char* to) {
 
 namespace {
 
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // What a run of events did for the file that ends up as `target`: whether its bytes were
 // synced (under whatever names it had) before its last rename, and whether the folder was
 // synced after it. A file synced in place counts too.

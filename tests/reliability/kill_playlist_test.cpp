@@ -27,7 +27,6 @@ namespace {
 constexpr int kEntries = 400;
 constexpr int kTrials = 40;
 
-using qvtest::readFile;
 using qvtest::writeFile;
 
 std::string entryName(int nr) {

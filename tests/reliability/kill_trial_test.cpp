@@ -199,7 +199,7 @@ TEST_F(KillTrial, PlaylistCommandsKilledLeaveAWholePlaylist) {
             const auto& r = pl.records[i];
             const std::string& name = r.at("NAME");
             EXPECT_TRUE(folderOf.count(name)) << "record " << i + 1 << " is no title of the library";
-            if (folderOf.count(name)) EXPECT_EQ(r.at("PFAD"), folderOf.at(name)) << "record " << i + 1;
+            if (folderOf.count(name)) { EXPECT_EQ(r.at("PFAD"), folderOf.at(name)) << "record " << i + 1; }
             EXPECT_TRUE(names.insert(name).second) << "record " << i + 1 << ": a title twice";
             long nr = -1;
             try {

@@ -11,6 +11,7 @@
 
 #define QV_WAIT_EQ(actual, expected, timeoutMs)                                             \
     do {                                                                                    \
-        QTest::qWaitFor([&]() { return (actual) == (expected); }, (timeoutMs));             \
+        /* a timeout shows in the check below, with both values */                          \
+        (void)QTest::qWaitFor([&]() { return (actual) == (expected); }, (timeoutMs));       \
         EXPECT_EQ((actual), (expected)) << "waited for: " #actual " == " #expected;         \
     } while (0)

@@ -134,7 +134,7 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
         EXPECT_EQ(r.at("ALBUM"), "");
     }
     for (const Record& r : got)
-        if (r.at("NAME") == "d.mpeg") EXPECT_EQ(r.at("PFAD"), local(tree) + "/sub");
+        if (r.at("NAME") == "d.mpeg") { EXPECT_EQ(r.at("PFAD"), local(tree) + "/sub"); }
 
     const QString text = count10(9) + " Filme Importiert";
     EXPECT_EQ(dialogs->asked.back(), text);

@@ -258,13 +258,14 @@ TEST_P(KeyTest, RunsTheCommandOfItsRow) {
     case Effect::SortName: EXPECT_EQ(liste->order(), 1); break;
     }
     // No other command ran.
-    if (c.effect != Effect::Skip) EXPECT_EQ(stopsNow, stops);
-    if (c.effect != Effect::Play) EXPECT_EQ(playedNow, played);
+    if (c.effect != Effect::Skip) { EXPECT_EQ(stopsNow, stops); }
+    if (c.effect != Effect::Play) { EXPECT_EQ(playedNow, played); }
     if (c.effect != Effect::Append && c.effect != Effect::Insert && c.effect != Effect::Remove &&
-        c.effect != Effect::Down && c.effect != Effect::Up)
+        c.effect != Effect::Down && c.effect != Effect::Up) {
         EXPECT_EQ(namesNow, names);
-    if (c.effect != Effect::Toggle) EXPECT_EQ(w->button_umschalten->text(), caption);
-    if (c.effect != Effect::SortName && c.effect != Effect::SortPfad) EXPECT_EQ(liste->order(), order);
+    }
+    if (c.effect != Effect::Toggle) { EXPECT_EQ(w->button_umschalten->text(), caption); }
+    if (c.effect != Effect::SortName && c.effect != Effect::SortPfad) { EXPECT_EQ(liste->order(), order); }
 
     // The flag as the handlers leave it, where no command changes it again.
     const bool commandSetsFlag = c.effect == Effect::Toggle || c.effect == Effect::Play ||
@@ -278,8 +279,8 @@ TEST_P(KeyTest, RunsTheCommandOfItsRow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, KeyTest, ::testing::ValuesIn(allCases()), [](const auto& info) {
-    const KeyCase& c = info.param;
+INSTANTIATE_TEST_SUITE_P(Rows, KeyTest, ::testing::ValuesIn(allCases()), [](const auto& row) {
+    const KeyCase& c = row.param;
     std::string n = gridName(c.grid) + "_" + c.key.label + (c.mitBedienung ? "_on" : "_off");
     return n;
 });

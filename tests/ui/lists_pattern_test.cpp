@@ -86,7 +86,8 @@ std::string pad(std::string s, std::size_t width) {
 }
 
 struct Record {
-    std::string name, pfad, titel, interpret, album, genre;
+    std::string name, pfad;
+    std::string titel = {}, interpret = {}, album = {}, genre = {};  // most cases leave them blank
 };
 
 std::string keyOf(const Record& r) {

@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          v->visualRect(v->model()->index(1, 0)).center());
                    },
                    "found", true, "Umschalten (Q)", "found"}),
-    [](const auto& info) {
-        std::string n = info.param.what;
+    [](const auto& row) {
+        std::string n = row.param.what;
         for (char& ch : n)
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;

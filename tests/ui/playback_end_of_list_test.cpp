@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Gesture{"playlistHighlightedRow", false, 2, Gesture::DoubleClick},
                       Gesture{"playlistOtherRow", false, 0, Gesture::ClickTickDoubleClick},
                       Gesture{"playlistEnter", false, 2, Gesture::Enter}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // With every title played, random play has ended: each tick puts the library back on the
 // title that played last. The highlighted title is what the button appends.

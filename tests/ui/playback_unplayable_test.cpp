@@ -26,8 +26,9 @@ protected:
         fx.playlist(entries);
         start();
         for (int i = 1; i <= 5; ++i)
-            if (std::find(present.begin(), present.end(), i) == present.end())
+            if (std::find(present.begin(), present.end(), i) == present.end()) {
                 ASSERT_TRUE(QFile::remove(file(i)));
+            }
     }
     QString file(int i) { return QString::fromStdString(m) + "/" + QString::number(i) + ".mp3"; }
     std::vector<int> numbers() {
@@ -198,7 +199,7 @@ TEST_F(Unplayable, FolderAndUnreadableFileAreNotPlayed) {
     tick();
     EXPECT_EQ(lastPlayed(), unreadable ? file(3) : file(2));
     EXPECT_FALSE(libraryPlayed(1));
-    if (unreadable) EXPECT_FALSE(libraryPlayed(2));
+    if (unreadable) { EXPECT_FALSE(libraryPlayed(2)); }
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"duplicates after the cursor", {3, 3, 3}, 0, {3, 5, 6}, 4},
         InsertCase{"duplicates around the cursor", {1, 3, 3, 3}, 1, {1, 3, 5, 6}, 4},
         InsertCase{"duplicates then higher", {3, 3, 3, 4}, 0, {3, 3, 3, 5}, 4}),
-    [](const auto& info) {
-        std::string n = info.param.what;
+    [](const auto& row) {
+        std::string n = row.param.what;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;

@@ -176,7 +176,7 @@ TEST_F(SavedPlaylist, NamesThatCannotBeSavedAreRefused) {
     QDir(fx.folder()).mkdir("sub");
     const QByteArray param = readAll(inStart("param.DBF"));
     const QStringList before = filesInStart();
-    for (const QString& name : {"sub/x", "../x", "..", ".", "a\\b", "liste", "PlayListe", "PARAM"}) {
+    for (const QString name : {"sub/x", "../x", "..", ".", "a\\b", "liste", "PlayListe", "PARAM"}) {
         fx.fakes.dialogs->asked.clear();
         save(name);
         ASSERT_EQ(fx.fakes.dialogs->asked.size(), 1) << name.toStdString();

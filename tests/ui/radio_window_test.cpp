@@ -84,7 +84,7 @@ TEST_F(RadioWindow, ANewWindowShowsAnEmptyBrowserBesideItsBar) {
         EXPECT_EQ(buttons[i]->text(), captions[i]);
         EXPECT_FALSE(buttons[i]->icon().isNull()) << captions[i].toStdString();
         EXPECT_EQ(buttons[i]->iconSize(), QSize(48, 48));
-        if (i > 0) EXPECT_GT(buttons[i]->y(), buttons[i - 1]->y());
+        if (i > 0) { EXPECT_GT(buttons[i]->y(), buttons[i - 1]->y()); }
     }
     EXPECT_EQ(w->ImageList1.size(), 55);  // entries numbered 1 to 54
     EXPECT_EQ(w->OptionBar1->width(), 134);
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoverCase{"MountRoot", 1, "/media/anna/USB", "", "usb", "/media/anna/USB"},
         CoverCase{"RootFolder", 1, "/", "", "", "/"},
         CoverCase{"EmptyPlaylist", 2, "/musik/Bibliothek", "", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RadioWindow, TheSearchTermIsPercentEncodedInTheAddress) {
     addTitle(2, "/musik/Tom & Jerry #1+2");

@@ -116,7 +116,7 @@ TEST_F(TreeWindow, TheTreeEqualsThePlainWalksOnRandomLibraries) {
         const std::string shownCounter = win->anzeige->text().toStdString();
         const treeref::Result want = treeref::build(*win->tables.area(1));
         EXPECT_EQ(shown, want.nodes);
-        if (want.lastShown >= 0) EXPECT_EQ(shownCounter, Playerlos::countText(want.lastShown).toStdString());
+        if (want.lastShown >= 0) { EXPECT_EQ(shownCounter, Playerlos::countText(want.lastShown).toStdString()); }
     }
 }
 

@@ -25,6 +25,6 @@ TEST(Cp1252, ConvertsBothWays) {
         const std::string bytes = cp1252::fromUtf8(c.utf8, &lossless);
         EXPECT_EQ(bytes, c.cp1252);
         EXPECT_EQ(lossless, c.lossless);
-        if (c.lossless) EXPECT_EQ(cp1252::toUtf8(bytes), c.utf8);
+        if (c.lossless) { EXPECT_EQ(cp1252::toUtf8(bytes), c.utf8); }
     }
 }

@@ -193,7 +193,7 @@ TEST(Damaged, IndexFiles) {
         // meets it.
         const int errors = exercise(t);
         EXPECT_TRUE(errors > 0 || !t.rebuiltIndexes().empty());
-        if (!t.rebuiltIndexes().empty()) EXPECT_EQ(t.rebuiltIndexes()[0], x);
+        if (!t.rebuiltIndexes().empty()) { EXPECT_EQ(t.rebuiltIndexes()[0], x); }
     }
 }
 

@@ -181,7 +181,7 @@ TEST(HeldOrders, TheControllingOrderAnswersAsIfKeptWhileItsFileWaits) {
             sameSeek(upperAscii(name).substr(0, 1 + rng() % 8), rng() % 2 == 0);
             break;
         }
-        if (step % 50 == 0) EXPECT_EQ(held.visibleRecnos(), kept.visibleRecnos());
+        if (step % 50 == 0) { EXPECT_EQ(held.visibleRecnos(), kept.visibleRecnos()); }
     }
     EXPECT_EQ(held.visibleRecnos(), kept.visibleRecnos());
     EXPECT_EQ(contents(heldDir.file("name.ntx")), nameBefore);

@@ -123,7 +123,6 @@ TEST(Table, EndOfTableRecord) {
     TempDir dir;
     xbt::makeNames(dir.file("t.dbf"), {"a", "b", "c"});
     Engine e;
-    Table& t = e.use(dir.file("t.dbf"));
 
     struct Case {
         const char* what;
@@ -141,6 +140,7 @@ TEST(Table, EndOfTableRecord) {
         {"skip back from end", [](Table& t) { t.go(0); t.skip(-1); }, 3, false, false},
         {"skip 2", [](Table& t) { t.goTop(); t.skip(2); }, 3, false, false},
     };
+    Table& t = e.use(dir.file("t.dbf"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.move(t);
