@@ -85,19 +85,6 @@ void fillTable(const std::string& path, const std::vector<std::string>& records)
 
 }  // namespace
 
-const std::vector<OrderDef>& listeOrders() {
-    static const std::vector<OrderDef> orders = {
-        {"name", "upper(liste->name)"},
-        {"pfad", "upper(liste->pfad)"},
-        {"titel", "upper(liste->titel)"},
-        {"interpret", "upper(liste->interpret)"},
-        {"album", "upper(liste->album)"},
-        {"genre", "upper(liste->genre)"},
-        {"such", "upper(liste->name+liste->pfad+liste->titel+liste->interpret+liste->album+liste->genre)"},
-    };
-    return orders;
-}
-
 void makeListeTable(const std::string& path, int records, unsigned seed) {
     xbase::Engine::create(path, listeFields());
     std::mt19937 rng(seed);

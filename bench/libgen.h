@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "logic/tabledefs.h"
+
 namespace qvbench {
 
-struct OrderDef {
-    const char* file;        // index file name without extension
-    const char* expression;  // key expression as the program stores it
-};
+using OrderDef = qv::IndexDef;
 
 // One made-up title: its fields as written to the library (before blank filling).
 struct Title {
@@ -23,8 +22,8 @@ struct Title {
 // artists and albums spread over the whole of each order. Every 50th is ABBA's "Gold".
 Title makeTitle(std::mt19937& rng, int i);
 
-// The library's seven orders in their order numbers.
-const std::vector<OrderDef>& listeOrders();
+// The library's seven orders in their order numbers, as the program makes them.
+inline const std::vector<OrderDef>& listeOrders() { return qv::libraryIndexes(); }
 
 // Creates in folder (which must exist): liste.DBF with `records` titles and its seven index
 // files name, pfad, titel, interpret, album, genre, such (.ntx); playliste.DBF with a few
