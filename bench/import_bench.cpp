@@ -25,9 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string syncsafe(uint32_t v) {
@@ -85,7 +83,8 @@ std::string mp3Bytes(int i) {
 std::vector<std::string> makeTree(const std::string& root, int files) {
     std::vector<std::string> made;
     for (int i = 0; i < files; ++i) {
-        const std::string dir = root + "/Interpret " + std::to_string(i / 100) + "/Album " + std::to_string(i / 10 % 10);
+        const std::string dir = root + "/Interpret " + std::to_string(i / 100) + "/Album " +
+                                std::to_string(i / 10 % 10);
         QDir().mkpath(QString::fromStdString(dir));
         const std::string path = dir + "/Titel " + std::to_string(i) + ".mp3";
         const std::string bytes = mp3Bytes(i);

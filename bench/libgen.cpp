@@ -13,14 +13,14 @@ namespace qvbench {
 
 namespace {
 
-const char* const kGenres[] = {"Pop", "Rock", "Jazz", "Klassik", "Schlager", "Techno", "Blues", "Country",
-                               "Hip-Hop", "Reggae", "Soul", "Metal", "Folk", "Punk", "Disco", "Funk"};
-const char* const kWords[] = {"Liebe", "Nacht", "Sommer", "Herz", "Sonne", "Regen", "Traum", "Stadt",
-                              "Feuer", "Wind", "Meer", "Stern", "Zeit", "Weg", "Licht", "Himmel",
-                              "Blue", "Night", "Love", "Road", "Fire", "Rain", "Dream", "Heart"};
+const char* const kGenres[] = {"Pop",     "Rock",   "Jazz", "Klassik", "Schlager", "Techno", "Blues", "Country",
+                               "Hip-Hop", "Reggae", "Soul", "Metal",   "Folk",     "Punk",   "Disco", "Funk"};
+const char* const kWords[] = {"Liebe", "Nacht", "Sommer", "Herz",  "Sonne", "Regen", "Traum", "Stadt",
+                              "Feuer", "Wind",  "Meer",   "Stern", "Zeit",  "Weg",   "Licht", "Himmel",
+                              "Blue",  "Night", "Love",   "Road",  "Fire",  "Rain",  "Dream", "Heart"};
 const char* const kFirst[] = {"Die", "The", "Los", "Anna", "Max", "Lena", "Paul", "DJ", "Big", "Little"};
-const char* const kLast[] = {"Band", "Boys", "Girls", "Brothers", "Express", "Project", "Orchester",
-                             "Trio", "Quartett", "Experience", "Kollektiv", "Stars"};
+const char* const kLast[] = {"Band",      "Boys", "Girls",    "Brothers",   "Express",   "Project",
+                             "Orchester", "Trio", "Quartett", "Experience", "Kollektiv", "Stars"};
 
 std::vector<xbase::FieldDef> listeFields() {
     return {{"NAME", 'C', 100, 0},    {"PFAD", 'C', 230, 0},     {"GENRE", 'C', 20, 0},
@@ -130,7 +130,8 @@ void makeLibrary(const std::string& folder, int records, unsigned seed) {
     for (int i = 0; i < entries; ++i) {
         uint32_t r = uint32_t(1 + (uint64_t(i) * 7919u + seed) % uint32_t(records));
         pl.append();
-        for (const char* f : {"NAME", "PFAD", "GENRE", "TITEL", "INTERPRET", "ALBUM"}) pl.putString(f, liste.peekRaw(r, f));
+        for (const char* f : {"NAME", "PFAD", "GENRE", "TITEL", "INTERPRET", "ALBUM"})
+            pl.putString(f, liste.peekRaw(r, f));
         pl.putString("LISTNAME", "Benchmark");
         pl.putNumber("NR", i + 1);
     }

@@ -111,13 +111,13 @@ int main(int argc, char** argv) {
 
     std::printf("playlist of %d entries (now %u), library of 2000 titles\n", entries, pl.countVisible());
     std::printf("read every NAME in play order     %9.3f ms\n", scan * 1e3);
-    std::printf("append (from the library)         %9.3f ms   %6.2f x the read   (goal: at most 20 ms)\n",
-                append * 1e3, append / scan);
-    std::printf("insert after the middle row       %9.3f ms   %6.2f x the read   (goal: at most 20 ms)\n",
-                insert * 1e3, insert / scan);
-    std::printf("remove from the middle            %9.3f ms   %6.2f x the read   (goal: at most 20 ms)\n",
-                remove * 1e3, remove / scan);
-    std::printf("move up or down                   %9.3f ms   %6.2f x the read   (goal: at most 20 ms)\n",
-                move * 1e3, move / scan);
+    std::printf("append (from the library)         %9.3f ms   %6.2f x the read   (goal: at most 20 ms)\n", append * 1e3,
+                append / scan);
+    std::printf("insert after the middle row       %9.3f ms   %6.2f x the read   (goal: at most 20 ms)\n", insert * 1e3,
+                insert / scan);
+    std::printf("remove from the middle            %9.3f ms   %6.2f x the read   (goal: at most 20 ms)\n", remove * 1e3,
+                remove / scan);
+    std::printf("move up or down                   %9.3f ms   %6.2f x the read   (goal: at most 20 ms)\n", move * 1e3,
+                move / scan);
     return bytes == 0;  // keeps the read from being optimised away
 }

@@ -30,8 +30,7 @@ double readFiles(const std::vector<std::string>& files) {
     for (const auto& f : files) {
         int fd = ::open(f.c_str(), O_RDONLY);
         if (fd < 0) continue;
-        while (::read(fd, buf.data(), buf.size()) > 0) {
-        }
+        while (::read(fd, buf.data(), buf.size()) > 0) {}
         ::close(fd);
     }
     return msSince(t0);
@@ -109,7 +108,8 @@ void durabilityCost(const std::string& dir) {
     xbase::Engine::create(pl, {{"NAME", 'C', 100, 0}, {"PFAD", 'C', 230, 0}, {"NR", 'N', 5, 0}});
     xbase::Engine e;
     xbase::Table& t = e.use(pl, "PL", 1);
-    for (int i = 1; i <= 10000; ++i) t.appendRecord({{"NAME", "p" + std::to_string(i) + ".mp3"}, {"NR", std::to_string(i)}});
+    for (int i = 1; i <= 10000; ++i)
+        t.appendRecord({{"NAME", "p" + std::to_string(i) + ".mp3"}, {"NR", std::to_string(i)}});
     t.createIndex(dir + "bench_nr.ntx", "nr");
     t.sync();
     auto remove = [&](bool sync) {

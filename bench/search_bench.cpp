@@ -30,9 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // Average time of `rounds` calls of f, in seconds, after one warm-up call.
 template <typename F>
@@ -88,8 +86,8 @@ int main(int argc, char** argv) {
     struct Case {
         const char* label;
         const char* text;
-        double goal;        // most search / walk allowed; 0: none
-        bool memory;        // the found list's memory is measured after it
+        double goal;  // most search / walk allowed; 0: none
+        bool memory;  // the found list's memory is measured after it
     };
     const Case cases[] = {{"rare text (\"abba gold\")", "abba gold", 1.5, false},
                           {"text found nowhere (\"zzqq\")", "zzqq", 0, false},
@@ -104,9 +102,9 @@ int main(int argc, char** argv) {
             bareHits = 0;
             liste->goTop();
             if (liste->eof()) return;
-            const std::string firstKey =
-                search::suchKey(liste->getRaw("NAME"), liste->getRaw("PFAD"), liste->getRaw("TITEL"),
-                                liste->getRaw("INTERPRET"), liste->getRaw("ALBUM"), liste->getRaw("GENRE"));
+            const std::string firstKey = search::suchKey(liste->getRaw("NAME"), liste->getRaw("PFAD"),
+                                                         liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
+                                                         liste->getRaw("ALBUM"), liste->getRaw("GENRE"));
             if (search::wildMatch(pattern, firstKey)) ++bareHits;
             while (liste->wildSeek(pattern)) ++bareHits;
         };
@@ -132,10 +130,9 @@ int main(int argc, char** argv) {
         const double windowSearch = median(searches);
         const double bare = median(walks);
         const double ratio = windowSearch / bare;
-        std::printf("search, %-32s %6d rows   %8.2f ms   (goal: at most 50 ms)\n", c.label, hits,
-                    windowSearch * 1e3);
-        std::printf("  bare wildcard walk in the engine          %6d hits   %8.2f ms   search / walk %6.2f",
-                    bareHits, bare * 1e3, ratio);
+        std::printf("search, %-32s %6d rows   %8.2f ms   (goal: at most 50 ms)\n", c.label, hits, windowSearch * 1e3);
+        std::printf("  bare wildcard walk in the engine          %6d hits   %8.2f ms   search / walk %6.2f", bareHits,
+                    bare * 1e3, ratio);
         if (c.goal > 0) std::printf("   (goal: at most %.1f%s)", c.goal, ratio <= c.goal ? "" : ", MISSED");
         std::printf("\n");
         if (bareHits > 0 && bareHits != hits) std::printf("  the window and the walk disagree on the hits\n");
@@ -166,8 +163,7 @@ int main(int argc, char** argv) {
         w.mp3liste->refresh();
         QApplication::processEvents();
     });
-    std::printf("header click (order switched, grid redisplayed)      %8.2f ms   (goal: at most 50 ms)\n",
-                click * 1e3);
+    std::printf("header click (order switched, grid redisplayed)      %8.2f ms   (goal: at most 50 ms)\n", click * 1e3);
     std::printf("  redisplay without a change                         %8.2f ms   click / redisplay %6.2f\n",
                 redisplay * 1e3, click / redisplay);
     return 0;

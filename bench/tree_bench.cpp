@@ -97,9 +97,10 @@ int main(int argc, char** argv) {
     }
     std::printf("  working out the tree                        %8.1f ms   share of the build %5.2f\n", work * 1e3,
                 work / rebuild);
-    std::printf("  the complete tree by its rules: %lld genre, %lld artist, %lld title, %lld file-name and as many folder "
-                "nodes\n",
-                (long long)counts.genres, (long long)counts.artists, (long long)counts.titles, (long long)counts.files);
+    std::printf(
+        "  the complete tree by its rules: %lld genre, %lld artist, %lld title, %lld file-name and as many folder "
+        "nodes\n",
+        (long long)counts.genres, (long long)counts.artists, (long long)counts.titles, (long long)counts.files);
 
     // Opening nodes: the genre with the most artist nodes, then its artist node with the most titles.
     QTreeWidgetItem* largest = nullptr;
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
         largest->setExpanded(true);
         QApplication::processEvents();
         const double openGenre = secondsSince(t0);
-        std::printf("opening genre node \"%s\" (%d artist nodes)      %8.1f ms\n", largest->text(0).toUtf8().constData(),
-                    largest->childCount(), openGenre * 1e3);
+        std::printf("opening genre node \"%s\" (%d artist nodes)      %8.1f ms\n",
+                    largest->text(0).toUtf8().constData(), largest->childCount(), openGenre * 1e3);
         QTreeWidgetItem* abba = nullptr;
         for (int i = 0; i < largest->childCount() && !abba; ++i)
             if (largest->child(i)->text(0).trimmed() == "ABBA") abba = largest->child(i);
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
             genretree::Builder b(genretree::readRecords(t));
             b.run();
         });
-        std::printf("library of %d titles (%zu nodes): plain nested walks %8.1f ms, builder %6.2f ms, ratio %7.0f\n", small,
-                    plainNodes, plain * 1e3, fast * 1e3, plain / fast);
+        std::printf("library of %d titles (%zu nodes): plain nested walks %8.1f ms, builder %6.2f ms, ratio %7.0f\n",
+                    small, plainNodes, plain * 1e3, fast * 1e3, plain / fast);
         std::printf("  (the build waited up to one second for a key after every record: %d s more)\n", small);
     }
     return 0;

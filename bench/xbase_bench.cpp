@@ -18,9 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // Reads every byte of the files once; returns the milliseconds.
 double readFiles(const std::vector<std::string>& files, size_t& total) {
@@ -90,8 +88,7 @@ int main(int argc, char** argv) {
 
         std::vector<std::string> keys;
         std::mt19937 rng(1);
-        for (int i = 0; i < 1000; ++i)
-            keys.push_back(xbase::upperAscii(t.peekRaw(1 + rng() % t.recCount(), "NAME")));
+        for (int i = 0; i < 1000; ++i) keys.push_back(xbase::upperAscii(t.peekRaw(1 + rng() % t.recCount(), "NAME")));
         t0 = Clock::now();
         int found = 0;
         for (const auto& k : keys) found += t.seek(k) ? 1 : 0;
@@ -133,13 +130,17 @@ int main(int argc, char** argv) {
         };
         const double together = appendTitles("append 10,000 records together, seven orders", [](int i) {
             const std::string s = std::to_string(i);
-            return qvbench::Title{"neu " + s + " - Titel.mp3", "/home/anna/Musik/Neu/Interpret " + s, "Pop",
-                                  "Titel " + s, "Interpret " + s, "Album " + std::to_string(i % 100), "2026"};
+            return qvbench::Title{"neu " + s + " - Titel.mp3",
+                                  "/home/anna/Musik/Neu/Interpret " + s,
+                                  "Pop",
+                                  "Titel " + s,
+                                  "Interpret " + s,
+                                  "Album " + std::to_string(i % 100),
+                                  "2026"};
         });
         std::mt19937 collection(7);
-        const double spread = appendTitles("append 10,000 records spread, seven orders", [&](int i) {
-            return qvbench::makeTitle(collection, records + 10000 + i);
-        });
+        const double spread = appendTitles("append 10,000 records spread, seven orders",
+                                           [&](int i) { return qvbench::makeTitle(collection, records + 10000 + i); });
         std::printf("%-46s %9.2f\n", "  spread / together", spread / together);
 
         for (uint32_t r = 1; r <= t.recCount(); r += 97) {

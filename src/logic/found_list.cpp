@@ -51,8 +51,10 @@ uint64_t FoundList::Room::take(size_t n) {
         if (next == blocks_.size() || blocks_[next].size < n) {
             const size_t size = std::max(kBlockBytes, n);
             Block b{std::unique_ptr<char[]>(new char[size]), size};
-            if (next == blocks_.size()) blocks_.push_back(std::move(b));
-            else blocks_[next] = std::move(b);
+            if (next == blocks_.size())
+                blocks_.push_back(std::move(b));
+            else
+                blocks_[next] = std::move(b);
         }
         fill_ = next;
         used_ = 0;
@@ -66,9 +68,7 @@ bool FoundList::Room::isLast(uint64_t where, size_t n) const {
     return (where >> 32) == fill_ && uint32_t(where) + n == used_;
 }
 
-bool FoundList::Room::canGrowLast(uint64_t where, size_t n) const {
-    return uint32_t(where) + n <= blocks_[fill_].size;
-}
+bool FoundList::Room::canGrowLast(uint64_t where, size_t n) const { return uint32_t(where) + n <= blocks_[fill_].size; }
 
 size_t FoundList::Room::held() const {
     size_t n = blocks_.capacity() * sizeof(Block);

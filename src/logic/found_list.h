@@ -22,12 +22,12 @@ public:
     static constexpr int kTextFields = 7;  // NAME to PFAD; ISTSCHON is the logical one
 
     static const std::vector<std::string>& fieldNames();  // NAME TITEL ALBUM GENRE INTERPRET DATUM PFAD ISTSCHON
-    static int fieldIndex(std::string_view field);       // any case; -1 for no such field
+    static int fieldIndex(std::string_view field);        // any case; -1 for no such field
 
-    void append();              // new last row, current; text fields empty, ISTSCHON false
+    void append();  // new last row, current; text fields empty, ISTSCHON false
     // A new last row, current, holding these texts (by field number) and the played mark.
     void appendRow(const std::string_view (&texts)[kTextFields], bool istschon);
-    void empty();               // no rows, current 0; flags unchanged
+    void empty();  // no rows, current 0; flags unchanged
     void goTop();
     void skip(long n = 1);
     bool eof() const { return eof_; }
@@ -61,7 +61,7 @@ private:
         // Room for n bytes after the last taken; returns where (block << 32 | offset).
         uint64_t take(size_t n);
         char* at(uint64_t where) const { return blocks_[where >> 32].bytes.get() + uint32_t(where); }
-        bool isLast(uint64_t where, size_t n) const;  // the last taken room, n bytes long
+        bool isLast(uint64_t where, size_t n) const;       // the last taken room, n bytes long
         bool canGrowLast(uint64_t where, size_t n) const;  // it could be n bytes long in place
         void growLast(uint64_t where, size_t n) { used_ = size_t(uint32_t(where)) + n; }
         void restart() { fill_ = used_ = 0; }  // all room free again; the blocks stay

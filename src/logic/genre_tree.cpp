@@ -66,11 +66,11 @@ struct Pool {
 
 // Consecutive records of a group with the same node text.
 struct Run {
-    uint32_t first = 0;   // position in the group
+    uint32_t first = 0;  // position in the group
     uint32_t count = 0;
-    int32_t value = 0;    // the trimmed field, tested against the last node
-    int32_t last = 0;     // the text of the node it adds, the next last node
-    bool repeats = false; // the node's own text does not make the next equal record present
+    int32_t value = 0;     // the trimmed field, tested against the last node
+    int32_t last = 0;      // the text of the node it adds, the next last node
+    bool repeats = false;  // the node's own text does not make the next equal record present
 };
 
 // The records one walk goes through, in `genre` order: one genre (artist walk), one genre
@@ -276,7 +276,8 @@ struct Builder::Impl {
         auto found = memo.find(key);
         if (found == memo.end()) {
             Outcome o{Counts{}, d};
-            forEachAdded(g, start, o.out, [](uint32_t) {}, &o.counts);
+            forEachAdded(
+                g, start, o.out, [](uint32_t) {}, &o.counts);
             found = memo.emplace(key, o).first;
         }
         Outcome result = found->second;
@@ -368,8 +369,8 @@ std::vector<Builder::NodeId> Builder::children(NodeId node) {
     const uint32_t g = d->childGroup(l, n.rec);
     State s = n.state;
     const uint32_t start = d->firstAdded(g, s[size_t(l + 1)]);
-    d->forEachAdded(g, start, s, [&](uint32_t rec) { out.push_back(d->addNode(Level(l + 1), rec, s)); },
-                    nullptr);
+    d->forEachAdded(
+        g, start, s, [&](uint32_t rec) { out.push_back(d->addNode(Level(l + 1), rec, s)); }, nullptr);
     return out;
 }
 

@@ -73,14 +73,14 @@ public:
     // Takes the next record of the outer walk; true when it added a genre node (with all of
     // the nodes below it).
     bool step();
-    void run();                       // steps to the end
-    size_t walked() const;            // records taken so far
+    void run();             // steps to the end
+    size_t walked() const;  // records taken so far
     const std::vector<Record>& records() const;
 
     // File-name nodes added so far: the counter shown while building counts from 0, so the
     // last number shown is this minus one.
     int64_t fileNodes() const;
-    NodeCounts counts() const;        // all nodes added so far, by level
+    NodeCounts counts() const;  // all nodes added so far, by level
     LastNodes lastNodes() const;
 
     // ---- nodes ----
@@ -91,7 +91,7 @@ public:
     // How many nodes lie below a node, at every depth (worked out, not spelled out).
     int64_t descendants(NodeId node);
     Level level(NodeId node) const;
-    std::string text(NodeId node) const;  // the node's text in table bytes
+    std::string text(NodeId node) const;      // the node's text in table bytes
     const Record& record(NodeId node) const;  // the record that added the node
 
     struct Impl;

@@ -3,8 +3,7 @@
 #include <QFile>
 #include <sys/stat.h>
 
-PictureCache::PictureCache(Loader loader, qint64 budgetBytes)
-    : loader_(std::move(loader)), budget_(budgetBytes) {}
+PictureCache::PictureCache(Loader loader, qint64 budgetBytes) : loader_(std::move(loader)), budget_(budgetBytes) {}
 
 QImage PictureCache::load(const QString& file) {
     struct stat st;

@@ -26,9 +26,7 @@ QString titleFile(const std::string& pfad, const std::string& name) {
     return QString::fromStdString(cp1252::toUtf8(titlePath(pfad, name)));
 }
 
-QString titleFolder(const std::string& pfad) {
-    return QString::fromStdString(cp1252::toUtf8(trimBlanks(pfad)));
-}
+QString titleFolder(const std::string& pfad) { return QString::fromStdString(cp1252::toUtf8(trimBlanks(pfad))); }
 
 QString nowPlaying(std::initializer_list<std::string> fields) {
     std::string line;
@@ -78,14 +76,12 @@ QString Unplayable::skippedLine(const QString& file, const QString& reason) {
 
 QString Unplayable::endLine() const {
     if (files_.size() == 1)
-        return QStringLiteral("Wiedergabe beendet: %1 kann nicht gespielt werden (%2)")
-            .arg(firstFile_, firstReason_);
+        return QStringLiteral("Wiedergabe beendet: %1 kann nicht gespielt werden (%2)").arg(firstFile_, firstReason_);
     return QStringLiteral("Wiedergabe beendet: %1 Titel können nicht gespielt werden, als erster %2 (%3)")
         .arg(QString::number(files_.size()), firstFile_, firstReason_);
 }
 
-uint32_t pickUnplayed(const std::vector<uint32_t>& unplayed, uint32_t recordCount,
-                      qv::RandomSource& random) {
+uint32_t pickUnplayed(const std::vector<uint32_t>& unplayed, uint32_t recordCount, qv::RandomSource& random) {
     if (unplayed.empty() || recordCount == 0) return 0;
     constexpr int kDraws = 64;
     for (int i = 0; i < kDraws; ++i) {

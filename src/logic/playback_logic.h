@@ -69,7 +69,6 @@ private:
 // After a fixed number of misses the choice falls to a draw among `unplayed` itself, which
 // keeps every unplayed record equally likely and lets a nearly played-through library end
 // quickly. 0 when nothing is left unplayed.
-uint32_t pickUnplayed(const std::vector<uint32_t>& unplayed, uint32_t recordCount,
-                      qv::RandomSource& random);
+uint32_t pickUnplayed(const std::vector<uint32_t>& unplayed, uint32_t recordCount, qv::RandomSource& random);
 
 }  // namespace playback

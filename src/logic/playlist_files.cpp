@@ -29,16 +29,18 @@ std::optional<std::string> toBytes(const QString& text) {
 }  // namespace
 
 QString saveNameProblem(const QString& name) {
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QChar(0)) || name == QLatin1String(".") || name == QLatin1String("..")) {
-        return QStringLiteral("\"%1\" ist kein gültiger Dateiname. Der Name einer Playliste darf "
-                              "weder \"/\" noch \"\\\" enthalten und nicht \".\" oder \"..\" sein.")
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)) ||
+        name == QLatin1String(".") || name == QLatin1String("..")) {
+        return QStringLiteral(
+                   "\"%1\" ist kein gültiger Dateiname. Der Name einer Playliste darf "
+                   "weder \"/\" noch \"\\\" enthalten und nicht \".\" oder \"..\" sein.")
             .arg(name);
     }
     for (const char* own : {"liste", "playliste", "param"}) {
         if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0) {
-            return QStringLiteral("Unter dem Namen \"%1\" kann keine Playliste gespeichert werden: "
-                                  "so heißt eine Tabelle des Programms.")
+            return QStringLiteral(
+                       "Unter dem Namen \"%1\" kann keine Playliste gespeichert werden: "
+                       "so heißt eine Tabelle des Programms.")
                 .arg(name);
         }
     }
@@ -73,8 +75,8 @@ bool isPlainFileName(const QString& name) {
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
-                                    const QString& newRoot, const QVector<qv::Drive>& drives) {
+std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot, const QString& newRoot,
+                                    const QVector<qv::Drive>& drives) {
     if (!path.startsWith(QLatin1Char('/')) || oldRoot.isEmpty()) return std::nullopt;
     if (qv::driveOf(path, drives) != oldRoot) return std::nullopt;
     QString rest = path.mid(oldRoot.size());
@@ -98,8 +100,8 @@ void removeLeftovers(const QString& folder, const char* prefix, const char* tail
     const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(prefix)) +
                                  QString::fromLatin1(tail) + QStringLiteral("$"));
     const QDir dir(folder);
-    const QStringList entries =
-        dir.entryList({QString::fromLatin1(prefix) + "*"}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList entries = dir.entryList({QString::fromLatin1(prefix) + "*"},
+                                              QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& e : entries)
         if (own.match(e).hasMatch()) QFile::remove(dir.filePath(e));
 }
@@ -107,7 +109,8 @@ void removeLeftovers(const QString& folder, const char* prefix, const char* tail
 QString whyNotReadable(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? QStringLiteral("Das ist ein Ordner") : QStringLiteral("Das ist keine gewöhnliche Datei");
+        return S_ISDIR(st.st_mode) ? QStringLiteral("Das ist ein Ordner")
+                                   : QStringLiteral("Das ist keine gewöhnliche Datei");
     const int err = errno;
     if (err == ENOENT) return QStringLiteral("Die Datei gibt es nicht");
     return QString::fromStdString(xbase::detail::errnoText(err));
@@ -126,8 +129,7 @@ DriveChange changeDrive(xbase::Table& t, const QString& newRoot, const QVector<q
     for (uint32_t r = 1; r <= count; ++r) {
         t.go(r);
         if (t.deleted()) continue;
-        const std::optional<QString> moved =
-            replaceDrive(fromBytes(t.getTrimmed("PFAD")), oldRoot, newRoot, drives);
+        const std::optional<QString> moved = replaceDrive(fromBytes(t.getTrimmed("PFAD")), oldRoot, newRoot, drives);
         if (!moved) continue;
         const std::optional<std::string> bytes = toBytes(*moved);
         if (!bytes || int(bytes->size()) > width) {

@@ -36,8 +36,8 @@ bool isPlainFileName(const QString& name);
 
 // The path with its drive `oldRoot` replaced by `newRoot`; nullopt when the path is not on
 // that drive.
-std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
-                                    const QString& newRoot, const QVector<qv::Drive>& drives);
+std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot, const QString& newRoot,
+                                    const QVector<qv::Drive>& drives);
 
 // The hidden files that a save (in the start folder) and a load (beside the working
 // playlist) write before renaming them into place: the prefix, six letters or digits, ".dbf".

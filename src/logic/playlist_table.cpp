@@ -22,8 +22,7 @@ long parseNr(const std::string& raw) {
 constexpr std::size_t kRebuildFrom = 256;
 
 bool nameEquals(const std::string& entryName, const std::string& sourceName) {
-    return entryName.size() >= sourceName.size() &&
-           entryName.compare(0, sourceName.size(), sourceName) == 0;
+    return entryName.size() >= sourceName.size() && entryName.compare(0, sourceName.size(), sourceName) == 0;
 }
 
 }  // namespace
@@ -93,8 +92,8 @@ Outcome append(xbase::Table& t, const Entry& e, const std::string& listname) {
     return Outcome::Done;
 }
 
-Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname,
-                          long* cursorNr, const OrderFile* order) {
+Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname, long* cursorNr,
+                          const OrderFile* order) {
     if (t.eof()) return Outcome::Nothing;
     const uint32_t cursor = t.recno();
     const Rows rows = rowsInOrder(t);

@@ -34,10 +34,10 @@ bool findByName(xbase::Table& t, const std::string& name);
 void addEntry(xbase::Table& t, const Entry& e, const std::string& listname, long nr);
 
 enum class Outcome {
-    Done,       // the entry was added or moved
-    Present,    // the NAME is in the playlist already; the cursor stands on that entry
-    Nothing,    // nothing to do; the cursor stays where it was
-    TooHigh,    // a number would not fit NR; nothing was written, the cursor stays
+    Done,     // the entry was added or moved
+    Present,  // the NAME is in the playlist already; the cursor stands on that entry
+    Nothing,  // nothing to do; the cursor stays where it was
+    TooHigh,  // a number would not fit NR; nothing was written, the cursor stays
 };
 
 // Append at the end: presence test, then the last number + 1.
@@ -53,8 +53,8 @@ struct OrderFile {
 // caller seeks afterwards. Nothing when the cursor row is the last entry or there is none.
 // With `order` given, a walk that renumbers many entries builds that order once afterwards
 // instead of moving every key on its own.
-Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname,
-                          long* cursorNr, const OrderFile* order = nullptr);
+Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname, long* cursorNr,
+                          const OrderFile* order = nullptr);
 
 // Removes the current entry and packs (also without a current entry). Returns the removed
 // entry's number, 0 when there was none.

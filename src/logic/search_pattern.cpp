@@ -19,8 +19,7 @@ std::string buildPattern(const std::string& text) {
 }
 
 std::string suchKey(const std::string& name, const std::string& pfad, const std::string& titel,
-                    const std::string& interpret, const std::string& album,
-                    const std::string& genre) {
+                    const std::string& interpret, const std::string& album, const std::string& genre) {
     std::string key = name + pfad + titel + interpret + album + genre;
     if (key.size() > kKeyLength) key.resize(kKeyLength);
     return xbase::upperAscii(key);
@@ -59,8 +58,7 @@ static std::string trimBlanks(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string hitLine(const std::string& titel, const std::string& interpret,
-                    const std::string& genre) {
+std::string hitLine(const std::string& titel, const std::string& interpret, const std::string& genre) {
     return trimBlanks(titel) + " " + trimBlanks(interpret) + " " + trimBlanks(genre);
 }
 

@@ -23,8 +23,7 @@ std::string buildPattern(const std::string& text);
 // fields as stored (blank filled), cut to kKeyLength. With the library's field widths this
 // is the file name and the first 156 characters of the folder.
 std::string suchKey(const std::string& name, const std::string& pfad, const std::string& titel,
-                    const std::string& interpret, const std::string& album,
-                    const std::string& genre);
+                    const std::string& interpret, const std::string& album, const std::string& genre);
 
 // Matches the pattern from the key's first byte: "*" any run (also empty), "?" exactly one
 // byte, every other byte equal. Bytes of the key after the matched pattern are allowed.
@@ -32,8 +31,7 @@ bool wildMatch(const std::string& pattern, const std::string& key);
 
 // The progress line of a hit: TITEL, INTERPRET and GENRE, each trimmed of blanks on both
 // sides, joined by single blanks.
-std::string hitLine(const std::string& titel, const std::string& interpret,
-                    const std::string& genre);
+std::string hitLine(const std::string& titel, const std::string& interpret, const std::string& genre);
 
 // TITEL of the single row shown when nothing was found.
 std::string notFoundTitle(const std::string& pattern);

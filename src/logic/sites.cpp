@@ -13,11 +13,11 @@ constexpr int kSiteCount = 6;
 std::array<Origin, kSiteCount> builtInOrigins() {
     return {{
         {"https", "covers.qvplayer.example"},  // CoverSearch
-        {"https", "www.surfmusik.de"},    // Surfmusik
-        {"https", "www.liveradio.de"},    // Liveradio
-        {"https", "www.radio.de"},        // RadioDe
-        {"https", "www.last.fm"},         // LastFm
-        {"https", "www.qvplayer.example"},  // Download
+        {"https", "www.surfmusik.de"},         // Surfmusik
+        {"https", "www.liveradio.de"},         // Liveradio
+        {"https", "www.radio.de"},             // RadioDe
+        {"https", "www.last.fm"},              // LastFm
+        {"https", "www.qvplayer.example"},     // Download
     }};
 }
 
@@ -51,14 +51,11 @@ void setOrigin(Site site, const Origin& o) { origins()[static_cast<int>(site)] =
 
 void resetOrigins() { origins() = builtInOrigins(); }
 
-QUrl address(Site site) {
-    return QUrl::fromEncoded(originText(site) + path(site).toUtf8(), QUrl::StrictMode);
-}
+QUrl address(Site site) { return QUrl::fromEncoded(originText(site) + path(site).toUtf8(), QUrl::StrictMode); }
 
 QUrl coverSearchAddress(const QString& term) {
     const QByteArray encoded = originText(Site::CoverSearch) +
-                               "/?Module=ExtendedSearch&SearchString=" +
-                               QUrl::toPercentEncoding(term);
+                               "/?Module=ExtendedSearch&SearchString=" + QUrl::toPercentEncoding(term);
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 

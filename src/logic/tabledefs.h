@@ -13,25 +13,24 @@ namespace qv {
 // liste.DBF: one record per media file.
 inline const std::vector<xbase::FieldDef>& libraryFields() {
     static const std::vector<xbase::FieldDef> f = {
-        {"NAME", 'C', 100, 0},     {"PFAD", 'C', 230, 0},  {"GENRE", 'C', 20, 0},
-        {"TITEL", 'C', 30, 0},     {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0},
-        {"KOMENTAR", 'C', 30, 0},  {"DATUM", 'C', 4, 0},   {"ISTSCHON", 'L', 1, 0}};
+        {"NAME", 'C', 100, 0},    {"PFAD", 'C', 230, 0},     {"GENRE", 'C', 20, 0},
+        {"TITEL", 'C', 30, 0},    {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0},
+        {"KOMENTAR", 'C', 30, 0}, {"DATUM", 'C', 4, 0},      {"ISTSCHON", 'L', 1, 0}};
     return f;
 }
 
 // playliste.DBF and every saved playlist.
 inline const std::vector<xbase::FieldDef>& playlistFields() {
     static const std::vector<xbase::FieldDef> f = {
-        {"NAME", 'C', 100, 0},  {"PFAD", 'C', 230, 0},      {"LISTNAME", 'C', 30, 0},
-        {"GENRE", 'C', 20, 0},  {"NR", 'N', 5, 0},          {"TITEL", 'C', 30, 0},
-        {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0},   {"DATUM", 'D', 8, 0}};
+        {"NAME", 'C', 100, 0},     {"PFAD", 'C', 230, 0}, {"LISTNAME", 'C', 30, 0},
+        {"GENRE", 'C', 20, 0},     {"NR", 'N', 5, 0},     {"TITEL", 'C', 30, 0},
+        {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0}, {"DATUM", 'D', 8, 0}};
     return f;
 }
 
 // param.DBF: the one settings record.
 inline const std::vector<xbase::FieldDef>& paramFields() {
-    static const std::vector<xbase::FieldDef> f = {
-        {"TIMER", 'C', 3, 0}, {"MITJPG", 'C', 1, 0}, {"MITST", 'C', 1, 0}};
+    static const std::vector<xbase::FieldDef> f = {{"TIMER", 'C', 3, 0}, {"MITJPG", 'C', 1, 0}, {"MITST", 'C', 1, 0}};
     return f;
 }
 

@@ -21,8 +21,7 @@ namespace qv {
 bool isCoverName(const char* name, size_t length) {
     if (length < 4 || name[length - 4] != '.') return false;
     auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return low(name[length - 3]) == 'j' && low(name[length - 2]) == 'p' &&
-           low(name[length - 1]) == 'g';
+    return low(name[length - 3]) == 'j' && low(name[length - 2]) == 'p' && low(name[length - 1]) == 'g';
 }
 
 namespace {
@@ -49,10 +48,8 @@ namespace {
     case EFIVARFS_MAGIC:
     case SELINUX_MAGIC:
     case NSFS_MAGIC:
-    case AUTOFS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
+    case AUTOFS_SUPER_MAGIC: return true;
+    default: return false;
     }
 #else
     return false;
@@ -66,10 +63,8 @@ namespace {
     switch (static_cast<unsigned long>(type) & 0xffffffffUL) {
     case TMPFS_MAGIC:  // also devtmpfs
     case RAMFS_MAGIC:
-    case SQUASHFS_MAGIC:
-        return true;
-    default:
-        return false;
+    case SQUASHFS_MAGIC: return true;
+    default: return false;
     }
 #else
     return false;
@@ -89,8 +84,7 @@ long fsType(int fd) {
 bool underKernelFolder(const QByteArray& path) {
     for (const char* top : {"/proc", "/sys", "/dev"}) {
         size_t n = std::strlen(top);
-        if (path.startsWith(top) && (size_t(path.size()) == n || path[qsizetype(n)] == '/'))
-            return true;
+        if (path.startsWith(top) && (size_t(path.size()) == n || path[qsizetype(n)] == '/')) return true;
     }
     return false;
 }
@@ -123,8 +117,10 @@ struct Walk {
             if (type == DT_UNKNOWN) {
                 struct stat st;
                 if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK
-                     : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                       : S_ISREG(st.st_mode) ? DT_REG
+                                             : DT_UNKNOWN;
             }
             if (type == DT_REG || type == DT_LNK) {
                 if (!isCoverName(name, len)) continue;

@@ -9,8 +9,8 @@ namespace qv {
 // Bounds that keep a scan of a huge tree (a title in the root folder "/") from holding the
 // window for minutes. A scan that reaches a bound returns what it found up to there.
 struct CoverScanLimits {
-    int maxDepth = 48;            // folder levels below the start folder
-    long maxEntries = 100000;     // folder entries looked at in one scan
+    int maxDepth = 48;         // folder levels below the start folder
+    long maxEntries = 100000;  // folder entries looked at in one scan
 };
 
 // Full names of the files whose name ends in ".jpg" in any case, found in `folder` and every

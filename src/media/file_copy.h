@@ -18,8 +18,7 @@ enum class CopyResult {
 // copy that fails leaves no partial file and an existing target unchanged.
 // When the target cannot be created, `targetError` (if given) receives the system's error
 // number, so that the caller can say why.
-CopyResult copyFileKeepingTime(const std::string& source, const std::string& target,
-                               int* targetError = nullptr);
+CopyResult copyFileKeepingTime(const std::string& source, const std::string& target, int* targetError = nullptr);
 
 // True when both names reach the same file (the same device and inode).
 bool sameFile(const std::string& a, const std::string& b);

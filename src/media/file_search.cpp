@@ -71,8 +71,7 @@ bool isKernelFs(const std::string& folder) {
     case 0x65735543UL:  // fusectl
     case 0x19800202UL:  // mqueue
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -107,11 +106,8 @@ void walk(const std::string& folder, dev_t parentDevice, Walk& w) {
         case Kind::File:
             if (matchesMask(e.name, w.mask)) w.out.push_back(full);
             break;
-        case Kind::Folder:
-            walk(full, st.st_dev, w);
-            break;
-        case Kind::Other:
-            break;
+        case Kind::Folder: walk(full, st.st_dev, w); break;
+        case Kind::Other: break;
         }
     }
 }

@@ -4,6 +4,7 @@ namespace qv {
 namespace {
 
 // From byte 84 on each byte carries the name the extended list gives the next byte.
+// clang-format off
 const char* const kGenres[kGenreCount] = {
     "Blues (unbekannt)", "Classic Rock", "Country", "Dance", "Disco",
     "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
@@ -36,6 +37,7 @@ const char* const kGenres[kGenreCount] = {
     "Christian Rock", "Merengue", "Salsa", "Trash Metal", "Anime",
     "Jpop", "Synth Pop",
 };
+// clang-format on
 
 }  // namespace
 

@@ -170,7 +170,6 @@ bool frameIdValid(const unsigned char* id) {
     return true;
 }
 
-
 // Whether s is well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
 bool validUtf8(const unsigned char* s, std::size_t n) {
     for (std::size_t i = 0; i < n;) {
@@ -223,8 +222,8 @@ bool quickText(const unsigned char* body, std::size_t size, std::string& out) {
             std::size_t j = i;
             while (j < n && text[j] != 0) ++j;
             if (j > i) {
-                if (enc == 3 && (!validUtf8(text + i, j - i) || (j - i >= 3 && text[i] == 0xEF && text[i + 1] == 0xBB &&
-                                                                  text[i + 2] == 0xBF)))
+                if (enc == 3 && (!validUtf8(text + i, j - i) ||
+                                 (j - i >= 3 && text[i] == 0xEF && text[i + 1] == 0xBB && text[i + 2] == 0xBF)))
                     return false;
                 if (!joined.empty()) joined += ' ';
                 joined.append(reinterpret_cast<const char*>(text + i), j - i);
@@ -243,9 +242,12 @@ bool quickText(const unsigned char* body, std::size_t size, std::string& out) {
     std::size_t from = 0;
     if (enc == 1) {
         if (n < 2) return false;
-        if (text[0] == 0xFF && text[1] == 0xFE) bigEndian = false;
-        else if (text[0] == 0xFE && text[1] == 0xFF) bigEndian = true;
-        else return false;
+        if (text[0] == 0xFF && text[1] == 0xFE)
+            bigEndian = false;
+        else if (text[0] == 0xFE && text[1] == 0xFF)
+            bigEndian = true;
+        else
+            return false;
         from = 2;
     } else if (n >= 2 && ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF))) {
         return false;
@@ -323,8 +325,10 @@ bool readV2Quick(const unsigned char* tag, std::size_t size, Tags& tags) {
         // grouping and the rest go to TagLib.
         const bool compressed = version == 3 ? h[9] == 0x80 : (h[9] == 0x08 || h[9] == 0x09);
         if (h[9] != 0 && !compressed) return false;
-        int which = std::memcmp(h, "TIT2", 4) == 0 ? 0 : std::memcmp(h, "TPE1", 4) == 0 ? 1
-                    : std::memcmp(h, "TCON", 4) == 0 ? 2 : -1;
+        int which = std::memcmp(h, "TIT2", 4) == 0   ? 0
+                    : std::memcmp(h, "TPE1", 4) == 0 ? 1
+                    : std::memcmp(h, "TCON", 4) == 0 ? 2
+                                                     : -1;
         if (std::memcmp(h, "TCOX", 4) == 0) return false;
         if (which >= 0 && !have[which]) {
             if (compressed) {
@@ -442,8 +446,7 @@ Tags fromFile(const std::string& path, const GenreNames& genres) {
 
     if (size >= kV1Size) {
         unsigned char block[kV1Size];
-        if (readAt(fd.get(), block, kV1Size, static_cast<off_t>(size - kV1Size)) &&
-            readV1(block, genres, tags)) {
+        if (readAt(fd.get(), block, kV1Size, static_cast<off_t>(size - kV1Size)) && readV1(block, genres, tags)) {
             finish(tags);
             return tags;
         }

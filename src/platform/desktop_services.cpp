@@ -44,18 +44,17 @@ void widenForColumns(QFileDialog& dlg) {
     QHeaderView* header = view->header();
     const QFontMetrics values(view->font());
     const QFontMetrics titles(header->font());
-    const QStringList longValues[] = {
-        {},
-        {QStringLiteral("1023,99 Bytes"), QStringLiteral("1023.99 bytes")},
-        {QStringLiteral("MP3-Audiodatei (MPEG)"), QStringLiteral("Xbase-Dokument")},
-        {QStringLiteral("31.12.2026 23:59:59"), QStringLiteral("31 Dec 2026 23:59:59")}};
+    const QStringList longValues[] = {{},
+                                      {QStringLiteral("1023,99 Bytes"), QStringLiteral("1023.99 bytes")},
+                                      {QStringLiteral("MP3-Audiodatei (MPEG)"), QStringLiteral("Xbase-Dokument")},
+                                      {QStringLiteral("31.12.2026 23:59:59"), QStringLiteral("31 Dec 2026 23:59:59")}};
     const int padding = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin) + 20;
     int total = 0;
     for (int c = 0; c < header->count(); ++c) {
         int width = header->sectionSize(c);
         if (c > 0 && c < int(std::size(longValues))) {
-            width = std::max(width, titles.horizontalAdvance(
-                                        view->model()->headerData(c, Qt::Horizontal).toString()) + padding);
+            width = std::max(
+                width, titles.horizontalAdvance(view->model()->headerData(c, Qt::Horizontal).toString()) + padding);
             for (const QString& v : longValues[c]) width = std::max(width, values.horizontalAdvance(v) + padding);
             header->resizeSection(c, width);
         }
@@ -91,12 +90,10 @@ void QtDialogs::stopMessage(const QString& text, const QString& caption) {
     showOk(QMessageBox::Critical, text, caption);
 }
 
-void QtDialogs::alert(const QString& text, const QString& caption) {
-    showOk(QMessageBox::Information, text, caption);
-}
+void QtDialogs::alert(const QString& text, const QString& caption) { showOk(QMessageBox::Information, text, caption); }
 
-QString QtDialogs::openFile(const QString& caption, const QString& folder,
-                            const QString& prefilledName, const QString& filter) {
+QString QtDialogs::openFile(const QString& caption, const QString& folder, const QString& prefilledName,
+                            const QString& filter) {
     QFileDialog dlg(nullptr, caption, folder, filter);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     // The name in the file box need not exist: the folder is what the user chooses.
@@ -130,8 +127,7 @@ int StdRandom::between(int lo, int hi) {
 }
 
 SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "QV Player",
-                                            "QV Player")) {}
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "QV Player", "QV Player")) {}
 
 SettingsStore::SettingsStore(const QString& iniFile)
     : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}

@@ -14,13 +14,13 @@ namespace {
 
 // File systems that hold no user files: kernel interfaces, memory and container layers.
 bool isPseudoFileSystem(const QString& type) {
-    static const QSet<QString> pseudo = {
-        "proc",       "sysfs",     "tmpfs",       "devtmpfs",   "devpts",      "overlay",
-        "squashfs",   "mqueue",    "debugfs",     "tracefs",    "securityfs",  "pstore",
-        "bpf",        "autofs",    "configfs",    "fusectl",    "hugetlbfs",   "binfmt_misc",
-        "nsfs",       "ramfs",     "efivarfs",    "rpc_pipefs", "nfsd",        "selinuxfs",
-        "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs", "fuse.snapfuse", "aufs", "cgroup",
-        "cgroup2",    "none",      "devfs",       "rootfs"};
+    static const QSet<QString> pseudo = {"proc",        "sysfs",      "tmpfs",         "devtmpfs",  "devpts",
+                                         "overlay",     "squashfs",   "mqueue",        "debugfs",   "tracefs",
+                                         "securityfs",  "pstore",     "bpf",           "autofs",    "configfs",
+                                         "fusectl",     "hugetlbfs",  "binfmt_misc",   "nsfs",      "ramfs",
+                                         "efivarfs",    "rpc_pipefs", "nfsd",          "selinuxfs", "fuse.gvfsd-fuse",
+                                         "fuse.portal", "fuse.lxcfs", "fuse.snapfuse", "aufs",      "cgroup",
+                                         "cgroup2",     "none",       "devfs",         "rootfs"};
     return pseudo.contains(type) || type.startsWith("cgroup");
 }
 
@@ -78,8 +78,7 @@ QString removableFormOf(const QString& path) {
         return true;
     };
     if (parts.size() >= 4 && parts[0].isEmpty() && parts[1] == "media" && filled(2, 4)) return take(4);
-    if (parts.size() >= 5 && parts[0].isEmpty() && parts[1] == "run" && parts[2] == "media" &&
-        filled(3, 5))
+    if (parts.size() >= 5 && parts[0].isEmpty() && parts[1] == "run" && parts[2] == "media" && filled(3, 5))
         return take(5);
     if (parts.size() >= 3 && parts[0].isEmpty() && parts[1] == "mnt" && filled(2, 3)) return take(3);
     return QString();
@@ -122,8 +121,7 @@ QVector<Drive> drivesFromMountInfo(const QString& mountinfo, const MountProbe& p
         if (!m.root.startsWith('/')) continue;
         if (m.root.size() > 1 && m.root.endsWith('/')) m.root.chop(1);
         // A later mount at the same place hides the earlier one.
-        mounts.erase(std::remove_if(mounts.begin(), mounts.end(),
-                                    [&](const Mount& o) { return o.root == m.root; }),
+        mounts.erase(std::remove_if(mounts.begin(), mounts.end(), [&](const Mount& o) { return o.root == m.root; }),
                      mounts.end());
         mounts.push_back(m);
     }

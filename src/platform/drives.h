@@ -27,9 +27,9 @@ bool beginsWithDrive(const QString& path, const QString& root);
 // What the mount list itself does not tell. Each member may be empty: no label, not
 // removable by the device's own flag, every mount point a folder.
 struct MountProbe {
-    std::function<QString(const QString& device)> label;        // volume label of a device
-    std::function<bool(const QString& majorMinor)> removable;    // the kernel's removable flag
-    std::function<bool(const QString& root)> isFolder;           // excludes bind-mounted files
+    std::function<QString(const QString& device)> label;       // volume label of a device
+    std::function<bool(const QString& majorMinor)> removable;  // the kernel's removable flag
+    std::function<bool(const QString& root)> isFolder;         // excludes bind-mounted files
 };
 
 // The probe that asks /dev/disk/by-label and /sys/dev/block.

@@ -11,7 +11,7 @@ enum VirtualKey {
     VK_0 = 48,
     VK_1 = 49,
     VK_2 = 50,
-    VK_DECIMAL = 110,       // decimal point of the numeric keypad
+    VK_DECIMAL = 110,  // decimal point of the numeric keypad
     VK_BROWSER_BACK = 166,
     VK_MEDIA_NEXT = 176,
     VK_MEDIA_PREV = 177,

@@ -75,7 +75,8 @@ protected:
             render_,
             [](void* self) {
                 auto* w = static_cast<MpvVideoWidget*>(self);
-                QMetaObject::invokeMethod(w, [w] { w->frameReady(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    w, [w] { w->frameReady(); }, Qt::QueuedConnection);
             },
             this);
     }
@@ -86,8 +87,7 @@ protected:
         f->glClear(GL_COLOR_BUFFER_BIT);
         if (!render_ || !pictureShown_) return;
         const qreal ratio = devicePixelRatioF();
-        mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio),
-                           int(height() * ratio), 0};
+        mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0};
         // The widget's framebuffer object keeps GL's rows, bottom row first, like a window's
         // own framebuffer; Qt turns it over when it shows it. mpv must draw flipped for it.
         int flipY = 1;
@@ -187,7 +187,8 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) {
             mpv_,
             [](void* self) {
                 auto* p = static_cast<MpvPlayer*>(self);
-                QMetaObject::invokeMethod(p, [p] { p->drainEvents(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    p, [p] { p->drainEvents(); }, Qt::QueuedConnection);
             },
             this);
     } else {
@@ -392,8 +393,7 @@ void MpvPlayer::handleEvent(const mpv_event& e) {
     case MPV_EVENT_START_FILE: {
         const auto* s = static_cast<const mpv_event_start_file*>(e.data);
         // After a playlist file, mpv goes on with the entry it names.
-        if (s->playlist_entry_id == currentEntry_ ||
-            (redirected_ && s->playlist_entry_id > currentEntry_)) {
+        if (s->playlist_entry_id == currentEntry_ || (redirected_ && s->playlist_entry_id > currentEntry_)) {
             currentEntry_ = s->playlist_entry_id;
             redirected_ = false;
             if (state_ != State::Stopped) state_ = State::Loading;
@@ -453,8 +453,7 @@ void MpvPlayer::refreshControls() {
     const int icon = active && !paused_ ? 1 : 0;
     if (playPause_ && icon != shownIcon_) {
         shownIcon_ = icon;
-        playPause_->setIcon(playPause_->style()->standardIcon(icon ? QStyle::SP_MediaPause
-                                                                   : QStyle::SP_MediaPlay));
+        playPause_->setIcon(playPause_->style()->standardIcon(icon ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     }
     if (position_ && !active) {
         const QSignalBlocker block(position_);

@@ -46,8 +46,7 @@ QImage loadPicture(const QString& file) {
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         Dib header(FreeImage_Load(fif, name.constData(), FIF_LOAD_NOPIXELS));
         if (!header) return QImage();
-        if (quint64(FreeImage_GetWidth(header.get())) * FreeImage_GetHeight(header.get()) > kMaxPixels)
-            return QImage();
+        if (quint64(FreeImage_GetWidth(header.get())) * FreeImage_GetHeight(header.get()) > kMaxPixels) return QImage();
     }
 
     Dib dib(FreeImage_Load(fif, name.constData(), 0));
@@ -73,8 +72,8 @@ QImage loadPicture(const QString& file) {
         uchar* dst = img.scanLine(int(y));
         for (unsigned x = 0; x < w; ++x) {
             const BYTE* p = src + 4 * x;
-            reinterpret_cast<QRgb*>(dst)[x] =
-                qRgba(p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE], p[FI_RGBA_ALPHA]);
+            reinterpret_cast<QRgb*>(dst)[x] = qRgba(p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE],
+                                                    p[FI_RGBA_ALPHA]);
             anyAlpha = anyAlpha || p[FI_RGBA_ALPHA] != 0;
         }
     }

@@ -15,9 +15,7 @@ Services productionServices() {
     s.clock = std::make_shared<SystemClock>();
     s.random = std::make_shared<StdRandom>();
     s.store = std::make_shared<SettingsStore>();
-    s.makePlayer = [](QWidget* parent) -> std::unique_ptr<MediaPlayer> {
-        return std::make_unique<MpvPlayer>(parent);
-    };
+    s.makePlayer = [](QWidget* parent) -> std::unique_ptr<MediaPlayer> { return std::make_unique<MpvPlayer>(parent); };
     std::shared_ptr<UserStore> store = s.store;
     s.makeBrowser = [store](QWidget* parent) -> std::unique_ptr<Browser> {
         return std::make_unique<WebBrowser>(parent, store);

@@ -47,8 +47,8 @@ public:
     // File-open dialog starting in folder, file box pre-filled with prefilledName, one filter
     // entry. Returns the chosen full name ("" when cancelled); the folder open when the user
     // confirmed becomes the current folder. The name need not exist.
-    virtual QString openFile(const QString& caption, const QString& folder,
-                             const QString& prefilledName, const QString& filter) = 0;
+    virtual QString openFile(const QString& caption, const QString& folder, const QString& prefilledName,
+                             const QString& filter) = 0;
 };
 
 class Clock {

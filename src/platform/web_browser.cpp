@@ -21,8 +21,7 @@ QWebEngineProfile* WebBrowser::profile() {
 }
 
 QString WebBrowser::downloadFolder(const UserStore* store) {
-    const QString folder =
-        store ? store->value(kDownloadKeyPath, kDownloadValueName).trimmed() : QString();
+    const QString folder = store ? store->value(kDownloadKeyPath, kDownloadValueName).trimmed() : QString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
     return profile()->downloadPath();
 }
@@ -33,12 +32,11 @@ WebBrowser::WebBrowser(QWidget* parent, std::shared_ptr<UserStore> store)
     view_->setObjectName("WebBrowser1");
     view_->setPage(new QWebEnginePage(profile(), view_));
     // The store is read at every download: the cover search may have changed it meanwhile.
-    connect(profile(), &QWebEngineProfile::downloadRequested, this,
-            [this](QWebEngineDownloadRequest* download) {
-                if (!view_ || download->page() != view_->page()) return;
-                download->setDownloadDirectory(downloadFolder(store_.get()));
-                download->accept();
-            });
+    connect(profile(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
+        if (!view_ || download->page() != view_->page()) return;
+        download->setDownloadDirectory(downloadFolder(store_.get()));
+        download->accept();
+    });
 }
 
 WebBrowser::~WebBrowser() { delete view_.data(); }

@@ -135,9 +135,7 @@ void MaskedEdit::keyPressEvent(QKeyEvent* e) {
         focusNextPrevChild(!shift);
         e->accept();
         return;
-    case Qt::Key_Escape:
-        e->accept();
-        return;
+    case Qt::Key_Escape: e->accept(); return;
     case Qt::Key_Insert:
         if (mods == Qt::NoModifier) {
             gInsertMode = !gInsertMode;
@@ -163,8 +161,7 @@ void MaskedEdit::keyPressEvent(QKeyEvent* e) {
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     if (e->matches(QKeySequence::Paste)) {
@@ -183,9 +180,8 @@ void MaskedEdit::keyPressEvent(QKeyEvent* e) {
         return;
     }
     // Moving the caret, selecting and copying leave the text alone: the line edit does them.
-    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll) ||
-        e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_Home ||
-        e->key() == Qt::Key_End) {
+    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll) || e->key() == Qt::Key_Left ||
+        e->key() == Qt::Key_Right || e->key() == Qt::Key_Home || e->key() == Qt::Key_End) {
         QLineEdit::keyPressEvent(e);
         return;
     }

@@ -16,7 +16,7 @@ namespace masked {
 struct State {
     QString text;
     int caret = 0;
-    int selStart = 0;   // meaningful while selLength > 0
+    int selStart = 0;  // meaningful while selLength > 0
     int selLength = 0;
 };
 

@@ -92,8 +92,7 @@ void Parameter::setOuterGeometry(const QRect& outer) { setFrameGeometry(this, ou
 xbase::Table* Parameter::param() const { return tables_.area(std::string("PARAM")); }
 
 void Parameter::report(const std::exception& e) {
-    if (services_.dialogs)
-        services_.dialogs->stopMessage(QString::fromUtf8(e.what()), QStringLiteral("Parameter"));
+    if (services_.dialogs) services_.dialogs->stopMessage(QString::fromUtf8(e.what()), QStringLiteral("Parameter"));
 }
 
 void Parameter::Parameter_OnLoad() {
@@ -105,8 +104,7 @@ void Parameter::Parameter_OnLoad() {
         }
         for (const char* f : {"TIMER", "MITJPG", "MITST"}) {
             if (t->fieldIndex(f) < 0)
-                throw xbase::Error(t->path(), "Der Einstellungstabelle " + t->path() +
-                                                  " fehlt das Feld " + f + ".");
+                throw xbase::Error(t->path(), "Der Einstellungstabelle " + t->path() + " fehlt das Feld " + f + ".");
         }
         if (t->eof()) {
             t->append();

@@ -59,8 +59,8 @@ private:
     qv::Services services_;
     QPropertyAnimation* opening_ = nullptr;
     int checkBox1Value_ = 0;
-    bool loaded_ = false;    // the controls hold the record's values
-    bool written_ = false;   // the close handler has run; nothing more is written
+    bool loaded_ = false;   // the controls hold the record's values
+    bool written_ = false;  // the close handler has run; nothing more is written
     void animateOpening();
     xbase::Table* param() const;
     void report(const std::exception& e);

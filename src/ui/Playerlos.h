@@ -52,7 +52,7 @@ public:
 
     // ---- the 61 methods (Init is the constructor) ----
     void OnInitDialog();
-    bool Playerlos_OnClose();          // true: the window stays open
+    bool Playerlos_OnClose();  // true: the window stays open
     void Playerlos_OnActivate();
     void Playerlos_OnDestroy();
     void Playerlos_OnLoad();
@@ -113,9 +113,9 @@ public:
     void TreeView1_OnGetDlgCode(int virtualKey);
 
     // ---- components ----
-    xbase::Engine tables;             // the work areas shared by all windows
+    xbase::Engine tables;  // the work areas shared by all windows
     PlaybackTimer* Timer1 = nullptr;
-    QVector<QIcon> ImageList1;        // index 0 unused: images are numbered from 1
+    QVector<QIcon> ImageList1;  // index 0 unused: images are numbered from 1
     FoundList gefunden;
 
     // ---- shared state ----
@@ -193,8 +193,8 @@ private:
     // place() names a control, sets its design rectangle and adds its dock; button() makes
     // a push button of the window's kind and places it.
     Docking::Dock& place(QWidget* w, const QString& name, int x, int y, int width, int height);
-    Docking::Dock& button(QPushButton*& member, const QString& name, const QString& text, int x, int y, int w,
-                          int h, int image, const QColor& colour, bool iconRight = false);
+    Docking::Dock& button(QPushButton*& member, const QString& name, const QString& text, int x, int y, int w, int h,
+                          int image, const QColor& colour, bool iconRight = false);
     void buildStatusBar();
     void buildSearchRow();
     void buildPlaylistGrid();
@@ -268,9 +268,9 @@ private:
     };
     TitleAttempt attempt_;
     playback::Unplayable unplayable_;
-    QString handedOver_;  // the file handed to the player last
-    int loeschOption_ = 0;  // stored state of loeschbox: 1 = on
-    int zufallOption_ = 0;  // stored state of zufallbox: 1 = on
+    QString handedOver_;                                // the file handed to the player last
+    int loeschOption_ = 0;                              // stored state of loeschbox: 1 = on
+    int zufallOption_ = 0;                              // stored state of zufallbox: 1 = on
     std::shared_ptr<class PictureCache> pictureCache_;  // decoded slides, made on first use
     class PictureCache& pictures();
 

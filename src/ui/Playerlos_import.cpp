@@ -88,9 +88,10 @@ QString nameOfChoice(const QString& chosen) { return chosen.mid(chosen.lastIndex
 
 QString unstorableNote(long n) {
     if (n == 0) return {};
-    return QStringLiteral("\n\n%1 Datei(en) nicht importiert: Name oder Ordner ist zu lang, endet mit "
-                          "einem Leerzeichen oder enthält Zeichen, die die Bibliothek nicht speichern "
-                          "kann.")
+    return QStringLiteral(
+               "\n\n%1 Datei(en) nicht importiert: Name oder Ordner ist zu lang, endet mit "
+               "einem Leerzeichen oder enthält Zeichen, die die Bibliothek nicht speichern "
+               "kann.")
         .arg(n);
 }
 
@@ -141,8 +142,8 @@ void Playerlos::mp3import_OnClick() {
     tables.select(kAreaListe);
     if (xbase::Table* liste = tables.area(kAreaListe)) liste->setOrder(kOrderName);
 
-    const QString chosen =
-        services.dialogs->openFile(QString(), QDir::currentPath(), QStringLiteral("MP3 Verzeichniss"), kFolderFilter);
+    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(),
+                                                      QStringLiteral("MP3 Verzeichniss"), kFolderFilter);
     xbase::Table* liste = tables.area(kAreaListe);
     if (chosen.isEmpty() || !liste) {
         Timer1->start();
@@ -299,8 +300,8 @@ void Playerlos::datenimport_OnClick() {
     Timer1->stop();
     tables.select(kAreaListe);
 
-    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(),
-                                                      QStringLiteral("Einzelne Datei"), QStringLiteral("Alles (*.*)"));
+    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(), QStringLiteral("Einzelne Datei"),
+                                                      QStringLiteral("Alles (*.*)"));
     xbase::Table* liste = tables.area(kAreaListe);
     if (chosen.isEmpty() || !liste) {
         Timer1->start();
@@ -337,8 +338,8 @@ void Playerlos::datenimport_OnClick() {
             liste->sync();
         }
     } catch (const std::exception& e) {
-        services.dialogs->stopMessage("Die Datei\n" + QDir::toNativeSeparators(chosen) +
-                                          "\nwurde nicht importiert:\n" + QString::fromUtf8(e.what()),
+        services.dialogs->stopMessage("Die Datei\n" + QDir::toNativeSeparators(chosen) + "\nwurde nicht importiert:\n" +
+                                          QString::fromUtf8(e.what()),
                                       QString());
     }
     mp3liste->refresh();

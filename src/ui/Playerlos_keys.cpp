@@ -9,12 +9,8 @@
 
 bool Playerlos::leftListChar(int code, bool foundList) {
     switch (code) {
-    case 'n':
-        skippen_OnClick();
-        return true;
-    case 'q':
-        button_umschalten_OnClick();
-        return true;
+    case 'n': skippen_OnClick(); return true;
+    case 'q': button_umschalten_OnClick(); return true;
     case 13:
         if (foundList)
             fundliste_OnLButtonDblClk();
@@ -23,18 +19,11 @@ bool Playerlos::leftListChar(int code, bool foundList) {
         return true;
     case '+':
     case 'a':
-    case '-':
-        Button_anhaengen_OnClick();
-        return true;
-    case 'i':
-        Button_einfuegen_OnClick();
-        return true;
+    case '-': Button_anhaengen_OnClick(); return true;
+    case 'i': Button_einfuegen_OnClick(); return true;
     case 's':
-    case '.':
-        suchen->setFocus(Qt::OtherFocusReason);
-        return true;
-    default:
-        return false;
+    case '.': suchen->setFocus(Qt::OtherFocusReason); return true;
+    default: return false;
     }
 }
 
@@ -51,29 +40,15 @@ void Playerlos::fundliste_OnChar(int code) {
 void Playerlos::eigeneliste_OnChar(int code) {
     state.fundlisteAktiv = false;
     switch (code) {
-    case 'n':
-        skippen_OnClick();
-        break;
-    case 'q':
-        button_umschalten_OnClick();
-        break;
-    case 13:
-        eigeneliste_OnLButtonDblClk();
-        break;
+    case 'n': skippen_OnClick(); break;
+    case 'q': button_umschalten_OnClick(); break;
+    case 13: eigeneliste_OnLButtonDblClk(); break;
     case 's':
-    case '.':
-        suchen->setFocus(Qt::OtherFocusReason);
-        break;
+    case '.': suchen->setFocus(Qt::OtherFocusReason); break;
     case 'w':
-    case 'W':
-        Button_rechts_raus_OnClick();
-        break;
-    case 'y':
-        Button_nach_unten_OnClick();
-        break;
-    case 'x':
-        Button_nach_oben_OnClick();
-        break;
+    case 'W': Button_rechts_raus_OnClick(); break;
+    case 'y': Button_nach_unten_OnClick(); break;
+    case 'x': Button_nach_oben_OnClick(); break;
     default:
         // Among them the degree sign: no command belongs to it.
         break;
@@ -86,24 +61,17 @@ void Playerlos::eigeneliste_OnChar(int code) {
 void Playerlos::leftListVirtualKey(int virtualKey, bool libraryGrid) {
     switch (virtualKey) {
     case qv::VK_MEDIA_PREV:
-    case qv::VK_BROWSER_BACK:
-        eigeneliste->takeFocus();
-        break;
+    case qv::VK_BROWSER_BACK: eigeneliste->takeFocus(); break;
     case qv::VK_MEDIA_NEXT:
-    case qv::VK_MEDIA_STOP:
-        skippen_OnClick();
-        break;
+    case qv::VK_MEDIA_STOP: skippen_OnClick(); break;
     case qv::VK_2:
         if (libraryGrid) mp3pfad_OnHeaderClick();
         break;
     case qv::VK_1:
         if (libraryGrid) mp3name_OnHeaderClick();
         break;
-    case qv::VK_0:
-        button_umschalten_OnClick();
-        break;
-    default:
-        break;
+    case qv::VK_0: button_umschalten_OnClick(); break;
+    default: break;
     }
 }
 
@@ -139,18 +107,13 @@ void Playerlos::eigeneliste_OnGetDlgCode(int virtualKey) {
     if (!state.mitBedienung) return;
     switch (virtualKey) {
     case qv::VK_MEDIA_PREV:
-    case qv::VK_BROWSER_BACK:
-        focusActiveLeftList();
-        break;
+    case qv::VK_BROWSER_BACK: focusActiveLeftList(); break;
     case qv::VK_MEDIA_NEXT:
     case qv::VK_MEDIA_STOP:
         // Stopping has the effect of skip: the next tick starts the next title.
         if (Player) Player->stop();
         break;
-    case qv::VK_0:
-        button_umschalten_OnClick();
-        break;
-    default:
-        break;
+    case qv::VK_0: button_umschalten_OnClick(); break;
+    default: break;
     }
 }

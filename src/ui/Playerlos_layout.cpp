@@ -73,15 +73,13 @@ protected:
         const int total = iconSide + 2 + fm.height();
         const int top = std::max(0, (height() - total) / 2) + (isDown() ? 1 : 0);
         const int shift = isDown() ? 1 : 0;
-        icon().paint(&p, QRect((width() - iconSide) / 2 + shift, top, iconSide, iconSide),
-                     Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::ButtonText));
+        icon().paint(&p, QRect((width() - iconSide) / 2 + shift, top, iconSide, iconSide), Qt::AlignCenter,
+                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         p.drawText(QRect(shift, top + iconSide + 2, width(), fm.height()),
                    Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
     }
 };
-
 
 // Black days on white under a blue navigation bar.
 void colourCalendar(QCalendarWidget* calendar) {
@@ -159,8 +157,8 @@ Docking::Dock& Playerlos::place(QWidget* w, const QString& name, int x, int y, i
     return docking_.add(w, QRect(x, y, width, height));
 }
 
-Docking::Dock& Playerlos::button(QPushButton*& member, const QString& name, const QString& text, int x, int y,
-                                 int w, int h, int image, const QColor& colour, bool iconRight) {
+Docking::Dock& Playerlos::button(QPushButton*& member, const QString& name, const QString& text, int x, int y, int w,
+                                 int h, int image, const QColor& colour, bool iconRight) {
     member = iconRight ? new QPushButton(text, this) : new CommandButton(text, this);
     member->setFont(arial(10));
     member->setIcon(ImageList1.value(image));
@@ -221,11 +219,19 @@ void Playerlos::buildPlaylistGrid() {
     eigeneliste->setCaption("Playlisten Stücke:");
     eigeneliste->setToolTip("Eigene Abspielliste");
     eigeneliste->setColours(QColor(0, 100, 0), QColor(255, 0, 255), Qt::black);
-    const struct { const char* name; const char* caption; const char* field; int width; } cols[] = {
-        {"GridColumn5", "Nr", "NR", 40},           {"GridColumn10", "Titel", "TITEL", 220},
-        {"GridColumn11", "Interpret", "INTERPRET", 300}, {"GridColumn6", "Name", "NAME", 300},
-        {"GridColumn9", "Genre", "GENRE", 300},    {"GridColumn12", "Album", "ALBUM", 300},
-        {"GridColumn8", "Listname", "LISTNAME", 300}, {"GridColumn7", "Pfad", "PFAD", 300}};
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* field;
+        int width;
+    } cols[] = {{"GridColumn5", "Nr", "NR", 40},
+                {"GridColumn10", "Titel", "TITEL", 220},
+                {"GridColumn11", "Interpret", "INTERPRET", 300},
+                {"GridColumn6", "Name", "NAME", 300},
+                {"GridColumn9", "Genre", "GENRE", 300},
+                {"GridColumn12", "Album", "ALBUM", 300},
+                {"GridColumn8", "Listname", "LISTNAME", 300},
+                {"GridColumn7", "Pfad", "PFAD", 300}};
     for (const auto& c : cols) {
         GridColumn col;
         col.name = c.name;
@@ -294,36 +300,62 @@ void Playerlos::buildLibraryGrid() {
 // The library's columns; a click on most headers sorts by that column.
 void Playerlos::addLibraryColumns() {
     GridColumn c;
-    c.name = "mp3name"; c.caption = "Name"; c.field = "NAME"; c.width = 300;
+    c.name = "mp3name";
+    c.caption = "Name";
+    c.field = "NAME";
+    c.width = 300;
     c.queryImageIndex = [this](const GridRow& row) { return mp3name_OnQueryImageIndex(row); };
     c.headerClick = qv::guarded(this, [this] { mp3name_OnHeaderClick(); });
     mp3liste->addColumn(c);
     c = {};
-    c.name = "mp3titel"; c.caption = "Titel"; c.field = "TITEL"; c.width = 220; c.textColor = blue;
+    c.name = "mp3titel";
+    c.caption = "Titel";
+    c.field = "TITEL";
+    c.width = 220;
+    c.textColor = blue;
     c.headerClick = qv::guarded(this, [this] { mp3titel_OnHeaderClick(); });
     mp3liste->addColumn(c);
     c = {};
-    c.name = "mp3interpret"; c.caption = "Interpret"; c.field = "INTERPRET"; c.width = 300;
+    c.name = "mp3interpret";
+    c.caption = "Interpret";
+    c.field = "INTERPRET";
+    c.width = 300;
     c.textColor = green;
     c.headerClick = qv::guarded(this, [this] { mp3interpret_OnHeaderClick(); });
     mp3liste->addColumn(c);
     c = {};
-    c.name = "mp3album"; c.caption = "Album"; c.field = "ALBUM"; c.width = 300;
+    c.name = "mp3album";
+    c.caption = "Album";
+    c.field = "ALBUM";
+    c.width = 300;
     c.headerClick = qv::guarded(this, [this] { mp3album_OnHeaderClick(); });
     mp3liste->addColumn(c);
     c = {};
-    c.name = "mp3genre"; c.caption = "Genre"; c.field = "GENRE"; c.width = 200;
+    c.name = "mp3genre";
+    c.caption = "Genre";
+    c.field = "GENRE";
+    c.width = 200;
     c.headerClick = qv::guarded(this, [this] { mp3genre_OnHeaderClick(); });
     mp3liste->addColumn(c);
     c = {};
-    c.name = "mp3datum"; c.caption = "Datum"; c.field = "DATUM"; c.width = 60; c.fixed = true;
+    c.name = "mp3datum";
+    c.caption = "Datum";
+    c.field = "DATUM";
+    c.width = 60;
+    c.fixed = true;
     mp3liste->addColumn(c);
     c = {};
-    c.name = "mp3pfad"; c.caption = "Pfad"; c.field = "PFAD"; c.width = 300;
+    c.name = "mp3pfad";
+    c.caption = "Pfad";
+    c.field = "PFAD";
+    c.width = 300;
     c.headerClick = qv::guarded(this, [this] { mp3pfad_OnHeaderClick(); });
     mp3liste->addColumn(c);
     c = {};
-    c.name = "mp3istschon"; c.caption = "Istschon"; c.field = "ISTSCHON"; c.width = 70;
+    c.name = "mp3istschon";
+    c.caption = "Istschon";
+    c.field = "ISTSCHON";
+    c.width = 70;
     c.alignment = Qt::AlignCenter;
     mp3liste->addColumn(c);
 }
@@ -333,15 +365,14 @@ void Playerlos::buildInsertButtons() {
     button(Button_anheangen, "Button_anheangen", "zur Playliste (A)", 435, 448, 103, 39, 3, blue)
         .right.dockTo(eigeneliste);
     Button_anheangen->setCursor(Qt::PointingHandCursor);
-    Button_anheangen->setToolTip(tip("Anhängen",
-        "MP3 Titel unten an die Playliste Anhängen mit Doppelklick alle Titel hinzufügen"));
+    Button_anheangen->setToolTip(
+        tip("Anhängen", "MP3 Titel unten an die Playliste Anhängen mit Doppelklick alle Titel hinzufügen"));
     Button_anheangen->hide();
     connect(Button_anheangen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_anhaengen_OnClick(); }));
 
     button(Button_einfuegen, "Button_einfuegen", "Einfügen (I)", 435, 407, 103, 39, 7, blue).right.dockTo(eigeneliste);
     Button_einfuegen->setCursor(Qt::PointingHandCursor);
-    Button_einfuegen->setToolTip(tip("Einfügen",
-        "MP3 Titel von Links nach Rechts an der Corsorstelle Einfügen"));
+    Button_einfuegen->setToolTip(tip("Einfügen", "MP3 Titel von Links nach Rechts an der Corsorstelle Einfügen"));
     Button_einfuegen->setDefault(true);
     Button_einfuegen->hide();
     connect(Button_einfuegen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_einfuegen_OnClick(); }));
@@ -359,7 +390,8 @@ void Playerlos::buildPlaylistFileControls() {
     button(Button_playlisteladen, "Button_playlisteladen", "Playliste Laden", 854, 130, 153, 30, 13, noColour, true)
         .right.dockTo(nullptr);
     Button_playlisteladen->setToolTip(tip("Playliste nach Listenname Filtern", "Filter"));
-    connect(Button_playlisteladen, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_playlisteladen_OnClick(); }));
+    connect(Button_playlisteladen, &QPushButton::clicked, this,
+            qv::guarded(this, [this] { Button_playlisteladen_OnClick(); }));
 
     Label2 = new QLabel("Suchbegriff eingeben", this);
     Label2->setFont(arial(9));
@@ -375,8 +407,7 @@ void Playerlos::buildPlaylistFileControls() {
     button(Button_playlistespeichern, "Button_playlistespeichern", "Playliste Speichern", 854, 98, 153, 30, 23,
            noColour, true)
         .right.dockTo(nullptr);
-    Button_playlistespeichern->setToolTip(
-        tip("Listeneintrag", "Listenname wird in Playliste aller Titel Eingetragen"));
+    Button_playlistespeichern->setToolTip(tip("Listeneintrag", "Listenname wird in Playliste aller Titel Eingetragen"));
     connect(Button_playlistespeichern, &QPushButton::clicked, this,
             qv::guarded(this, [this] { Button_playlistespeichern_OnClick(); }));
 }
@@ -395,11 +426,13 @@ void Playerlos::buildMoveButtons() {
     Button_nach_unten->hide();
     connect(Button_nach_unten, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_nach_unten_OnClick(); }));
 
-    button(Button_rechts_raus, "Button_rechts_raus", "Löschen (W)", 433, 593, 103, 39, 2, red).right.dockTo(eigeneliste);
+    button(Button_rechts_raus, "Button_rechts_raus", "Löschen (W)", 433, 593, 103, 39, 2, red)
+        .right.dockTo(eigeneliste);
     Button_rechts_raus->setCursor(Qt::PointingHandCursor);
     Button_rechts_raus->setToolTip(tip("Löschen", "Titel aus der Playliste entfehrnen nicht die Datei"));
     Button_rechts_raus->hide();
-    connect(Button_rechts_raus, &QPushButton::clicked, this, qv::guarded(this, [this] { Button_rechts_raus_OnClick(); }));
+    connect(Button_rechts_raus, &QPushButton::clicked, this,
+            qv::guarded(this, [this] { Button_rechts_raus_OnClick(); }));
 }
 
 // fundliste: the found titles, in the place of the library
@@ -426,30 +459,55 @@ void Playerlos::buildFoundGrid() {
 
 void Playerlos::addFoundColumns() {
     GridColumn c;
-    c.name = "gefunden_name"; c.caption = "Name"; c.field = "NAME"; c.width = 300;
+    c.name = "gefunden_name";
+    c.caption = "Name";
+    c.field = "NAME";
+    c.width = 300;
     c.queryImageIndex = [this](const GridRow& row) { return gefunden_name_OnQueryImageIndex(row); };
     fundliste->addColumn(c);
     c = {};
-    c.name = "gefunden_titel"; c.caption = "Titel"; c.field = "TITEL"; c.width = 220; c.textColor = blue;
+    c.name = "gefunden_titel";
+    c.caption = "Titel";
+    c.field = "TITEL";
+    c.width = 220;
+    c.textColor = blue;
     fundliste->addColumn(c);
     c = {};
-    c.name = "gefunden_album"; c.caption = "Album"; c.field = "ALBUM"; c.width = 210;
+    c.name = "gefunden_album";
+    c.caption = "Album";
+    c.field = "ALBUM";
+    c.width = 210;
     fundliste->addColumn(c);
     c = {};
-    c.name = "gefunden_genre"; c.caption = "Genre"; c.field = "GENRE"; c.width = 140;
+    c.name = "gefunden_genre";
+    c.caption = "Genre";
+    c.field = "GENRE";
+    c.width = 140;
     fundliste->addColumn(c);
     c = {};
-    c.name = "gefunden_interpret"; c.caption = "Interpret"; c.field = "INTERPRET"; c.width = 210;
+    c.name = "gefunden_interpret";
+    c.caption = "Interpret";
+    c.field = "INTERPRET";
+    c.width = 210;
     c.textColor = green;
     fundliste->addColumn(c);
     c = {};
-    c.name = "gefunden_datum"; c.caption = "Datum"; c.field = "DATUM"; c.width = 49;
+    c.name = "gefunden_datum";
+    c.caption = "Datum";
+    c.field = "DATUM";
+    c.width = 49;
     fundliste->addColumn(c);
     c = {};
-    c.name = "gefunden_pfad"; c.caption = "Pfad"; c.field = "PFAD"; c.width = 1610;
+    c.name = "gefunden_pfad";
+    c.caption = "Pfad";
+    c.field = "PFAD";
+    c.width = 1610;
     fundliste->addColumn(c);
     c = {};
-    c.name = "gefunden_istschon"; c.caption = "Istschon"; c.field = "ISTSCHON"; c.width = 70;
+    c.name = "gefunden_istschon";
+    c.caption = "Istschon";
+    c.field = "ISTSCHON";
+    c.width = 70;
     c.alignment = Qt::AlignCenter;
     fundliste->addColumn(c);
 }
@@ -679,8 +737,7 @@ bool Playerlos::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->parentWidget() == this)
-            applyDocking();
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->parentWidget() == this) applyDocking();
         break;
     case QEvent::FocusIn:
         if (watched == suchen && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
@@ -692,11 +749,11 @@ bool Playerlos::eventFilter(QObject* watched, QEvent* e) {
         break;
     case QEvent::KeyPress:
         if (watched == TreeView1)
-            qv::guarded(this, [this](int k) { TreeView1_OnGetDlgCode(k); })(qv::virtualKeyCode(static_cast<QKeyEvent*>(e)));
+            qv::guarded(this,
+                        [this](int k) { TreeView1_OnGetDlgCode(k); })(qv::virtualKeyCode(static_cast<QKeyEvent*>(e)));
         break;
     case QEvent::MouseButtonDblClick:
-        if (TreeView1 && watched == TreeView1->viewport() &&
-            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+        if (TreeView1 && watched == TreeView1->viewport() && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
             TreeView1_OnLButtonDblClk();
         if (watched == Button_anheangen && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             // The first click of the pair has appended one title; the second press must not
@@ -706,8 +763,7 @@ bool Playerlos::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QDialog::eventFilter(watched, e);
 }

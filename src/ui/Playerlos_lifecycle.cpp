@@ -43,8 +43,9 @@ std::string local(const QString& path) { return QFile::encodeName(path).toStdStr
 // used (a change would make the loss final), and the user is told which file it is.
 void refuseCutShort(const xbase::Table& t) {
     if (t.cutShort())
-        throw xbase::Error(t.path(), "Die Datei ist unvollständig: es fehlen Datensätze, die ihr Kopf nennt. "
-                                     "Sie bleibt unverändert.");
+        throw xbase::Error(t.path(),
+                           "Die Datei ist unvollständig: es fehlen Datensätze, die ihr Kopf nennt. "
+                           "Sie bleibt unverändert.");
 }
 
 // A table without the fields the program reads and writes (another tool changed its
@@ -121,8 +122,8 @@ Playerlos::Playerlos(qv::Services s, QWidget* parent) : QDialog(parent), service
     // window: the settings and internet windows opened from it stay usable beside it.
     setWindowModality(Qt::NonModal);
     // The program's main window: it can be minimised and maximised like one.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setGeometry(0, 2, 1024, 768);
 
     OnInitDialog();
@@ -163,9 +164,7 @@ int Playerlos::leadingNumber(const std::string& text) {
 
 QString Playerlos::countText(long count) { return QString("%1").arg(count, 10); }
 
-QString Playerlos::fromTable(const std::string& bytes) {
-    return QString::fromStdString(cp1252::toUtf8(bytes));
-}
+QString Playerlos::fromTable(const std::string& bytes) { return QString::fromStdString(cp1252::toUtf8(bytes)); }
 
 std::string Playerlos::toTable(const QString& text, bool* lossless) {
     return cp1252::fromUtf8(text.toStdString(), lossless);
@@ -317,9 +316,10 @@ void Playerlos::failLoad(const QString& file, const QString& action, const std::
     name = QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
     const QString reason = QString::fromUtf8(e.what());
     QString what = "Die Datei\n%1\nkann nicht %2 werden:\n%3\n\nQV Player wird beendet.";
-    what = what.arg(name, action == "aufräumen" ? QString("aufgeräumt")
-                        : action == "anlegen"   ? QString("angelegt")
-                                                : QString("geöffnet"),
+    what = what.arg(name,
+                    action == "aufräumen" ? QString("aufgeräumt")
+                    : action == "anlegen" ? QString("angelegt")
+                                          : QString("geöffnet"),
                     reason);
     // Nothing stays open: no other file is read or written after this.
     Timer1->stop();
@@ -337,9 +337,7 @@ void Playerlos::Playerlos_OnActivate() {
     state.mitCover = param->getRaw("MITJPG").substr(0, 1) == "1";
 }
 
-bool Playerlos::Playerlos_OnClose() {
-    return !services.dialogs->askYesNo("QV Player Beenden ?", "Ende");
-}
+bool Playerlos::Playerlos_OnClose() { return !services.dialogs->askYesNo("QV Player Beenden ?", "Ende"); }
 
 void Playerlos::Playerlos_OnDestroy() {
     if (destroyed_) return;

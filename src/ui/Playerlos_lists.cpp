@@ -24,8 +24,7 @@ constexpr int kPlayedMark = 16;  // image of ImageList1 for a played title
 // and left as it is; the lists keep what they show.
 void tellListError(Playerlos& w, const std::exception& e, const QString& caption) {
     w.services.dialogs->stopMessage(
-        QStringLiteral("Die Gesamtliste konnte nicht gelesen werden:\n%1").arg(QString::fromUtf8(e.what())),
-        caption);
+        QStringLiteral("Die Gesamtliste konnte nicht gelesen werden:\n%1").arg(QString::fromUtf8(e.what())), caption);
 }
 
 // A field's number in the library; a library without it is reported as reading the field
@@ -93,9 +92,9 @@ void Playerlos::suchen_OnKillFocus() {
         // the first record's own key is tested here.
         liste->goTop();
         if (storable && !liste->eof()) {
-            const std::string firstKey = search::suchKey(
-                liste->getRaw("NAME"), liste->getRaw("PFAD"), liste->getRaw("TITEL"),
-                liste->getRaw("INTERPRET"), liste->getRaw("ALBUM"), liste->getRaw("GENRE"));
+            const std::string firstKey = search::suchKey(liste->getRaw("NAME"), liste->getRaw("PFAD"),
+                                                         liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
+                                                         liste->getRaw("ALBUM"), liste->getRaw("GENRE"));
             if (search::wildMatch(pattern, firstKey)) takeHit();
             while (liste->wildSeek(pattern)) takeHit();
         }
@@ -106,8 +105,8 @@ void Playerlos::suchen_OnKillFocus() {
     // The label shows the progress line of the last hit (the current row). Nothing is drawn
     // during the walk, so writing it once gives what the user sees.
     if (hits > 0)
-        anzeige->setText(fromTable(search::hitLine(gefunden.get("TITEL"), gefunden.get("INTERPRET"),
-                                                   gefunden.get("GENRE"))));
+        anzeige->setText(
+            fromTable(search::hitLine(gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE"))));
 
     Panel_status->setText(fromTable(pattern));
     try {
@@ -186,13 +185,9 @@ void Playerlos::mp3genre_OnHeaderClick() { sortLibrary(kOrderGenre); }
 // ---------------------------------------------------------------------------------------
 // Played mark
 
-int Playerlos::mp3name_OnQueryImageIndex(const GridRow& row) {
-    return row.logical("ISTSCHON") ? kPlayedMark : 0;
-}
+int Playerlos::mp3name_OnQueryImageIndex(const GridRow& row) { return row.logical("ISTSCHON") ? kPlayedMark : 0; }
 
-int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow& row) {
-    return row.logical("ISTSCHON") ? kPlayedMark : 0;
-}
+int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow& row) { return row.logical("ISTSCHON") ? kPlayedMark : 0; }
 
 // ---------------------------------------------------------------------------------------
 // Focus handlers: the editing buttons follow the grid focused last.

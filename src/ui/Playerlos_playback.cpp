@@ -51,8 +51,7 @@ void Playerlos::mp3liste_OnLButtonDblClk() {
         enterFolder(pfad);
         coverScan(CoverCall::LibraryStart);
         markLibraryRecord(*liste);
-        anzeige->setText(nowPlaying({liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
-                                     liste->getRaw("GENRE")}));
+        anzeige->setText(nowPlaying({liste->getRaw("TITEL"), liste->getRaw("INTERPRET"), liste->getRaw("GENRE")}));
         playTitle(titleFile(pfad, name));
         mp3liste->refresh();
     } catch (const std::exception& e) {
@@ -76,8 +75,7 @@ void Playerlos::fundliste_OnLButtonDblClk() {
         if (!playable) return;
         enterFolder(pfad);
         coverScan(CoverCall::ListStart);
-        anzeige->setText(
-            nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
+        anzeige->setText(nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
         playTitle(titleFile(pfad, name));
     } catch (const std::exception& e) {
         playbackFailed(e);
@@ -100,8 +98,8 @@ void Playerlos::eigeneliste_OnLButtonDblClk() {
         if (!playable) return;
         enterFolder(pfad);
         coverScan(CoverCall::ListStart);
-        anzeige->setText(nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"),
-                                     playliste->getRaw("GENRE")}));
+        anzeige->setText(
+            nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"), playliste->getRaw("GENRE")}));
         playTitle(titleFile(pfad, name));
     } catch (const std::exception& e) {
         playbackFailed(e);
@@ -136,20 +134,15 @@ void Playerlos::markPlayedInLibrary(const std::string& pfad, const std::string& 
     const uint32_t recno = liste->recno();
     const std::string folder = xbase::upperAscii(trimBlanks(pfad));
     const std::string file = xbase::upperAscii(trimBlanks(name));
-    auto sameFolder = [&](const xbase::Table& t) {
-        return xbase::upperAscii(trimBlanks(t.getRaw("PFAD"))) == folder;
-    };
-    auto sameFile = [&](const xbase::Table& t) {
-        return xbase::upperAscii(trimBlanks(t.getRaw("NAME"))) == file;
-    };
+    auto sameFolder = [&](const xbase::Table& t) { return xbase::upperAscii(trimBlanks(t.getRaw("PFAD"))) == folder; };
+    auto sameFile = [&](const xbase::Table& t) { return xbase::upperAscii(trimBlanks(t.getRaw("NAME"))) == file; };
     bool found = false;
     if (liste->orderCount() >= kOrderPfad) {
         liste->setOrder(kOrderPfad);
         // The key is the whole field, so that "/a" does not also find "/ab".
         std::string key = folder;
-        const int width = liste->fieldIndex("PFAD") >= 0
-                              ? liste->fields()[size_t(liste->fieldIndex("PFAD"))].length
-                              : 0;
+        const int width = liste->fieldIndex("PFAD") >= 0 ? liste->fields()[size_t(liste->fieldIndex("PFAD"))].length
+                                                         : 0;
         if (int(key.size()) < width) key.resize(size_t(width), ' ');
         if (liste->seek(key)) {
             for (; !liste->eof() && sameFolder(*liste); liste->skip(1)) {
@@ -177,8 +170,7 @@ void Playerlos::playTitle(const QString& file) {
 void Playerlos::playbackFailed(const std::exception& e) {
     state.abspielquelle = 0;
     services.dialogs->stopMessage(
-        QStringLiteral("Der Titel kann nicht gespielt werden: %1")
-            .arg(QString::fromStdString(e.what())),
+        QStringLiteral("Der Titel kann nicht gespielt werden: %1").arg(QString::fromStdString(e.what())),
         QStringLiteral("Abspielen"));
 }
 
@@ -256,8 +248,7 @@ void Playerlos::markFoundRow() {
 void Playerlos::takeBackMarks() {
     xbase::Table* liste = tables.area(kAreaListe);
     const uint32_t rec = attempt_.markedRecord;
-    if (liste && rec &&
-        rowKey(liste->peekRaw(rec, "PFAD"), liste->peekRaw(rec, "NAME")) == attempt_.markedRecordKey) {
+    if (liste && rec && rowKey(liste->peekRaw(rec, "PFAD"), liste->peekRaw(rec, "NAME")) == attempt_.markedRecordKey) {
         const uint32_t back = liste->recno();
         liste->go(rec);
         liste->putLogical("ISTSCHON", false);
@@ -265,8 +256,7 @@ void Playerlos::takeBackMarks() {
         mp3liste->refresh();
     }
     const int row = attempt_.markedFoundRow;
-    if (row > 0 && rowKey(gefunden.getAt(row, "PFAD"), gefunden.getAt(row, "NAME")) ==
-                       attempt_.markedFoundKey) {
+    if (row > 0 && rowKey(gefunden.getAt(row, "PFAD"), gefunden.getAt(row, "NAME")) == attempt_.markedFoundKey) {
         const int back = gefunden.current();
         gefunden.setCurrent(row);
         gefunden.setLogical("ISTSCHON", false);
@@ -336,8 +326,7 @@ bool Playerlos::advanceLibrary() {
         bool passedOver = false;
         liste->evaluate([&](xbase::Table& t) {
             if (t.getLogical("ISTSCHON")) return;
-            if (!unplayable_.isEmpty() &&
-                unplayable_.contains(titleFile(t.getRaw("PFAD"), t.getRaw("NAME")))) {
+            if (!unplayable_.isEmpty() && unplayable_.contains(titleFile(t.getRaw("PFAD"), t.getRaw("NAME")))) {
                 passedOver = true;
                 return;
             }
@@ -364,8 +353,8 @@ bool Playerlos::advanceLibrary() {
         coverScan(CoverCall::TimerLibraryOrPlaylist);
         markLibraryRecord(*liste);
         playTitle(titleFile(pfad, name));
-        anzeige->setText(nowPlaying({liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
-                                     liste->getRaw("ALBUM"), liste->getRaw("GENRE")}));
+        anzeige->setText(nowPlaying(
+            {liste->getRaw("TITEL"), liste->getRaw("INTERPRET"), liste->getRaw("ALBUM"), liste->getRaw("GENRE")}));
     }
     state.abspielposition = int(liste->recno());
     if (lastTitlePlayed()) mp3liste->refresh();
@@ -381,8 +370,8 @@ bool Playerlos::advancePlaylist() {
     const bool lastFound = playliste->seek(double(state.abspielposition));
     // A playlist loaded (or a copy made) while another title played puts the position on an
     // entry that has not played yet: that entry is neither removed nor passed over.
-    const bool atPlayedEntry =
-        lastFound && titleFile(playliste->getRaw("PFAD"), playliste->getRaw("NAME")) == attempt_.file;
+    const bool atPlayedEntry = lastFound &&
+                               titleFile(playliste->getRaw("PFAD"), playliste->getRaw("NAME")) == attempt_.file;
     bool removed = false;
     // Only a title that has played is removed.
     if (loeschOption_ == 1 && atPlayedEntry && lastTitlePlayed()) {
@@ -439,8 +428,10 @@ bool Playerlos::drawPlaylistEntry(xbase::Table& playliste, long count, bool& pas
     }
     std::vector<uint32_t> playable;
     playliste.evaluate([&](xbase::Table& t) {
-        if (unplayable_.contains(titleFile(t.getRaw("PFAD"), t.getRaw("NAME")))) passedOver = true;
-        else playable.push_back(t.recno());
+        if (unplayable_.contains(titleFile(t.getRaw("PFAD"), t.getRaw("NAME"))))
+            passedOver = true;
+        else
+            playable.push_back(t.recno());
     });
     if (playable.empty()) return false;
     playliste.go(playable[size_t(services.random->between(1, int(playable.size())) - 1)]);
@@ -458,8 +449,7 @@ bool Playerlos::advanceFoundList() {
     const std::string name = gefunden.get("NAME");
     if (tryTitle(pfad, name)) {
         playTitle(titleFile(pfad, name));
-        anzeige->setText(nowPlaying(
-            {gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
+        anzeige->setText(nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
         enterFolder(pfad);
         coverScan(CoverCall::TimerFoundList);
         markFoundRow();
@@ -495,9 +485,7 @@ void Playerlos::coverScan(CoverCall caller) {
     const QString first = state.coverliste.first();
     switch (caller) {
     case CoverCall::LibraryStart:
-    case CoverCall::ListStart:
-        showCover(first);
-        break;
+    case CoverCall::ListStart: showCover(first); break;
     case CoverCall::TimerLibraryOrPlaylist: {
         const QString name = playback::reduceDoubledSlashes(first);
         showCover(name);
@@ -518,8 +506,7 @@ void Playerlos::slideStep() {
     if (state.covertakt < kSlideTicks) return;
     if (!state.mitCover) return;  // keeps counting: turning covers on shows a picture at once
     if (!state.coverliste.isEmpty()) {
-        if (state.coverindex > state.coverliste.size() || state.coverindex < 1)
-            state.coverindex = 1;
+        if (state.coverindex > state.coverliste.size() || state.coverindex < 1) state.coverindex = 1;
         const QString name = state.coverliste.at(state.coverindex - 1);
         Panel_status->setText(name);
         showCover(name);
@@ -541,8 +528,10 @@ PictureCache& Playerlos::pictures() {
 // no decoding.
 void Playerlos::showCover(const QString& file) {
     const QImage image = pictures().load(file);
-    if (image.isNull()) showDefaultPicture();
-    else picturebox1->setImage(image);
+    if (image.isNull())
+        showDefaultPicture();
+    else
+        picturebox1->setImage(image);
 }
 
 // When even the default picture cannot be read, the picture on show stays.

@@ -33,22 +33,15 @@ enum class Source { None, Library, Found };
 QString whyNotCreated(int error) {
     switch (error) {
     case EACCES:
-    case EPERM:
-        return QStringLiteral("keine Schreibrechte im Zielordner");
-    case EROFS:
-        return QStringLiteral("der Zielordner ist schreibgeschützt");
+    case EPERM: return QStringLiteral("keine Schreibrechte im Zielordner");
+    case EROFS: return QStringLiteral("der Zielordner ist schreibgeschützt");
     case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("den Zielordner gibt es nicht");
-    case EISDIR:
-        return QStringLiteral("am Ziel liegt ein Ordner dieses Namens");
-    case ENAMETOOLONG:
-        return QStringLiteral("der Dateiname ist zu lang");
+    case ENOTDIR: return QStringLiteral("den Zielordner gibt es nicht");
+    case EISDIR: return QStringLiteral("am Ziel liegt ein Ordner dieses Namens");
+    case ENAMETOOLONG: return QStringLiteral("der Dateiname ist zu lang");
     case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("nicht genug Platz im Zielordner");
-    default:
-        return QStringLiteral("Systemfehler %1").arg(error);
+    case EDQUOT: return QStringLiteral("nicht genug Platz im Zielordner");
+    default: return QStringLiteral("Systemfehler %1").arg(error);
     }
 }
 
@@ -64,8 +57,7 @@ Source takeSource(Playerlos& w, playlist::Entry* e) {
     }
     if (w.state.fundlisteAktiv && w.gefunden.count() >= 1) {
         const FoundList& g = w.gefunden;
-        *e = {g.get("NAME"), g.get("PFAD"), g.get("GENRE"), g.get("TITEL"), g.get("INTERPRET"),
-              g.get("ALBUM")};
+        *e = {g.get("NAME"), g.get("PFAD"), g.get("GENRE"), g.get("TITEL"), g.get("INTERPRET"), g.get("ALBUM")};
         return Source::Found;
     }
     return Source::None;
@@ -173,8 +165,8 @@ xbase::Error namedAfter(const xbase::Error& e, const QString& hidden, const QStr
 }
 
 xbase::Error cannot(const QString& file, const char* what, int err) {
-    return xbase::Error(local(file), "Die Datei \"" + local(file) + "\" kann nicht " + what + " werden: " +
-                                         xbase::detail::errnoText(err) + ".");
+    return xbase::Error(local(file), "Die Datei \"" + local(file) + "\" kann nicht " + what +
+                                         " werden: " + xbase::detail::errnoText(err) + ".");
 }
 
 // Writes the playlist's entries to target: beside it first, then renamed over it, so that a
@@ -188,10 +180,9 @@ void writeSavedPlaylist(const xbase::Table& pl, const QString& target) {
         throw namedAfter(e, temp.path(), target);
     }
     // The hidden file is private; the saved playlist gets the usual rights.
-    QFile::setPermissions(temp.path(), QFileInfo::exists(target)
-                                           ? QFile::permissions(target)
-                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(temp.path(), QFileInfo::exists(target) ? QFile::permissions(target)
+                                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (const int err = temp.renameOver(target)) throw cannot(target, "ersetzt", err);
     xbase::syncFolderOf(local(target));
 }
@@ -237,9 +228,8 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
         const std::string listname = toTable(playname->text());
         bool tooHigh = false;
         for (;;) {
-            const playlist::Entry entry{gefunden.get("NAME"),  gefunden.get("PFAD"),
-                                        gefunden.get("GENRE"), gefunden.get("TITEL"),
-                                        gefunden.get("INTERPRET"), gefunden.get("ALBUM")};
+            const playlist::Entry entry{gefunden.get("NAME"),  gefunden.get("PFAD"),      gefunden.get("GENRE"),
+                                        gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("ALBUM")};
             if (playlist::append(*pl, entry, listname) == playlist::Outcome::TooHigh) {
                 tooHigh = true;
                 break;
@@ -273,8 +263,8 @@ void Playerlos::Button_einfuegen_OnClick() {
         const playlist::OrderFile order{
             local(playlist::existingAnyCase(state.startOrdner, QStringLiteral("playnr.ntx"))),
             qv::playlistIndex().expression};
-        const playlist::Outcome outcome =
-            playlist::insertAfterCursor(*pl, entry, toTable(playname->text()), &k, &order);
+        const playlist::Outcome outcome = playlist::insertAfterCursor(*pl, entry, toTable(playname->text()), &k,
+                                                                      &order);
         if (outcome == playlist::Outcome::Nothing || outcome == playlist::Outcome::TooHigh) {
             if (source == Source::Library) tables.select(kLibraryArea);
             if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(*this);
@@ -356,8 +346,7 @@ void Playerlos::Button_playlistespeichern_OnClick() {
     try {
         const QString drive = playlistenlaufwerk->chosenDrive();
         if (!drive.isEmpty() &&
-            services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive +
-                                           QStringLiteral(" ändern"),
+            services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive + QStringLiteral(" ändern"),
                                        QStringLiteral("Speichern"))) {
             // A tick may have selected another area meanwhile: the playlist by its name.
             if (xbase::Table* pl = tables.area("PLAYLISTE")) {
@@ -388,15 +377,14 @@ void Playerlos::Button_playlistespeichern_OnClick() {
 }
 
 void Playerlos::Button_playlisteladen_OnClick() {
-    const QString chosen = services.dialogs->openFile(
-        QString(), state.startOrdner, QString(), QStringLiteral("nur eigene Listen (*.dbf)"));
+    const QString chosen = services.dialogs->openFile(QString(), state.startOrdner, QString(),
+                                                      QStringLiteral("nur eigene Listen (*.dbf)"));
     if (chosen.isEmpty()) return;
 
     const QString caption = QStringLiteral("Playliste Laden");
     const QFileInfo info(chosen);
     auto refuse = [&](const QString& why) {
-        services.dialogs->stopMessage(
-            QStringLiteral("%1\nDie Playliste bleibt, wie sie war.").arg(why), caption);
+        services.dialogs->stopMessage(QStringLiteral("%1\nDie Playliste bleibt, wie sie war.").arg(why), caption);
     };
     if (!info.isFile()) {
         refuse(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2.")
@@ -506,9 +494,9 @@ void Playerlos::CoolMenuItem18_OnClick() {
     try {
         if (drive.isEmpty()) {
             services.dialogs->alert(QStringLiteral("bitte zuerst einen Laufwerksbuchstaben auswählen "));
-        } else if (services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive +
-                                                  QStringLiteral(" ändern"),
-                                              QStringLiteral("Speichern"))) {
+        } else if (services.dialogs->askYesNo(
+                       QStringLiteral("Laufwerksbuchstaben in ") + drive + QStringLiteral(" ändern"),
+                       QStringLiteral("Speichern"))) {
             if (xbase::Table* liste = tables.area("LISTE"))
                 tellDriveKept(*this, playlist::changeDrive(*liste, drive, qv::mountedDrives()).kept);
             tables.sync();
@@ -566,8 +554,9 @@ void Playerlos::CoolMenuItem22_OnClick() {
     }
     QStringList problems;
     if (fellShort > 0) {
-        problems << QStringLiteral("Nicht genug Platz: %1 Datei(en) nicht vollständig kopiert und entfernt, "
-                                   "zuletzt %2")
+        problems << QStringLiteral(
+                        "Nicht genug Platz: %1 Datei(en) nicht vollständig kopiert und entfernt, "
+                        "zuletzt %2")
                         .arg(fellShort)
                         .arg(lastShort);
     }
@@ -587,8 +576,7 @@ void Playerlos::CoolMenuItem22_OnClick() {
 void Playerlos::rechtsloesch_OnClick() {
     tables.select(kPlaylistArea);
     try {
-        if (services.dialogs->askYesNo(QStringLiteral("Eigene Playliste Löschen ?"),
-                                       QStringLiteral("Löschen"))) {
+        if (services.dialogs->askYesNo(QStringLiteral("Eigene Playliste Löschen ?"), QStringLiteral("Löschen"))) {
             if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->zap();
             tables.sync();
         }
@@ -604,16 +592,14 @@ void Playerlos::rechtsloesch_OnClick() {
 
 void Playerlos::linksloesch_OnClick() {
     try {
-        if (services.dialogs->askYesNo(
-                QStringLiteral("Ganze Liste links natürlich nur die Liste Löschen?"),
-                QStringLiteral("Löschen"))) {
+        if (services.dialogs->askYesNo(QStringLiteral("Ganze Liste links natürlich nur die Liste Löschen?"),
+                                       QStringLiteral("Löschen"))) {
             tables.select(kLibraryArea);
             if (xbase::Table* liste = tables.current()) liste->zap();
             tables.sync();
         }
         if (xbase::Table* liste = tables.area("LISTE")) {
-            mp3liste->setCaption(QStringLiteral("Gesamt  Stücke: ") +
-                                 countText(long(liste->countVisible())));
+            mp3liste->setCaption(QStringLiteral("Gesamt  Stücke: ") + countText(long(liste->countVisible())));
         }
         mp3liste->refresh();
     } catch (const std::exception& e) {

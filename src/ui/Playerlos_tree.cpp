@@ -37,7 +37,7 @@ public:
         item->setData(0, kNodeRole, id);
         item->setCheckState(0, Qt::Unchecked);
         item->setChildIndicatorPolicy(builder_->hasChildren(id) ? QTreeWidgetItem::ShowIndicator
-                                                                 : QTreeWidgetItem::DontShowIndicator);
+                                                                : QTreeWidgetItem::DontShowIndicator);
         return item;
     }
 
@@ -116,14 +116,10 @@ protected:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        case QEvent::Close:
-            return e->spontaneous();
-        case QEvent::Timer:
-            return watched == timer_;
-        default:
-            return false;
+        case QEvent::TouchEnd: return true;
+        case QEvent::Close: return e->spontaneous();
+        case QEvent::Timer: return watched == timer_;
+        default: return false;
         }
     }
 
@@ -200,17 +196,14 @@ void Playerlos::Baumauswertung_OnClick() {
 
 void Playerlos::TreeView1_OnGetDlgCode(int virtualKey) {
     switch (virtualKey) {
-    case qv::VK_ESCAPE:
-        TreeView1->hide();
-        break;
+    case qv::VK_ESCAPE: TreeView1->hide(); break;
     case qv::VK_DECIMAL:
         TreeView1->clear();
         delete treeNodes(TreeView1);
         state.baumGenreKnoten = nullptr;
         Baumauswertung_OnClick();
         break;
-    default:
-        break;
+    default: break;
     }
     mp3liste->refresh();
 }

@@ -154,23 +154,19 @@ public:
         if (xbase::Table* t = table(); t && isCached(t)) t->go(recnos_[size_t(row)]);
     }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : rows_;
-    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : int(columns.size());
     }
 
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (o != Qt::Horizontal || section < 0 || section >= int(columns.size()))
-            return QVariant();
+        if (o != Qt::Horizontal || section < 0 || section >= int(columns.size())) return QVariant();
         if (role == Qt::DisplayRole) return columns[size_t(section)].caption;
         return QVariant();
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns.size()))
-            return QVariant();
+        if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns.size())) return QVariant();
         const size_t c = size_t(index.column());
         const GridColumn& col = columns[c];
         switch (role) {
@@ -190,8 +186,7 @@ public:
             if (types_[c] == 'N') return cellText(raw).trimmed();
             return cellText(raw);
         }
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(col.alignment);
+        case Qt::TextAlignmentRole: return QVariant::fromValue(col.alignment);
         case Qt::ForegroundRole:
             if (col.textColor.isValid()) return QBrush(col.textColor);
             if (textColour.isValid()) return QBrush(textColour);
@@ -209,8 +204,7 @@ public:
             if (n >= 1 && n < images->size()) return (*images)[n];
             return QVariant();
         }
-        default:
-            return QVariant();
+        default: return QVariant();
         }
     }
 
@@ -233,9 +227,7 @@ private:
     int rows_ = 0;
     // The table the rows were read from. A table closed and opened again may come back at
     // the same address with its change count starting over; its open serial tells them apart.
-    bool isCached(const xbase::Table* t) const {
-        return t == cachedTable_ && (!t || t->openSerial() == cachedSerial_);
-    }
+    bool isCached(const xbase::Table* t) const { return t == cachedTable_ && (!t || t->openSerial() == cachedSerial_); }
     xbase::Table* cachedTable_ = nullptr;
     uint64_t cachedSerial_ = 0;
     uint64_t tableChange_ = 0;
@@ -253,10 +245,8 @@ bool isMovementKey(int key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
+    case Qt::Key_End: return true;
+    default: return false;
     }
 }
 
@@ -379,9 +369,9 @@ struct DataGrid::Private {
     QLabel* title = nullptr;
     GridView* view = nullptr;
     GridModel* model = nullptr;
-    GridView* frozen = nullptr;  // the first column, kept in place over the scrolling view
+    GridView* frozen = nullptr;      // the first column, kept in place over the scrolling view
     QScrollBar* relative = nullptr;  // the vertical bar that reads 0 to 100, when asked for
-    bool syncing = false;  // the highlight is being set from the data source
+    bool syncing = false;            // the highlight is being set from the data source
     bool refreshQueued = false;
 
     void placeFrozen() {
@@ -402,8 +392,8 @@ struct DataGrid::Private {
         if (row >= 0) {
             const int col = std::max(0, view->currentIndex().column());
             const QModelIndex idx = model->index(row, col);
-            view->selectionModel()->setCurrentIndex(
-                idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view->selectionModel()->setCurrentIndex(idx,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             view->scrollTo(idx, QAbstractItemView::EnsureVisible);
         } else {
             view->selectionModel()->clearSelection();
@@ -437,7 +427,12 @@ DataGrid::DataGrid(QWidget* parent, const QString& objectName) : QFrame(parent),
         if (d->refreshQueued) return;
         d->refreshQueued = true;
         QMetaObject::invokeMethod(
-            this, [this] { d->refreshQueued = false; refresh(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                d->refreshQueued = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
     };
     d->view->setModel(d->model);
     d->view->setItemDelegate(new GridDelegate(d->model, d->view));
@@ -478,14 +473,13 @@ DataGrid::DataGrid(QWidget* parent, const QString& objectName) : QFrame(parent),
         if (click) click();
     });
     // A fixed column keeps its place: a drag that moved it is undone.
-    connect(d->view->horizontalHeader(), &QHeaderView::sectionMoved, this,
-            [this](int logical, int oldVisual, int) {
-                if (logical < 0 || logical >= int(d->model->columns.size())) return;
-                if (!d->model->columns[size_t(logical)].fixed) return;
-                QHeaderView* h = d->view->horizontalHeader();
-                QSignalBlocker block(h);
-                h->moveSection(h->visualIndex(logical), oldVisual);
-            });
+    connect(d->view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int logical, int oldVisual, int) {
+        if (logical < 0 || logical >= int(d->model->columns.size())) return;
+        if (!d->model->columns[size_t(logical)].fixed) return;
+        QHeaderView* h = d->view->horizontalHeader();
+        QSignalBlocker block(h);
+        h->moveSection(h->visualIndex(logical), oldVisual);
+    });
 }
 
 DataGrid::~DataGrid() {

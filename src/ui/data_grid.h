@@ -16,7 +16,7 @@ class QTableView;
 namespace xbase {
 class Engine;
 class Table;
-}
+}  // namespace xbase
 
 // One row being drawn, handed to a column's image query.
 class GridRow {
@@ -27,12 +27,12 @@ public:
 };
 
 struct GridColumn {
-    QString name;      // the column's control name, e.g. "mp3name"
-    QString caption;   // header text
-    QString field;     // field of the data source
+    QString name;     // the column's control name, e.g. "mp3name"
+    QString caption;  // header text
+    QString field;    // field of the data source
     int width = 100;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor textColor;  // invalid: the grid's colour
+    QColor textColor;    // invalid: the grid's colour
     bool fixed = false;  // can be neither resized nor moved
     // Image per row (0 = none), asked while the row is drawn.
     std::function<int(const GridRow&)> queryImageIndex;
@@ -81,7 +81,7 @@ public:
 
     QTableView* view() const;
     int rowCount() const;
-    int currentRowIndex() const;  // 0-based row shown highlighted, -1 for none
+    int currentRowIndex() const;       // 0-based row shown highlighted, -1 for none
     void setCurrentRowIndex(int row);  // as a click on that row
 
     // Events.

@@ -54,11 +54,13 @@ void Docking::apply(const QSize& client) {
         const Edge b = resolve(d.bottom, &Dock::bottom);
         int x = d.design.x(), w = d.design.width(), y = d.design.y(), h = d.design.height();
         int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        if (l.docked) x1 = l.neighbour ? neighbourRect(l.neighbour).x() + neighbourRect(l.neighbour).width() + l.margin
-                                       : l.margin;
+        if (l.docked)
+            x1 = l.neighbour ? neighbourRect(l.neighbour).x() + neighbourRect(l.neighbour).width() + l.margin
+                             : l.margin;
         if (r.docked) x2 = r.neighbour ? neighbourRect(r.neighbour).x() - r.margin : W - r.margin;
-        if (t.docked) y1 = t.neighbour ? neighbourRect(t.neighbour).y() + neighbourRect(t.neighbour).height() + t.margin
-                                       : t.margin;
+        if (t.docked)
+            y1 = t.neighbour ? neighbourRect(t.neighbour).y() + neighbourRect(t.neighbour).height() + t.margin
+                             : t.margin;
         if (b.docked) y2 = b.neighbour ? neighbourRect(b.neighbour).y() - b.margin : H - b.margin;
         if (l.docked && r.docked) {
             x = x1;

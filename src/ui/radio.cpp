@@ -71,8 +71,8 @@ radio::radio(xbase::Engine& tables, MainState& state, const qv::Services& servic
                                  &radio::OptionBarButton4_OnClick);
     OptionBarButton5 = addButton(bar, "OptionBarButton5", QStringLiteral("Last FM"), kExport,
                                  &radio::OptionBarButton5_OnClick);
-    OptionBarButton6 = addButton(bar, "OptionBarButton6", QStringLiteral("Software Download"),
-                                 kDollar, &radio::OptionBarButton6_OnClick);
+    OptionBarButton6 = addButton(bar, "OptionBarButton6", QStringLiteral("Software Download"), kDollar,
+                                 &radio::OptionBarButton6_OnClick);
     OptionBarButton7 = addButton(bar, "OptionBarButton7", QStringLiteral("Seitenlayout"), kRun,
                                  &radio::OptionBarButton7_OnClick);
     OptionBarButton8 = addButton(bar, "OptionBarButton8", QStringLiteral("Drucken"), kPrint,
@@ -159,8 +159,7 @@ void radio::OptionBarButton1_OnClick() {
                                   QString::fromStdString(cp1252::toUtf8(cover_search::downloadFolder(pfad))));
     }
     const std::string term = cover_search::searchTerm(cover_search::folderName(pfad));
-    if (WebBrowser1)
-        WebBrowser1->navigate(sites::coverSearchAddress(QString::fromStdString(cp1252::toUtf8(term))));
+    if (WebBrowser1) WebBrowser1->navigate(sites::coverSearchAddress(QString::fromStdString(cp1252::toUtf8(term))));
 }
 
 void radio::OptionBarButton2_OnClick() {

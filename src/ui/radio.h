@@ -40,8 +40,8 @@ public:
     static QString caption();
 
     // ---- components and controls ----
-    QVector<QIcon> ImageList1;           // 48 x 48 icons, numbered from 1
-    QScrollArea* OptionBar1 = nullptr;   // the vertical bar; scrolls when the buttons do not fit
+    QVector<QIcon> ImageList1;          // 48 x 48 icons, numbered from 1
+    QScrollArea* OptionBar1 = nullptr;  // the vertical bar; scrolls when the buttons do not fit
     QToolButton* OptionBarButton1 = nullptr;
     QToolButton* OptionBarButton2 = nullptr;
     QToolButton* OptionBarButton3 = nullptr;
@@ -60,6 +60,5 @@ private:
     bool detached_ = false;  // the main window has ended: the tables are gone
 
     void loadImageList();
-    QToolButton* addButton(QWidget* bar, const char* name, const QString& caption, int image,
-                           void (radio::*handler)());
+    QToolButton* addButton(QWidget* bar, const char* name, const QString& caption, int image, void (radio::*handler)());
 };

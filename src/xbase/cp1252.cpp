@@ -6,11 +6,9 @@ namespace cp1252 {
 namespace {
 
 // Bytes 0x80..0x9F; 0 marks the five unassigned bytes, which map to the C1 controls.
-const char32_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const char32_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                            0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char32_t decodeByte(unsigned char b) {
     if (b >= 0x80 && b < 0xA0) {
@@ -27,7 +25,6 @@ int encodeChar(char32_t c) {
     if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80] == 0) return int(c);
     return -1;
 }
-
 
 // Plain ASCII is the same in both (most names are): it needs no conversion.
 bool ascii(const std::string& s) {
@@ -49,15 +46,29 @@ std::string fromUtf8(const std::string& utf8, bool* lossless) {
         unsigned char b = utf8[i];
         char32_t c;
         int extra;
-        if (b < 0x80) { c = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-        else { c = 0xFFFD; extra = 0; }
+        if (b < 0x80) {
+            c = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
+            c = 0xFFFD;
+            extra = 0;
+        }
         bool bad = (c == 0xFFFD);
         size_t j = i + 1;
         for (int k = 0; k < extra; ++k, ++j) {
-            if (j >= n || (static_cast<unsigned char>(utf8[j]) & 0xC0) != 0x80) { bad = true; break; }
+            if (j >= n || (static_cast<unsigned char>(utf8[j]) & 0xC0) != 0x80) {
+                bad = true;
+                break;
+            }
             c = (c << 6) | (static_cast<unsigned char>(utf8[j]) & 0x3F);
         }
         i = bad ? i + 1 : j;

@@ -14,14 +14,22 @@ namespace xbase::detail {
 namespace {
 
 uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void wr16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void wr32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+uint32_t rd32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void wr16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void wr32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
 
 constexpr uint8_t kEof = 0x1A;
 
 [[noreturn]] void damaged(const std::string& path, const std::string& why) {
-    throw Error(path, "Die Datei \"" + path + "\" ist keine gültige dBASE-Tabelle (" + why + ").", Error::Kind::Damaged);
+    throw Error(path, "Die Datei \"" + path + "\" ist keine gültige dBASE-Tabelle (" + why + ").",
+                Error::Kind::Damaged);
 }
 
 bool validFieldName(const std::string& n) {
@@ -37,7 +45,7 @@ bool validFieldName(const std::string& n) {
 
 void headerDate(uint8_t out[3]) {
     std::time_t t = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     out[0] = uint8_t(tm.tm_year);  // years since 1900, as Clipper-family tools write it
     out[1] = uint8_t(tm.tm_mon + 1);
@@ -69,8 +77,14 @@ std::vector<FieldDef> Dbf::normalised(const std::string& path, const std::vector
             if (d.decimals < 0 || d.decimals > 15 || (d.decimals > 0 && d.decimals > d.length - 2))
                 bad("Feld \"" + d.name + "\": ungültige Zahl von Nachkommastellen");
             break;
-        case 'D': d.length = 8; d.decimals = 0; break;
-        case 'L': d.length = 1; d.decimals = 0; break;
+        case 'D':
+            d.length = 8;
+            d.decimals = 0;
+            break;
+        case 'L':
+            d.length = 1;
+            d.decimals = 0;
+            break;
         default: bad("Feld \"" + d.name + "\": unbekannter Typ");
         }
         recLen += uint32_t(d.length);
@@ -149,8 +163,7 @@ void Dbf::create(const std::string& path, const std::vector<FieldDef>& fieldsIn)
     writeTableFile(path, header, std::string(), 0);
 }
 
-Dbf::Dbf(const std::string& path)
-    : path_(path), file_(std::make_unique<File>(path, File::Mode::OpenExisting)) {
+Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(path, File::Mode::OpenExisting)) {
     const uint8_t* d = file_->data();
     uint64_t size = file_->size();
     if (size < 32) damaged(path, "zu kurz");
@@ -202,8 +215,10 @@ Dbf::Dbf(const std::string& path)
         return s;
     };
     bool high = false;
-    if (sum(true) == recLen_) high = true;
-    else if (sum(false) != recLen_) damaged(path, "Satzlänge passt nicht zu den Feldern");
+    if (sum(true) == recLen_)
+        high = true;
+    else if (sum(false) != recLen_)
+        damaged(path, "Satzlänge passt nicht zu den Feldern");
     uint32_t pos = 1;
     for (Field& f : fields) {
         if (f.def.type == 'C') {
@@ -334,8 +349,7 @@ void Dbf::undoGrowth(uint64_t end) {
         file_->truncate(end + 1);
         uint8_t eof = kEof;
         file_->write(end, &eof, 1);
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
 }
 
 void Dbf::dropLast() {
@@ -356,8 +370,7 @@ void Dbf::endAfterRecords() {
     try {
         uint8_t eof = kEof;
         file_->write(end, &eof, 1);
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
 }
 
 void Dbf::compactImpl(const std::vector<uint32_t>& kept) {
@@ -388,8 +401,10 @@ void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
         piece.reserve(kPiece + recLen_ + 1);
         uint64_t at = hdrLen_;
         for (size_t i = 0; i <= kept.size(); ++i) {
-            if (i < kept.size()) piece.append(reinterpret_cast<const char*>(record(kept[i])), recLen_);
-            else piece += char(kEof);
+            if (i < kept.size())
+                piece.append(reinterpret_cast<const char*>(record(kept[i])), recLen_);
+            else
+                piece += char(kEof);
             if (piece.size() >= kPiece || i == kept.size()) {
                 fresh->writeLarge(at, piece.data(), piece.size());
                 at += piece.size();

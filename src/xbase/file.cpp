@@ -185,7 +185,8 @@ void File::sync() {
     if (readOnly_ || fd_ < 0) return;
     if (dirty_ && ::fdatasync(fd_) != 0) {
         int err = errno;
-        throw Error(shownName(), "Die Datei \"" + shownName() + "\" kann nicht gesichert werden: " + errnoText(err) + ".");
+        throw Error(shownName(),
+                    "Die Datei \"" + shownName() + "\" kann nicht gesichert werden: " + errnoText(err) + ".");
     }
     dirty_ = false;
     if (newName_) syncFolderOf(path_);
@@ -229,7 +230,8 @@ void File::remap(uint64_t atLeast) {
     void* p = ::mmap(nullptr, len, prot, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
         int err = errno;
-        throw Error(shownName(), "Die Datei \"" + shownName() + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
+        throw Error(shownName(),
+                    "Die Datei \"" + shownName() + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
     }
     if (map_) ::munmap(map_, mapLen_);
     map_ = static_cast<uint8_t*>(p);
@@ -238,7 +240,8 @@ void File::remap(uint64_t atLeast) {
 
 void File::requireWritable() const {
     if (readOnly_)
-        throw Error(shownName(), "Die Datei \"" + shownName() + "\" ist schreibgeschützt und kann nicht geändert werden.");
+        throw Error(shownName(),
+                    "Die Datei \"" + shownName() + "\" ist schreibgeschützt und kann nicht geändert werden.");
 }
 
 void File::write(uint64_t offset, const void* bytes, size_t n) {

@@ -34,7 +34,10 @@ public:
         case '+': return {Token::Plus, "+"};
         case '!': return {Token::Bang, "!"};
         case '-':
-            if (i_ < s_.size() && s_[i_] == '>') { ++i_; return {Token::Arrow, "->"}; }
+            if (i_ < s_.size() && s_[i_] == '>') {
+                ++i_;
+                return {Token::Arrow, "->"};
+            }
             return {Token::Bad, "-"};
         case '.': {
             // .T. .F. .NOT.
@@ -86,7 +89,10 @@ public:
             tok_ = lex_.next();
         }
         for (size_t i = 0; i < fields_.size(); ++i)
-            if (fields_[i].def.name == name) { index = i; return true; }
+            if (fields_[i].def.name == name) {
+                index = i;
+                return true;
+            }
         return false;
     }
 
@@ -143,7 +149,10 @@ KeyExpr KeyExpr::parse(const std::string& text, const std::vector<Field>& fields
     k.type_ = terms.size() == 1 ? first.type : 'C';
     switch (k.type_) {
     case 'C': k.length_ = std::min(len, kMaxKey); break;
-    case 'N': k.length_ = first.length; k.decimals_ = first.decimals; break;
+    case 'N':
+        k.length_ = first.length;
+        k.decimals_ = first.decimals;
+        break;
     case 'D': k.length_ = 8; break;
     case 'L': k.length_ = 1; break;
     }
@@ -214,8 +223,13 @@ ForExpr ForExpr::parse(const std::string& text, const std::vector<Field>& fields
         if (!std::isspace(static_cast<unsigned char>(c))) t += c;
     t = upperAscii(t);
     bool negate = false;
-    if (t.rfind(".NOT.", 0) == 0) { negate = true; t = t.substr(5); }
-    else if (t.rfind("!", 0) == 0) { negate = true; t = t.substr(1); }
+    if (t.rfind(".NOT.", 0) == 0) {
+        negate = true;
+        t = t.substr(5);
+    } else if (t.rfind("!", 0) == 0) {
+        negate = true;
+        t = t.substr(1);
+    }
     if (t == ".T." || t == ".F.") {
         bool v = (t == ".T.") != negate;
         f.kind_ = v ? Kind::Always : Kind::Never;
@@ -273,8 +287,12 @@ std::string numericKey(double v, int width, int dec) {
     std::string s = formatNumber(v, width, dec);
     bool negative = false;
     for (char& c : s) {
-        if (c == ' ') c = '0';
-        else if (c == '-') { c = '0'; negative = true; }
+        if (c == ' ')
+            c = '0';
+        else if (c == '-') {
+            c = '0';
+            negative = true;
+        }
     }
     if (negative)
         for (char& c : s)

@@ -18,8 +18,8 @@ public:
     static KeyExpr parse(const std::string& text, const std::vector<Field>& fields);
 
     bool ok() const { return ok_; }
-    char type() const { return type_; }      // 'C', 'N', 'D' or 'L'
-    int length() const { return length_; }   // key length (character keys cut at 256)
+    char type() const { return type_; }     // 'C', 'N', 'D' or 'L'
+    int length() const { return length_; }  // key length (character keys cut at 256)
     int decimals() const { return decimals_; }
     bool uses(size_t field) const { return field < uses_.size() && uses_[field]; }
 

@@ -12,9 +12,16 @@ namespace xbase::detail {
 namespace {
 
 uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void wr16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void wr32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+uint32_t rd32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void wr16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void wr32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
 
 // This program's marks in the header's unused tail (see ntx.h): the table file's state at
 // the last clean close, then "QV", the open byte, the marks' form, the table's record count,
@@ -68,8 +75,8 @@ struct Ntx::Node {
 namespace {
 
 // Writes a page in its first slot order: entry i in slot i, the right-most child in slot n.
-void encodePage(uint8_t* page, int maxItems, int keyLength, int n, const uint32_t* children,
-                const uint32_t* recnos, const uint8_t* keys, uint32_t (*ptr)(uint32_t, bool), bool large) {
+void encodePage(uint8_t* page, int maxItems, int keyLength, int n, const uint32_t* children, const uint32_t* recnos,
+                const uint8_t* keys, uint32_t (*ptr)(uint32_t, bool), bool large) {
     std::memset(page, 0, kPage);
     int itemSize = keyLength + 8;
     uint16_t base = firstSlot(maxItems);
@@ -149,7 +156,7 @@ void buildPages(const std::string& path, const NtxParams& p, const KeyList& keys
     static thread_local std::vector<uint8_t> piece(kPiece);
     uint64_t pieceStart = kPage;  // file offset of piece[0]
     size_t used = 0;
-    uint64_t end = kPage;         // the next page's offset
+    uint64_t end = kPage;  // the next page's offset
     auto emit = [&]() {
         if (used > 0) sink(pieceStart, piece.data(), used);
         pieceStart += used;
@@ -221,10 +228,12 @@ void buildPages(const std::string& path, const NtxParams& p, const KeyList& keys
 
 std::string ntxImage(const NtxParams& p, KeyList keys) {
     std::string out;
-    buildPages("", p, keys, [&](uint64_t size) { out.reserve(size_t(size)); }, [&](uint64_t off, const uint8_t* bytes, size_t n) {
-        if (out.size() < off + n) out.resize(off + n);
-        std::memcpy(out.data() + off, bytes, n);
-    });
+    buildPages(
+        "", p, keys, [&](uint64_t size) { out.reserve(size_t(size)); },
+        [&](uint64_t off, const uint8_t* bytes, size_t n) {
+            if (out.size() < off + n) out.resize(off + n);
+            std::memcpy(out.data() + off, bytes, n);
+        });
     return out;
 }
 
@@ -235,17 +244,19 @@ std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& param
         p.halfPage = p.maxItems / 2;
     }
     auto file = std::make_unique<File>(path, File::Mode::CreateTruncate);
-    buildPages(path, p, keys, [](uint64_t) {}, [&](uint64_t off, const uint8_t* bytes, size_t n) {
-        if (off > 0) {
-            file->writeLarge(off, bytes, n);
-            return;
-        }
-        // Open until the clean close: a write broken off shows at the next open.
-        uint8_t h[kPage];
-        std::memcpy(h, bytes, kPage);
-        setOpenMark(h);
-        file->write(0, h, kPage);
-    });
+    buildPages(
+        path, p, keys, [](uint64_t) {},
+        [&](uint64_t off, const uint8_t* bytes, size_t n) {
+            if (off > 0) {
+                file->writeLarge(off, bytes, n);
+                return;
+            }
+            // Open until the clean close: a write broken off shows at the next open.
+            uint8_t h[kPage];
+            std::memcpy(h, bytes, kPage);
+            setOpenMark(h);
+            file->write(0, h, kPage);
+        });
     std::unique_ptr<Ntx> ntx(new Ntx(std::move(file)));
     ntx->touched_ = true;
     return ntx;
@@ -294,16 +305,16 @@ void Ntx::load() {
     params_.unique = h[278] != 0;
     params_.descending = h[280] != 0;
     if (type & 0x0001) params_.forExpression = text(282, 256);
-    if (root_ < kPage || root_ % kPage != 0 || uint64_t(root_) + kPage > file_->size()) damaged("ungültige Wurzelseite");
+    if (root_ < kPage || root_ % kPage != 0 || uint64_t(root_) + kPage > file_->size())
+        damaged("ungültige Wurzelseite");
     view(root_);
 }
 
-uint64_t Ntx::entryBound() const {
-    return (file_->size() / kPage) * uint64_t(params_.maxItems) + 1;
-}
+uint64_t Ntx::entryBound() const { return (file_->size() / kPage) * uint64_t(params_.maxItems) + 1; }
 
 Ntx::PageView Ntx::view(uint32_t off) const {
-    if (off < kPage || off % kPage != 0 || uint64_t(off) + kPage > file_->size()) damaged("Seitenverweis außerhalb der Datei");
+    if (off < kPage || off % kPage != 0 || uint64_t(off) + kPage > file_->size())
+        damaged("Seitenverweis außerhalb der Datei");
     PageView v{file_->data() + off, 0};
     v.n = rd16(v.p);
     if (v.n > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
@@ -414,8 +425,10 @@ bool Ntx::lowerBound(Cursor& c, const uint8_t* key, size_t n) const {
         int lo = 0, hi = v.n;
         while (lo < hi) {
             int mid = (lo + hi) / 2;
-            if (compare(keyOf(v, mid), key, n) < 0) lo = mid + 1;
-            else hi = mid;
+            if (compare(keyOf(v, mid), key, n) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         push(c, off, lo);
         if (isLeaf(v)) break;
@@ -436,8 +449,10 @@ bool Ntx::upperBound(Cursor& c, const uint8_t* key, uint32_t rec) const {
             int mid = (lo + hi) / 2;
             int r = compare(keyOf(v, mid), key, n);
             bool after = r > 0 || (r == 0 && byRecno && recnoOf(v, mid) > rec);
-            if (after) hi = mid;
-            else lo = mid + 1;
+            if (after)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
         push(c, off, lo);
         if (isLeaf(v)) break;
@@ -582,8 +597,7 @@ void Ntx::markBroken() {
     if (file_->readOnly()) return;
     try {
         writeMarks(true, {});
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
 }
 
 bool Ntx::needsCheck(const TableState& table) const {
@@ -670,13 +684,15 @@ bool Ntx::holdsExactly(const KeyList& keys) const {
     // Unique: one entry for each distinct key, on a record that has that key.
     size_t distinct = 0;
     for (size_t i = 0; i < want.size(); ++i)
-        if (i == 0 || std::memcmp(keys.keys.data() + size_t(want[i - 1]) * kl, keys.keys.data() + size_t(want[i]) * kl, kl) != 0)
+        if (i == 0 ||
+            std::memcmp(keys.keys.data() + size_t(want[i - 1]) * kl, keys.keys.data() + size_t(want[i]) * kl, kl) != 0)
             ++distinct;
     if (recs.size() != distinct) return false;
     if (recs.empty()) return true;
-    std::vector<size_t> at(size_t(*std::max_element(keys.recnos.begin(), keys.recnos.end(),
-                                                   [](uint32_t a, uint32_t b) { return a < b; }) + 1),
-                           SIZE_MAX);
+    std::vector<size_t> at(
+        size_t(*std::max_element(keys.recnos.begin(), keys.recnos.end(), [](uint32_t a, uint32_t b) { return a < b; }) +
+               1),
+        SIZE_MAX);
     for (size_t i = 0; i < keys.size(); ++i) at[keys.recnos[i]] = i;
     for (size_t i = 0; i < recs.size(); ++i) {
         if (recs[i] >= at.size() || at[recs[i]] == SIZE_MAX) return false;
@@ -741,16 +757,15 @@ void Ntx::reservePages(int pages) {
     const bool large = (params_.type & 0x0200) != 0;
     for (uint32_t i = 0; i < grow; ++i) {
         const uint32_t next = i + 1 < grow ? uint32_t(start) + (i + 1) * kPage : nextFree_;
-        encodePage(first + size_t(i) * kPage, params_.maxItems, params_.keyLength, 0, &next, nullptr, nullptr,
-                   toPtr, large);
+        encodePage(first + size_t(i) * kPage, params_.maxItems, params_.keyLength, 0, &next, nullptr, nullptr, toPtr,
+                   large);
     }
     try {
         file_->writeLarge(old, run.data(), run.size());
     } catch (...) {
         try {
             if (file_->size() > old) file_->truncate(old);
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     nextFree_ = uint32_t(start);
@@ -776,8 +791,10 @@ void Ntx::insert(const uint8_t* key, uint32_t rec) {
                 int mid = (lo + hi) / 2;
                 int r = compare(keyOf(v, mid), key, n);
                 bool after = r > 0 || (r == 0 && byRecno && recnoOf(v, mid) > rec);
-                if (after) hi = mid;
-                else lo = mid + 1;
+                if (after)
+                    hi = mid;
+                else
+                    lo = mid + 1;
             }
             push(c, off, lo);
             if (isLeaf(v)) break;
@@ -1027,8 +1044,7 @@ void Ntx::rebuild(const KeyList& keys) {
         if (!direct) {
             try {
                 if (file_->size() > old) file_->truncate(old);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         throw;
     }

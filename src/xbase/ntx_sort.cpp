@@ -73,7 +73,8 @@ void sortedEntries(const NtxParams& p, const KeyList& keys, std::vector<uint32_t
     order.reserve(n);
     for (const Item& it : items) {
         // The first of equal keys stays in a unique order: the lowest record number.
-        if (p.unique && !order.empty() && std::memcmp(base + size_t(order.back()) * kl, base + size_t(it.idx) * kl, kl) == 0)
+        if (p.unique && !order.empty() &&
+            std::memcmp(base + size_t(order.back()) * kl, base + size_t(it.idx) * kl, kl) == 0)
             continue;
         order.push_back(it.idx);
     }

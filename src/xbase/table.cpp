@@ -26,8 +26,8 @@ public:
     std::unique_ptr<Ntx> ntx;
     KeyExpr expr;
     detail::ForExpr forExpr;
-    bool writable = false;   // keys of records can be built here
-    bool numeric = false;    // keys are numbers in key form
+    bool writable = false;  // keys of records can be built here
+    bool numeric = false;   // keys are numbers in key form
     std::vector<uint8_t> oldKey, newKey;
     // The current record's key as this order holds it, kept at its first field write while
     // the order is not brought up to date yet.
@@ -67,18 +67,18 @@ struct Table::Impl {
     // Field writes store the record at once; the orders follow once per record, when it is
     // left or looked at through an order (flush), so a record written field by field costs
     // one delete and one insert per changed order, not one per field.
-    bool pending = false;      // some order saved the record's old key
-    bool pendingNew = false;   // appended: its keys are in no order yet
+    bool pending = false;     // some order saved the record's old key
+    bool pendingNew = false;  // appended: its keys are in no order yet
     uint32_t pendingRec = 0;
-    bool heldBehind = false;   // a record changed while orders were held
+    bool heldBehind = false;  // a record changed while orders were held
     // While the orders are held, the controlling order's file waits too: the keys of the
     // records appended since are kept here in the order's sequence (equal keys in record
     // order), and seeks and whole-order reads take the file's keys and these together.
     // Reading through the order in any other way brings the orders up to date first.
     std::multimap<std::string, uint32_t> heldKeys;
-    int heldCtl = 0;           // the order kept so, 0: none
-    bool releaseRefused = false;  // bringing the held orders up to date found no room
-    uint32_t heldFrom = 0;     // the first record appended while held
+    int heldCtl = 0;                  // the order kept so, 0: none
+    bool releaseRefused = false;      // bringing the held orders up to date found no room
+    uint32_t heldFrom = 0;            // the first record appended while held
     std::vector<uint8_t> pendingOld;  // the record as it was before its first write
 
     // Index files found at attach not to agree with the table and built anew.
@@ -142,9 +142,10 @@ struct Table::Impl {
     void requireWritableOrders() const {
         for (const auto& o : orders)
             if (!o->writable)
-                throw Error(o->ntx->path(), "Die Indexdatei \"" + o->ntx->path() +
-                                                "\" hat einen Schlüsselausdruck, den dieses Programm nicht auswerten kann; "
-                                                "solange sie verbunden ist, kann die Tabelle nicht geändert werden.");
+                throw Error(o->ntx->path(),
+                            "Die Indexdatei \"" + o->ntx->path() +
+                                "\" hat einen Schlüsselausdruck, den dieses Programm nicht auswerten kann; "
+                                "solange sie verbunden ist, kann die Tabelle nicht geändert werden.");
     }
 
     Order& ctl() { return *orders[size_t(order - 1)]; }
@@ -193,7 +194,10 @@ struct Table::Impl {
     bool top() {
         if (order == 0) {
             for (uint32_t r = 1; r <= count(); ++r)
-                if (!hidden(r)) { setRec(r); return true; }
+                if (!hidden(r)) {
+                    setRec(r);
+                    return true;
+                }
             return false;
         }
         Ntx::Cursor c;
@@ -202,7 +206,10 @@ struct Table::Impl {
     bool bottom() {
         if (order == 0) {
             for (uint32_t r = count(); r >= 1; --r)
-                if (!hidden(r)) { setRec(r); return true; }
+                if (!hidden(r)) {
+                    setRec(r);
+                    return true;
+                }
             return false;
         }
         Ntx::Cursor c;
@@ -211,7 +218,10 @@ struct Table::Impl {
     bool stepForward() {
         if (order == 0) {
             for (uint32_t r = rec + 1; r <= count(); ++r)
-                if (!hidden(r)) { setRec(r); return true; }
+                if (!hidden(r)) {
+                    setRec(r);
+                    return true;
+                }
             return false;
         }
         Ntx::Cursor c;
@@ -223,14 +233,19 @@ struct Table::Impl {
     bool stepBackward() {
         if (order == 0) {
             for (uint32_t r = std::min(rec, count() + 1) - 1; r >= 1; --r)
-                if (!hidden(r)) { setRec(r); return true; }
+                if (!hidden(r)) {
+                    setRec(r);
+                    return true;
+                }
             return false;
         }
         Ntx::Cursor c;
         bool exact = false;
         bool ok = cursorAtCurrent(c, exact);
-        if (ok) ok = ctl().ntx->prev(c);
-        else ok = ctl().ntx->last(c);
+        if (ok)
+            ok = ctl().ntx->prev(c);
+        else
+            ok = ctl().ntx->last(c);
         return settle(c, ok, false);
     }
 
@@ -249,8 +264,7 @@ struct Table::Impl {
             if (o->held) continue;
             try {
                 o->ntx->seal(state());
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
     }
 
@@ -282,8 +296,9 @@ struct Table::Impl {
         const uint64_t need = uint64_t(count()) * (keyLength + 2 * sizeof(uint32_t));
         const uint64_t memory = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
         if (need <= memory / 2) return;
-        throw Error(path(), "Die Tabelle \"" + path() + "\" ist beschädigt: nach ihrer Größe hätte sie " +
-                                std::to_string(count()) + " Datensätze, mehr als der Arbeitsspeicher fasst.",
+        throw Error(path(),
+                    "Die Tabelle \"" + path() + "\" ist beschädigt: nach ihrer Größe hätte sie " +
+                        std::to_string(count()) + " Datensätze, mehr als der Arbeitsspeicher fasst.",
                     Error::Kind::Damaged);
     }
 
@@ -510,13 +525,17 @@ struct Table::Impl {
             const bool match = std::memcmp(key, kp, k.size()) == 0;
             if (!match && !soft) break;  // the entries after it sort after it too
             if (hiddenIn(n, r)) {
-                if (fromFile) ok = n.next(c);
-                else ++it;
+                if (fromFile)
+                    ok = n.next(c);
+                else
+                    ++it;
                 continue;
             }
             setRec(r);
-            if (fromFile) remember(c);
-            else curValid = false;
+            if (fromFile)
+                remember(c);
+            else
+                curValid = false;
             found = match;
             return match;
         }
@@ -657,8 +676,10 @@ struct Table::Impl {
         for (size_t i = 0; i < orders.size(); ++i) {
             if (orders[i]->ntx->path() != file) continue;
             orders.erase(orders.begin() + ptrdiff_t(i));
-            if (order == int(i) + 1) order = 0;
-            else if (order > int(i) + 1) --order;
+            if (order == int(i) + 1)
+                order = 0;
+            else if (order > int(i) + 1)
+                --order;
             curValid = false;
             touch();
             return;
@@ -677,8 +698,7 @@ Table::~Table() {
     try {
         d->flush();
         d->releaseHeld();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     d->sealOrders();
 }
 
@@ -714,8 +734,10 @@ void Table::goBottom() {
 void Table::go(uint32_t r) {
     d->flush();
     d->found = false;
-    if (r >= 1 && r <= d->count()) d->setRec(r);
-    else d->setEnd(true);
+    if (r >= 1 && r <= d->count())
+        d->setRec(r);
+    else
+        d->setEnd(true);
 }
 
 void Table::skip(long n) {
@@ -771,7 +793,8 @@ std::string Table::getString(const std::string& field) const { return getRaw(fie
 
 std::string_view Table::fieldView(int field) const {
     if (field < 0 || size_t(field) >= d->defs.size())
-        throw Error(d->path(), "Die Tabelle \"" + d->path() + "\" hat kein Feld Nummer " + std::to_string(field + 1) + ".");
+        throw Error(d->path(),
+                    "Die Tabelle \"" + d->path() + "\" hat kein Feld Nummer " + std::to_string(field + 1) + ".");
     const Field& fd = d->dbf->fields()[size_t(field)];
     const size_t length = size_t(fd.def.length);
     if (d->atEnd) {
@@ -945,8 +968,7 @@ void Table::copyTo(const std::string& path) const {
     std::vector<uint32_t> recs = d->healing([&] { return d->visible(); });
     std::string data;
     data.reserve(recs.size() * size_t(d->dbf->recordLength()));
-    for (uint32_t r : recs)
-        data.append(reinterpret_cast<const char*>(d->dbf->record(r)), d->dbf->recordLength());
+    for (uint32_t r : recs) data.append(reinterpret_cast<const char*>(d->dbf->record(r)), d->dbf->recordLength());
     detail::writeTableFile(target, d->dbf->headerBytes(), data, uint32_t(recs.size()));
 }
 
@@ -1118,7 +1140,8 @@ bool Table::wildSeekOn(const std::string& pattern) {
             return true;
         }
     }
-    if (ok && n.scanForward(c, [&](const uint8_t* key, uint32_t r) { return pat.match(key, kl) && !d->hiddenIn(n, r); })) {
+    if (ok &&
+        n.scanForward(c, [&](const uint8_t* key, uint32_t r) { return pat.match(key, kl) && !d->hiddenIn(n, r); })) {
         d->setRec(n.recno(c));
         d->remember(c);
         d->found = true;

@@ -65,31 +65,31 @@ public:
     int fieldIndex(const std::string& name) const;  // -1 when the table has no such field (any case)
 
     // ---- navigation (deleted records are passed over while Settings::deletedHidden) ----
-    uint32_t recno() const;       // count + 1 on the end-of-table record
-    uint32_t recCount() const;    // records in the file, deleted ones included
+    uint32_t recno() const;     // count + 1 on the end-of-table record
+    uint32_t recCount() const;  // records in the file, deleted ones included
     bool eof() const;
     bool bof() const;
-    bool found() const;           // result of the last seek / locate / wildcard seek
+    bool found() const;  // result of the last seek / locate / wildcard seek
     void goTop();
     void goBottom();
-    void go(uint32_t recno);      // 0 or past the count: end-of-table record (eof and bof true)
-    void skip(long n = 1);        // in the controlling order, or file order without one
-    uint32_t countVisible();      // records not hidden, over the whole table
+    void go(uint32_t recno);  // 0 or past the count: end-of-table record (eof and bof true)
+    void skip(long n = 1);    // in the controlling order, or file order without one
+    uint32_t countVisible();  // records not hidden, over the whole table
 
     // ---- fields of the current record; on the end-of-table record reads give blank values
     //      and writes do nothing ----
-    std::string getRaw(const std::string& field) const;   // the stored bytes, with blanks
+    std::string getRaw(const std::string& field) const;  // the stored bytes, with blanks
     // The stored bytes of field number `field` (see fieldIndex), without a copy: for reading
     // many records fast. Valid until the table is next changed or closed. Throws Error for a
     // number the table has no field for.
     std::string_view fieldView(int field) const;
-    std::string getString(const std::string& field) const; // C as stored (blank padded)
-    std::string getTrimmed(const std::string& field) const; // C with blanks removed on both sides
-    double getNumber(const std::string& field) const;       // N; blank or '*'-filled gives 0
-    bool getLogical(const std::string& field) const;        // T t Y y are true
-    std::string getDate(const std::string& field) const;    // "YYYYMMDD" or 8 blanks
-    void putString(const std::string& field, const std::string& value); // filled with blanks or cut
-    void putNumber(const std::string& field, double value);  // right-aligned; too wide: '*' filled
+    std::string getString(const std::string& field) const;               // C as stored (blank padded)
+    std::string getTrimmed(const std::string& field) const;              // C with blanks removed on both sides
+    double getNumber(const std::string& field) const;                    // N; blank or '*'-filled gives 0
+    bool getLogical(const std::string& field) const;                     // T t Y y are true
+    std::string getDate(const std::string& field) const;                 // "YYYYMMDD" or 8 blanks
+    void putString(const std::string& field, const std::string& value);  // filled with blanks or cut
+    void putNumber(const std::string& field, double value);              // right-aligned; too wide: '*' filled
     void putLogical(const std::string& field, bool value);
     void putDate(const std::string& field, const std::string& yyyymmdd);
 
@@ -101,12 +101,12 @@ public:
     // short and records are missing.
     bool cutShort() const;
 
-    bool deleted() const;         // deletion flag of the current record
-    void deleteRecord();          // marks deleted; keys stay in the orders
+    bool deleted() const;  // deletion flag of the current record
+    void deleteRecord();   // marks deleted; keys stay in the orders
     void recall();
 
     // ---- records ----
-    void append();                // blank record at the end, made current; orders kept
+    void append();  // blank record at the end, made current; orders kept
     // A new record holding the values given (field name, text as putString takes it; numbers
     // and logicals from their text), written in one piece with its keys: a break leaves the
     // record whole or not there, and where its keys do not fit (a full disk) it goes again
@@ -115,7 +115,7 @@ public:
     // Removes deleted records, renumbers, rebuilds the orders. The table is written anew
     // beside the old one and renamed over it: a break leaves the old table or the new one.
     void pack();
-    void zap();                   // empties the table (as pack does) and every attached order
+    void zap();  // empties the table (as pack does) and every attached order
     // Writes every change so far of the table and its orders to the disk (at the end of a
     // command; single changes are not synced).
     void sync();
@@ -143,8 +143,8 @@ public:
     void holdOrders();
     void releaseOrders();
     int orderCount() const;
-    int order() const;                          // controlling order number, 0 = natural order
-    void setOrder(int n);                       // keeps the current record
+    int order() const;     // controlling order number, 0 = natural order
+    void setOrder(int n);  // keeps the current record
     std::string orderKeyExpression(int n) const;
     // Index files that, when attached, did not agree with this table (a session of changes
     // broken off, the table changed without them) and were built anew from it: their paths,
@@ -206,13 +206,13 @@ public:
     // and must not be in use. A name without a folder means the current folder.
     Table& use(const std::string& path, const std::string& alias = "", int area = 0);
 
-    void select(int area);                      // any number from 1; may be empty
-    bool select(const std::string& alias);      // false when no area has that alias
+    void select(int area);                  // any number from 1; may be empty
+    bool select(const std::string& alias);  // false when no area has that alias
     int selected() const;
     int lowestFreeArea() const;
-    Table* area(int n);                          // nullptr when empty
-    Table* area(const std::string& alias);       // any case; nullptr when not open
-    Table* current();                            // the selected area's table or nullptr
+    Table* area(int n);                     // nullptr when empty
+    Table* area(const std::string& alias);  // any case; nullptr when not open
+    Table* current();                       // the selected area's table or nullptr
 
     void close(int area);
     void closeAll();

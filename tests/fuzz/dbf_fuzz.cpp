@@ -79,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             t->createIndex(index, "upper(" + c + ")");
             walk(*t);
             t->seek("M", true);
-            for (t->goTop(); t->wildSeek("*A?");) {
-            }
+            for (t->goTop(); t->wildSeek("*A?");) {}
         }
 
         // Changes, then the same table read back by a new open.

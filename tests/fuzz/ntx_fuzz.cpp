@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.seek(17.0);
         t.seek(-18.0, true);
         t.goTop();
-        for (int i = 0; i < 300 && t.wildSeek("*A*"); ++i) {
-        }
+        for (int i = 0; i < 300 && t.wildSeek("*A*"); ++i) {}
         t.locate([](const xbase::Table& r) { return r.getTrimmed("NAME") == "nirgends"; });
         t.evaluate([](xbase::Table& r) { (void)r.getNumber("NR"); });
         // Changes go into the order: a changed key, a new record, a deleted one.

@@ -17,14 +17,16 @@ void touch(const QString& file) {
 
 // What the scan must return, worked out from Qt's own listing in file-system order.
 void expectedWalk(const QString& folder, QStringList& out) {
-    const QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                                     QDir::Unsorted);
     for (const QString& n : names) {
         const QString full = folder + "/" + n;
         QFileInfo fi(full);
         if (fi.isSymLink() && fi.isDir()) continue;
-        if (fi.isDir()) expectedWalk(full, out);
-        else if (n.endsWith(".jpg", Qt::CaseInsensitive)) out << full;
+        if (fi.isDir())
+            expectedWalk(full, out);
+        else if (n.endsWith(".jpg", Qt::CaseInsensitive))
+            out << full;
     }
 }
 
@@ -35,9 +37,8 @@ protected:
 };
 
 TEST_F(CoverScan, FindsJpgInAnyCaseDepthFirstInListingOrder) {
-    for (const char* f : {"a.jpg", "B.JPG", "c.Jpg", "d.jpeg", "e.png", "jpg", "f.jpg.txt",
-                          "CD1/x.jpg", "CD1/inner/y.JPG", "CD2/z.jpg", "CD2/w.gif",
-                          "empty/readme.txt", "Ümlaut Ordner/ß.jpg"})
+    for (const char* f : {"a.jpg", "B.JPG", "c.Jpg", "d.jpeg", "e.png", "jpg", "f.jpg.txt", "CD1/x.jpg",
+                          "CD1/inner/y.JPG", "CD2/z.jpg", "CD2/w.gif", "empty/readme.txt", "Ümlaut Ordner/ß.jpg"})
         touch(root() + "/" + f);
 
     const QStringList got = qv::scanCovers(root());
@@ -66,10 +67,12 @@ TEST_F(CoverScan, DoesNotFollowLinksToFolders) {
     // A loop back to the parent and a link to a foreign folder.
     ASSERT_EQ(symlink("..", (root() + "/music/up").toLocal8Bit().constData()), 0);
     ASSERT_EQ(symlink((root() + "/elsewhere").toLocal8Bit().constData(),
-                      (root() + "/music/linked").toLocal8Bit().constData()), 0);
+                      (root() + "/music/linked").toLocal8Bit().constData()),
+              0);
     // A link to a picture file is a picture.
     ASSERT_EQ(symlink((root() + "/elsewhere/other.jpg").toLocal8Bit().constData(),
-                      (root() + "/music/front.jpg").toLocal8Bit().constData()), 0);
+                      (root() + "/music/front.jpg").toLocal8Bit().constData()),
+              0);
     // A dangling link is nothing.
     ASSERT_EQ(symlink("nowhere.jpg", (root() + "/music/dead.jpg").toLocal8Bit().constData()), 0);
 
@@ -114,18 +117,20 @@ TEST(CoverScanRoot, RootFolderEndsAndStaysOutOfKernelFolders) {
     const QStringList got = qv::scanCovers("/");
     for (const QString& f : got) {
         EXPECT_FALSE(f.startsWith("//")) << f.toStdString();
-        for (const char* k : {"/proc/", "/sys/", "/dev/", "/run/"})
-            EXPECT_FALSE(f.startsWith(k)) << f.toStdString();
+        for (const char* k : {"/proc/", "/sys/", "/dev/", "/run/"}) EXPECT_FALSE(f.startsWith(k)) << f.toStdString();
     }
     EXPECT_TRUE(qv::scanCovers("/proc").isEmpty());
     EXPECT_TRUE(qv::scanCovers("/sys/class").isEmpty());
 }
 
 TEST(CoverName, EndsInJpgAnyCase) {
-    struct Case { const char* name; bool cover; };
-    for (const Case& c : {Case{"a.jpg", true}, Case{"A.JPG", true}, Case{"x.jPg", true},
-                          Case{".jpg", true}, Case{"a.jpeg", false}, Case{"ajpg", false},
-                          Case{"a.jpg ", false}, Case{"jpg", false}, Case{"", false}})
+    struct Case {
+        const char* name;
+        bool cover;
+    };
+    for (const Case& c :
+         {Case{"a.jpg", true}, Case{"A.JPG", true}, Case{"x.jPg", true}, Case{".jpg", true}, Case{"a.jpeg", false},
+          Case{"ajpg", false}, Case{"a.jpg ", false}, Case{"jpg", false}, Case{"", false}})
         EXPECT_EQ(qv::isCoverName(c.name, strlen(c.name)), c.cover) << c.name;
 }
 

@@ -57,9 +57,8 @@ protected:
         root = QFile::encodeName(tmp.path()).toStdString();
         for (const char* d : {"sub", "sub/tiefer", "sub/tiefer/am tiefsten", "zweiter", ".versteckt", "leer"})
             ASSERT_TRUE(QDir(tmp.path()).mkpath(d));
-        for (const char* f : {"a.mp3", "sub/b.MP3", "sub/tiefer/c.mp3", "sub/tiefer/am tiefsten/d.Mp3",
-                              "sub/notiz.txt", "zweiter/e.mp3", "zweiter/Grüße.mp3", ".versteckt/f.mp3",
-                              ".g.mp3", "h.mp3.txt"})
+        for (const char* f : {"a.mp3", "sub/b.MP3", "sub/tiefer/c.mp3", "sub/tiefer/am tiefsten/d.Mp3", "sub/notiz.txt",
+                              "zweiter/e.mp3", "zweiter/Grüße.mp3", ".versteckt/f.mp3", ".g.mp3", "h.mp3.txt"})
             touch(f);
         // Links: one to a folder (a loop back to the top), one to a file, one dangling.
         ASSERT_EQ(::symlink(root.c_str(), (root + "/schleife").c_str()), 0);
@@ -81,10 +80,13 @@ protected:
 TEST_F(FileSearchTree, FindsMatchingFilesInTheWholeTree) {
     const auto found = filesearch::findFiles(root, "*.mp3");
     const std::set<std::string> got(found.begin(), found.end());
-    const std::set<std::string> expected = {
-        full("a.mp3"),         full("sub/b.MP3"),        full("sub/tiefer/c.mp3"),
-        full("sub/tiefer/am tiefsten/d.Mp3"), full("zweiter/e.mp3"), full("zweiter/Grüße.mp3"),
-        full("verweis.mp3")};
+    const std::set<std::string> expected = {full("a.mp3"),
+                                            full("sub/b.MP3"),
+                                            full("sub/tiefer/c.mp3"),
+                                            full("sub/tiefer/am tiefsten/d.Mp3"),
+                                            full("zweiter/e.mp3"),
+                                            full("zweiter/Grüße.mp3"),
+                                            full("verweis.mp3")};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(found.size(), got.size()) << "a file listed twice";
 }

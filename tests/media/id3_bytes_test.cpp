@@ -19,9 +19,7 @@ std::string rtrim(std::string s) {
     return s;
 }
 
-std::string be32(uint32_t v) {
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string syncsafe(uint32_t v) {
     return {char((v >> 21) & 0x7F), char((v >> 14) & 0x7F), char((v >> 7) & 0x7F), char(v & 0x7F)};
 }
@@ -70,32 +68,32 @@ TEST(Id3Bytes, TagFormsBeyondTheCommonWriters) {
         std::string titel, interpret, genre;
     };
     // 0xFF followed by 0xE9 ("ÿé") is what unsynchronisation rewrites.
-    const std::string unsyncFrames =
-        frame23("TIT2", latin1("\xFF\xE9t\xE9")) + frame23("TPE1", latin1("Band")) + frame23("TCON", latin1("(8)"));
+    const std::string unsyncFrames = frame23("TIT2", latin1("\xFF\xE9t\xE9")) + frame23("TPE1", latin1("Band")) +
+                                     frame23("TCON", latin1("(8)"));
     const std::string extended = be32(6) + std::string(2, '\0') + be32(0);
     const std::vector<Case> cases = {
         {"v2.2 three-letter frames",
-         tag(2, 0, frame22("TT2", latin1("Alter Titel")) + frame22("TP1", latin1("Alte Band")) +
-                       frame22("TCO", latin1("(17)"))) + audio,
+         tag(2, 0,
+             frame22("TT2", latin1("Alter Titel")) + frame22("TP1", latin1("Alte Band")) +
+                 frame22("TCO", latin1("(17)"))) +
+             audio,
          "Alter Titel", "Alte Band", "(17)"},
         {"v2.3 unsynchronised", tag(3, char(0x80), unsynchronise(unsyncFrames)) + audio, "\xFF\xE9t\xE9", "Band",
          "(8)"},
         {"v2.3 extended header",
          tag(3, char(0x40), extended + frame23("TIT2", latin1("Mit Kopf")) + frame23("TCON", latin1("Pop"))) + audio,
          "Mit Kopf", "", "Pop"},
-        {"v2.3 Latin-1 bytes of the code page kept", tag(3, 0, frame23("TIT2", latin1("\x80 5"))) + audio,
-         "\x80 5", "", "Unbekannt"},
+        {"v2.3 Latin-1 bytes of the code page kept", tag(3, 0, frame23("TIT2", latin1("\x80 5"))) + audio, "\x80 5", "",
+         "Unbekannt"},
         {"v2.4 several texts in one frame",
-         tag(4, 0, "TPE1" + syncsafe(8) + std::string(2, '\0') + latin1(std::string("Ich\0Du", 6)) + "\0") + audio,
-         "", "Ich Du", "Unbekannt"},
+         tag(4, 0, "TPE1" + syncsafe(8) + std::string(2, '\0') + latin1(std::string("Ich\0Du", 6)) + "\0") + audio, "",
+         "Ich Du", "Unbekannt"},
         {"blank genre text", tag(3, 0, frame23("TIT2", latin1("X")) + frame23("TCON", latin1("   "))) + audio, "X", "",
          "Unbekannt"},
-        {"file shorter than 128 bytes, tag only", tag(3, 0, frame23("TIT2", latin1("Kurz"))), "Kurz", "",
-         "Unbekannt"},
+        {"file shorter than 128 bytes, tag only", tag(3, 0, frame23("TIT2", latin1("Kurz"))), "Kurz", "", "Unbekannt"},
         {"'TAG' at the start of a short file is no ID3v1 block", "TAG" + std::string(60, 'x'), "", "", "Unbekannt"},
         {"lower-case 'tag' is no ID3v1 block", audio + "tag" + std::string(125, 'x'), "", "", "Unbekannt"},
-        {"ID3v1 block wins", tag(3, 0, frame23("TIT2", latin1("Zwei"))) + audio + v1("Eins", 5), "Eins", "",
-         "Genre 5"},
+        {"ID3v1 block wins", tag(3, 0, frame23("TIT2", latin1("Zwei"))) + audio + v1("Eins", 5), "Eins", "", "Genre 5"},
     };
     for (const Case& c : cases) {
         const id3::Tags t = read(c.file);
@@ -139,7 +137,10 @@ TEST(Id3Bytes, DamagedTagsReadAsFarAsTheyGo) {
         {"frame size beyond the tag", tag(3, 0, "TIT2" + be32(5000) + std::string(2, '\0') + latin1("Abc"))},
         {"zero-sized tag", tag(3, 0, "")},
         {"all 0xFF sizes", std::string("ID3\x04\x00\x00\xFF\xFF\xFF\xFF", 10) + std::string(40, '\xFF')},
-        {"unknown encoding byte", tag(4, 0, "TIT2" + syncsafe(4) + std::string(2, '\0') + "\x07" "abc")},
+        {"unknown encoding byte", tag(4, 0,
+                                      "TIT2" + syncsafe(4) + std::string(2, '\0') +
+                                          "\x07"
+                                          "abc")},
     };
     for (const auto& [label, bytes] : cases) {
         const id3::Tags t = read(bytes);

@@ -77,7 +77,8 @@ TEST(Id3Compressed, ASmallCompressedFrameGivesItsText) {
     for (int version : {3, 4}) {
         SCOPED_TRACE("ID3v2." + std::to_string(version));
         const std::string t = tag(version, compressedFrame(version, "TIT2", "Gepackt", 8, 8) +
-                                               plainFrame(version, "TPE1", "Band") + plainFrame(version, "TCON", "Rock"));
+                                               plainFrame(version, "TPE1", "Band") +
+                                               plainFrame(version, "TCON", "Rock"));
         const id3::Tags tags = id3::fromBuffer(t.data(), t.size(), kGenres);
         EXPECT_EQ(tags.titel, "Gepackt");
         EXPECT_EQ(tags.interpret, "Band");
@@ -108,14 +109,14 @@ TEST(Id3Compressed, AFrameThatInflatesToHundredsOfMegabytesCostsNoMemory) {
         SCOPED_TRACE(c.what);
         const std::string data = (c.version == 4 ? syncsafe(c.declared) : be32(c.declared)) + bomb;
         const auto n = uint32_t(data.size());
-        const std::string frame =
-            std::string("TIT2") + (c.version == 4 ? syncsafe(n) : be32(n)) + '\0' + char(c.version == 4 ? 0x09 : 0x80) + data;
+        const std::string frame = std::string("TIT2") + (c.version == 4 ? syncsafe(n) : be32(n)) + '\0' +
+                                  char(c.version == 4 ? 0x09 : 0x80) + data;
         std::string frames = frame + plainFrame(c.version, "TPE1", "Band") + plainFrame(c.version, "TCON", "Rock");
         std::string t = tag(c.version, frames);
         if (c.extendedHeader) {
             // An extended header of 6 bytes (size, flags, padding size) after the header.
-            t = std::string("ID3\x03\0", 5) + char(0x40) + syncsafe(uint32_t(frames.size() + 10)) +
-                be32(6) + std::string(6, '\0') + frames;
+            t = std::string("ID3\x03\0", 5) + char(0x40) + syncsafe(uint32_t(frames.size() + 10)) + be32(6) +
+                std::string(6, '\0') + frames;
         }
         const std::string file = writeTemp(t + std::string(1000, '\xAA'));
         EXPECT_EXIT(

@@ -66,8 +66,7 @@ protected:
         ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
         raw.write(QByteArray(8820, '\0'));
         raw.close();
-        run("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", raw.fileName(),
-                     silent()});
+        run("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", raw.fileName(), silent()});
         // A JPEG signature and filler serve as the picture: only its size matters.
         QFile pic(dir_->filePath("cover.jpg"));
         ASSERT_TRUE(pic.open(QIODevice::WriteOnly));
@@ -106,32 +105,41 @@ void expectTags(const id3::Tags& t, const Expected& e, const std::string& label)
 }
 
 TEST_F(Id3Corpus, TagsOfIndependentWriters) {
-    const QStringList v1 = {"-1", "-t", "Erster Titel", "-a", "Interpret Eins", "-A", "Album Eins",
-                            "-y", "1999", "-c", "Kommentar"};
+    const QStringList v1 = {"-1",         "-t", "Erster Titel", "-a", "Interpret Eins", "-A",
+                            "Album Eins", "-y", "1999",         "-c", "Kommentar"};
     const std::vector<Case> cases = {
-        {"v1 genre 0", {id3v2Tool(v1 + QStringList{"-g", "0"})},
+        {"v1 genre 0",
+         {id3v2Tool(v1 + QStringList{"-g", "0"})},
          {"Erster Titel", "Interpret Eins", "Album Eins", "1999", "Kommentar", "Genre 0"}},
-        {"v1 genre 146", {id3v2Tool(v1 + QStringList{"-g", "146"})},
+        {"v1 genre 146",
+         {id3v2Tool(v1 + QStringList{"-g", "146"})},
          {"Erster Titel", "Interpret Eins", "Album Eins", "1999", "Kommentar", "Genre 146"}},
-        {"v1 genre 147", {id3v2Tool(v1 + QStringList{"-g", "147"})},
+        {"v1 genre 147",
+         {id3v2Tool(v1 + QStringList{"-g", "147"})},
          {"Erster Titel", "Interpret Eins", "Album Eins", "1999", "Kommentar", "Unbekannt"}},
-        {"v1 genre 255", {id3v2Tool(v1 + QStringList{"-g", "255"})},
+        {"v1 genre 255",
+         {id3v2Tool(v1 + QStringList{"-g", "255"})},
          {"Erster Titel", "Interpret Eins", "Album Eins", "1999", "Kommentar", "Unbekannt"}},
         // From ID3v2 only title, artist and genre are taken; the genre as the frame holds it.
-        {"v2.3 Latin-1", {id3v2Tool({"-2", "-t", "Titel 23", "-a", "Band 23", "-A", "Album", "-g", "17"})},
+        {"v2.3 Latin-1",
+         {id3v2Tool({"-2", "-t", "Titel 23", "-a", "Band 23", "-A", "Album", "-g", "17"})},
          {"Titel 23", "Band 23", "", "", "", "(17)"}},
         {"v2.3 UTF-16",
-         {eyeD3({"--to-v2.3", "--encoding", "utf16", "-t", "Grüße aus Köln", "-a", "Die Ärzte", "-G",
-                 "Deutschrock"})},
-         {"Gr\xFC\xDF" "e aus K\xF6ln", "Die \xC4rzte", "", "", "", "Deutschrock"}},
-        {"v2.4 UTF-8", {mid3v2({"-t", "Übermut €", "-a", "Sänger Ω", "-g", "(13)Pop"})},
-         {"\xDC" "bermut \x80", "S\xE4nger ?", "", "", "", "(13)Pop"}},
+         {eyeD3({"--to-v2.3", "--encoding", "utf16", "-t", "Grüße aus Köln", "-a", "Die Ärzte", "-G", "Deutschrock"})},
+         {"Gr\xFC\xDF"
+          "e aus K\xF6ln",
+          "Die \xC4rzte", "", "", "", "Deutschrock"}},
+        {"v2.4 UTF-8",
+         {mid3v2({"-t", "Übermut €", "-a", "Sänger Ω", "-g", "(13)Pop"})},
+         {"\xDC"
+          "bermut \x80",
+          "S\xE4nger ?", "", "", "", "(13)Pop"}},
         {"v2.4 UTF-16BE",
          {eyeD3({"--to-v2.4", "--encoding", "utf16-be", "-t", "Café", "-a", "Zoë", "-G", "Chanson"})},
          {"Caf\xE9", "Zo\xEB", "", "", "", "Chanson"}},
         {"v2 texts cut to the fields",
-         {mid3v2({"-t", "Ein sehr langer Titel, der nicht in dreißig Zeichen passt", "-a", "Kurz",
-                  "-g", "Eine Gattung mit zu langem Namen"})},
+         {mid3v2({"-t", "Ein sehr langer Titel, der nicht in dreißig Zeichen passt", "-a", "Kurz", "-g",
+                  "Eine Gattung mit zu langem Namen"})},
          {"Ein sehr langer Titel, der nic", "Kurz", "", "", "", "Eine Gattung mit zu "}},
         {"v2 without genre", {mid3v2({"-t", "Nur Titel"})}, {"Nur Titel", "", "", "", "", "Unbekannt"}},
         // The ID3v1 block wins over the ID3v2 tag.
@@ -162,9 +170,8 @@ TEST_F(Id3Corpus, FieldsOfTheV1BlockKeepTheirWidths) {
 }
 
 TEST_F(Id3Corpus, PictureAndOtherFrameOrderBeforeTheTexts) {
-    const QString path =
-        make("picture.mp3", {eyeD3({"--to-v2.3", "--add-image", cover() + ":FRONT_COVER"}),
-                             eyeD3({"-G", "Jazz", "-a", "Quartett", "-t", "Nachtstück"})});
+    const QString path = make("picture.mp3", {eyeD3({"--to-v2.3", "--add-image", cover() + ":FRONT_COVER"}),
+                                              eyeD3({"-G", "Jazz", "-a", "Quartett", "-t", "Nachtstück"})});
     // The fixture shows what it claims: a large picture first, the genre before the title.
     const QByteArray bytes = readAll(path);
     ASSERT_TRUE(bytes.startsWith("ID3"));
@@ -174,7 +181,9 @@ TEST_F(Id3Corpus, PictureAndOtherFrameOrderBeforeTheTexts) {
     ASSERT_GT(tit2, tcon);
 
     const id3::Tags t = id3::fromFile(QFile::encodeName(path).toStdString(), testGenres());
-    EXPECT_EQ(rtrim(t.titel), "Nachtst\xFC" "ck");
+    EXPECT_EQ(rtrim(t.titel),
+              "Nachtst\xFC"
+              "ck");
     EXPECT_EQ(rtrim(t.interpret), "Quartett");
     EXPECT_EQ(t.genre, "Jazz");
 }

@@ -71,24 +71,34 @@ TEST(Id3Quick, ReadsTheCommonFormsItselfAsTagLibDoes) {
         const char* titel;
     } cases[] = {
         {"2.3 Latin-1 with padding",
-         tag(3, frame(3, "TIT2", std::string("\0Tr\xE4ume", 7)) + frame(3, "TPE1", std::string("\0Anna", 5)) +
-                    frame(3, "TCON", std::string("\0(17)", 5)),
+         tag(3,
+             frame(3, "TIT2", std::string("\0Tr\xE4ume", 7)) + frame(3, "TPE1", std::string("\0Anna", 5)) +
+                 frame(3, "TCON", std::string("\0(17)", 5)),
              1024),
          "Tr\xE4ume"},
         {"2.4 UTF-8", tag(4, frame(4, "TIT2", "\x03Tr\xC3\xA4ume") + frame(4, "TCON", "\x03Pop")), "Tr\xE4ume"},
         {"2.3 UTF-16 with byte order mark",
-         tag(3, frame(3, "TPE1", "\x01" + utf16le(u"Anna")) + frame(3, "TIT2", "\x01" + utf16le(u"Tr\u00e4ume\u20ac") + std::string(2, '\0'))),
+         tag(3, frame(3, "TPE1", "\x01" + utf16le(u"Anna")) +
+                    frame(3, "TIT2", "\x01" + utf16le(u"Tr\u00e4ume\u20ac") + std::string(2, '\0'))),
          "Tr\xE4ume\x80"},
         {"2.4 UTF-16 big-endian", tag(4, frame(4, "TIT2", "\x02" + utf16be(u"\u041c\u0438\u0440", false))), "???"},
-        {"2.3 picture before the texts", tag(3, frame(3, "APIC", picture) + frame(3, "TIT2", std::string("\0Bild", 5))), "Bild"},
-        {"2.4 picture before the texts", tag(4, frame(4, "APIC", picture) + frame(4, "TIT2", std::string("\0Bild", 5))), "Bild"},
+        {"2.3 picture before the texts", tag(3, frame(3, "APIC", picture) + frame(3, "TIT2", std::string("\0Bild", 5))),
+         "Bild"},
+        {"2.4 picture before the texts", tag(4, frame(4, "APIC", picture) + frame(4, "TIT2", std::string("\0Bild", 5))),
+         "Bild"},
         // Some writers store ID3v2.4 frame sizes as plain numbers.
-        {"2.4 picture with a plain size", tag(4, "APIC" + be32(uint32_t(picture.size())) + std::string(2, '\0') + picture +
-                                                     frame(4, "TIT2", std::string("\0Bild", 5))),
+        {"2.4 picture with a plain size",
+         tag(4, "APIC" + be32(uint32_t(picture.size())) + std::string(2, '\0') + picture +
+                    frame(4, "TIT2", std::string("\0Bild", 5))),
          "Bild"},
         {"2.4 several strings, trailing zeros",
-         tag(4, frame(4, "TIT2", std::string("\x03" "Eins\0\0Zwei\0\0", 13))), "Eins Zwei"},
-        {"2.3 empty title frame", tag(3, frame(3, "TIT2", std::string("\0", 1)) + frame(3, "TPE1", std::string("\0X", 2))), ""},
+         tag(4, frame(4, "TIT2",
+                      std::string("\x03"
+                                  "Eins\0\0Zwei\0\0",
+                                  13))),
+         "Eins Zwei"},
+        {"2.3 empty title frame",
+         tag(3, frame(3, "TIT2", std::string("\0", 1)) + frame(3, "TPE1", std::string("\0X", 2))), ""},
         {"2.3 no text frames", tag(3, frame(3, "COMM", std::string("\0deu\0Kommentar", 14)), 10), ""},
     };
     for (const Case& c : cases) {
@@ -107,9 +117,15 @@ TEST(Id3Quick, ReadsTheCommonFormsItselfAsTagLibDoes) {
 TEST(Id3Quick, AgreesWithTagLibOnGeneratedTags) {
     std::mt19937 rng(20240611);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    const std::vector<std::u16string> words = {u"Titel", u"Tr\u00e4ume", u"\u00c4rger \u00df", u"\u20ac uro",
-                                               u"\u041c\u0438\u0440", u"\u6771\u4eac", u"\U0001F600 x",
-                                               u"", u"a\u00ff\u0152"};
+    const std::vector<std::u16string> words = {u"Titel",
+                                               u"Tr\u00e4ume",
+                                               u"\u00c4rger \u00df",
+                                               u"\u20ac uro",
+                                               u"\u041c\u0438\u0440",
+                                               u"\u6771\u4eac",
+                                               u"\U0001F600 x",
+                                               u"",
+                                               u"a\u00ff\u0152"};
     auto latin1 = [&](const std::u16string& w) {
         std::string s;
         for (char16_t c : w) s += char(c & 0xFF);
@@ -120,10 +136,15 @@ TEST(Id3Quick, AgreesWithTagLibOnGeneratedTags) {
         for (std::size_t i = 0; i < w.size(); ++i) {
             char32_t c = w[i];
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size()) c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
-            if (c < 0x80) s += char(c);
-            else if (c < 0x800) s += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-            else if (c < 0x10000) s += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-            else s += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            if (c < 0x80)
+                s += char(c);
+            else if (c < 0x800)
+                s += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+            else if (c < 0x10000)
+                s += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            else
+                s += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                      char(0x80 | (c & 0x3F))};
         }
         return s;
     };
@@ -135,7 +156,9 @@ TEST(Id3Quick, AgreesWithTagLibOnGeneratedTags) {
             const std::u16string& w = words[size_t(pick(int(words.size())))];
             switch (enc) {
             case 0: body += latin1(w); break;
-            case 3: body += pick(8) == 0 ? std::string("\xEF\xBB\xBF") + utf8(w) : pick(12) == 0 ? "\xC3(" : utf8(w); break;
+            case 3:
+                body += pick(8) == 0 ? std::string("\xEF\xBB\xBF") + utf8(w) : pick(12) == 0 ? "\xC3(" : utf8(w);
+                break;
             case 1: body += pick(6) == 0 ? utf16le(w, false) : pick(2) ? utf16le(w) : utf16be(w, true); break;
             case 2: body += utf16be(w, pick(8) == 0); break;
             default: body += latin1(w); break;
@@ -147,8 +170,8 @@ TEST(Id3Quick, AgreesWithTagLibOnGeneratedTags) {
         if (pick(15) == 0) body.pop_back();
         return body;
     };
-    const char* const ids[] = {"TIT2", "TPE1", "TCON", "TIT2", "TPE1", "TCON", "TALB", "COMM", "APIC", "TXXX",
-                               "TDAT", "PRIV", "TCOX", "tit2", "TI 2", "WXXX", "TYER"};
+    const char* const ids[] = {"TIT2", "TPE1", "TCON", "TIT2", "TPE1", "TCON", "TALB", "COMM", "APIC",
+                               "TXXX", "TDAT", "PRIV", "TCOX", "tit2", "TI 2", "WXXX", "TYER"};
     int quick = 0;
     for (int n = 0; n < 20000; ++n) {
         const int version = pick(12) == 0 ? 2 : 3 + pick(2);
@@ -164,9 +187,8 @@ TEST(Id3Quick, AgreesWithTagLibOnGeneratedTags) {
             const char flags = pick(20) == 0 ? char(1 << pick(8)) : '\0';
             frames += id + sizeBytes + (pick(20) == 0 ? '\x40' : '\0') + flags + body;
         }
-        std::string t = std::string("ID3") + char(version) + '\0' +
-                        (pick(15) == 0 ? char(1 << (4 + pick(4))) : '\0') + syncsafe(uint32_t(frames.size() + 64)) + frames +
-                        std::string(64, '\0');
+        std::string t = std::string("ID3") + char(version) + '\0' + (pick(15) == 0 ? char(1 << (4 + pick(4))) : '\0') +
+                        syncsafe(uint32_t(frames.size() + 64)) + frames + std::string(64, '\0');
         if (pick(30) == 0) t[6 + size_t(pick(4))] |= char(0x80);
         if (pick(20) == 0) t.resize(t.size() / 2);
         SCOPED_TRACE("tag " + std::to_string(n));

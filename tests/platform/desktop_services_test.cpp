@@ -147,8 +147,7 @@ TEST_F(OpenFileTest, AcceptsANameThatDoesNotExistAndMakesTheFolderCurrent) {
         if (edit) edit->setText(prefilled);
         QMetaObject::invokeMethod(dlg, "accept");
     });
-    const QString chosen =
-        dialogs.openFile("Ordner wählen", dir_.path(), "Verzeichniss Wählen", "Alles (*.*)");
+    const QString chosen = dialogs.openFile("Ordner wählen", dir_.path(), "Verzeichniss Wählen", "Alles (*.*)");
     EXPECT_EQ(caption, "Ordner wählen");
     EXPECT_FALSE(native);
     EXPECT_EQ(filters, "Alles (*.*)");
@@ -208,12 +207,10 @@ TEST(SettingsStore, CreatesTheKeyAndKeepsTheValueForTheNextRun) {
         qv::SettingsStore store(ini);
         EXPECT_EQ(store.value(qv::kDownloadKeyPath, qv::kDownloadValueName), QString());
         store.setValue(qv::kDownloadKeyPath, qv::kDownloadValueName, "/home/anna/Musik/Schöne Lieder");
-        EXPECT_EQ(store.value(qv::kDownloadKeyPath, qv::kDownloadValueName),
-                  "/home/anna/Musik/Schöne Lieder");
+        EXPECT_EQ(store.value(qv::kDownloadKeyPath, qv::kDownloadValueName), "/home/anna/Musik/Schöne Lieder");
     }
     qv::SettingsStore again(ini);
-    EXPECT_EQ(again.value(qv::kDownloadKeyPath, qv::kDownloadValueName),
-              "/home/anna/Musik/Schöne Lieder");
+    EXPECT_EQ(again.value(qv::kDownloadKeyPath, qv::kDownloadValueName), "/home/anna/Musik/Schöne Lieder");
     // Each "\" of the key path is a level of the file's keys.
     QSettings raw(ini, QSettings::IniFormat);
     EXPECT_EQ(raw.value("Software/Microsoft/Internet Explorer/Download Directory").toString(),

@@ -46,8 +46,8 @@ QStringList roots(const QVector<qv::Drive>& drives) {
 
 TEST(Drives, ListsTheRealVolumesRootFirst) {
     const auto drives = qv::drivesFromMountInfo(kDesktop, desktopProbe());
-    EXPECT_EQ(roots(drives), QStringList({"/", "/boot/efi", "/home", "/media/anna/MEIN STICK",
-                                          "/mnt/daten", "/srv/karte"}));
+    EXPECT_EQ(roots(drives),
+              QStringList({"/", "/boot/efi", "/home", "/media/anna/MEIN STICK", "/mnt/daten", "/srv/karte"}));
 }
 
 TEST(Drives, DisplayNameIsLabelElseNameElseDevice) {
@@ -95,8 +95,7 @@ TEST(Drives, TheRunningSystemHasARootAndNoKernelFileSystems) {
     ASSERT_FALSE(drives.isEmpty());
     EXPECT_EQ(drives[0].root, "/");
     for (const auto& d : drives) {
-        EXPECT_FALSE(d.root.startsWith("/proc/") || d.root == "/proc" || d.root == "/sys")
-            << d.root.toStdString();
+        EXPECT_FALSE(d.root.startsWith("/proc/") || d.root == "/proc" || d.root == "/sys") << d.root.toStdString();
         EXPECT_FALSE(d.displayName.isEmpty());
     }
 }
@@ -113,21 +112,19 @@ TEST_P(DriveOfTest, LongestRootAtAComponentBoundary) {
     EXPECT_EQ(qv::driveOf(GetParam().path, drives), QString(GetParam().drive)) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, DriveOfTest,
-    ::testing::Values(DriveCase{"/home/anna/Musik", "/home"}, DriveCase{"/home", "/home"},
-                      DriveCase{"/homework/x", "/"}, DriveCase{"/", "/"},
-                      DriveCase{"/media/anna/MEIN STICK/Lieder", "/media/anna/MEIN STICK"},
-                      // Not mounted now, but a removable-media place all the same.
-                      DriveCase{"/media/bert/CD/Track 1", "/media/bert/CD"},
-                      DriveCase{"/media/bert/CD", "/media/bert/CD"},
-                      DriveCase{"/media/bert", "/"},
-                      DriveCase{"/run/media/anna/USB/a.mp3", "/run/media/anna/USB"},
-                      DriveCase{"/run/media/anna", "/"},
-                      DriveCase{"/mnt/daten/x", "/mnt/daten"}, DriveCase{"/mnt/alt/x", "/mnt/alt"},
-                      DriveCase{"/mnt", "/"}, DriveCase{"/srv/karte/Musik", "/srv/karte"},
-                      DriveCase{"/boot/efi/EFI", "/boot/efi"}, DriveCase{"/boot", "/"},
-                      DriveCase{"", "/"}, DriveCase{"Musik/relativ", "/"}));
+INSTANTIATE_TEST_SUITE_P(Paths, DriveOfTest,
+                         ::testing::Values(DriveCase{"/home/anna/Musik", "/home"}, DriveCase{"/home", "/home"},
+                                           DriveCase{"/homework/x", "/"}, DriveCase{"/", "/"},
+                                           DriveCase{"/media/anna/MEIN STICK/Lieder", "/media/anna/MEIN STICK"},
+                                           // Not mounted now, but a removable-media place all the same.
+                                           DriveCase{"/media/bert/CD/Track 1", "/media/bert/CD"},
+                                           DriveCase{"/media/bert/CD", "/media/bert/CD"}, DriveCase{"/media/bert", "/"},
+                                           DriveCase{"/run/media/anna/USB/a.mp3", "/run/media/anna/USB"},
+                                           DriveCase{"/run/media/anna", "/"}, DriveCase{"/mnt/daten/x", "/mnt/daten"},
+                                           DriveCase{"/mnt/alt/x", "/mnt/alt"}, DriveCase{"/mnt", "/"},
+                                           DriveCase{"/srv/karte/Musik", "/srv/karte"},
+                                           DriveCase{"/boot/efi/EFI", "/boot/efi"}, DriveCase{"/boot", "/"},
+                                           DriveCase{"", "/"}, DriveCase{"Musik/relativ", "/"}));
 
 struct BeginsCase {
     const char* path;
@@ -142,12 +139,11 @@ TEST_P(BeginsWithDriveTest, EqualsOrContinuesWithASeparator) {
         << GetParam().path << " / " << GetParam().root;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, BeginsWithDriveTest,
-    ::testing::Values(BeginsCase{"/home", "/home", true}, BeginsCase{"/home/a", "/home", true},
-                      BeginsCase{"/homes/a", "/home", false}, BeginsCase{"/hom", "/home", false},
-                      BeginsCase{"/anything", "/", true}, BeginsCase{"/", "/", true},
-                      BeginsCase{"relativ", "/", false}, BeginsCase{"/Home/a", "/home", false},
-                      BeginsCase{"/home/a", "", false}));
+INSTANTIATE_TEST_SUITE_P(Paths, BeginsWithDriveTest,
+                         ::testing::Values(BeginsCase{"/home", "/home", true}, BeginsCase{"/home/a", "/home", true},
+                                           BeginsCase{"/homes/a", "/home", false}, BeginsCase{"/hom", "/home", false},
+                                           BeginsCase{"/anything", "/", true}, BeginsCase{"/", "/", true},
+                                           BeginsCase{"relativ", "/", false}, BeginsCase{"/Home/a", "/home", false},
+                                           BeginsCase{"/home/a", "", false}));
 
 }  // namespace

@@ -24,8 +24,8 @@ protected:
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-q:a", "9"}, "one.mp3");
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=60", "-q:a", "9"}, "long.mp3");
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=550:duration=60", "-q:a", "9"}, "other.mp3");
-        ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=10", "-f", "lavfi", "-i",
-                "sine=duration=1", "-shortest", "-pix_fmt", "yuv420p"},
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=10", "-f", "lavfi", "-i", "sine=duration=1",
+                "-shortest", "-pix_fmt", "yuv420p"},
                "film.mp4");
         QFile bad(file("kaputt.mp3"));
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -153,8 +153,7 @@ TEST_P(MpvBadFileTest, ReportsStoppedWithAnError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MpvBadFileTest,
-                         ::testing::Values(BadCase{"missing", "fehlt.mp3"},
-                                           BadCase{"notMusic", "kaputt.mp3"},
+                         ::testing::Values(BadCase{"missing", "fehlt.mp3"}, BadCase{"notMusic", "kaputt.mp3"},
                                            BadCase{"folder", ""}),
                          [](const auto& row) { return std::string(row.param.name); });
 

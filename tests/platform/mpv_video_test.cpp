@@ -46,8 +46,7 @@ bool ranUnderXvfb() {
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start("xvfb-run", {"-a", "-s", "-screen 0 800x600x24",
-                           QCoreApplication::applicationFilePath(), filter});
+    run.start("xvfb-run", {"-a", "-s", "-screen 0 800x600x24", QCoreApplication::applicationFilePath(), filter});
     EXPECT_TRUE(run.waitForFinished(180000)) << "xvfb-run did not finish";
     const QString out = QString::fromLocal8Bit(run.readAll());
     EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
@@ -89,8 +88,7 @@ protected:
                name);
     }
     void makeSong(const QString& name, int seconds) {
-        ffmpeg({"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-q:a", "9"},
-               name);
+        ffmpeg({"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-q:a", "9"}, name);
     }
 
     // The player in a window of its own, as the main window holds it.
@@ -161,9 +159,7 @@ TEST_P(MpvVideoAfterFilm, LeavesTheAreaBlack) {
     player_->setURL(file("film.mkv"));
     QV_WAIT_TRUE(showsFilm(onScreen()), kWait);
     switch (GetParam().how) {
-    case After::FilmEndsThenSong:
-        QV_WAIT_EQ(player_->playState(), 1, kWait);
-        [[fallthrough]];
+    case After::FilmEndsThenSong: QV_WAIT_EQ(player_->playState(), 1, kWait); [[fallthrough]];
     case After::SongReplaces:
         player_->setURL(file("song.mp3"));
         QV_WAIT_EQ(player_->status(), QString("Wiedergabe"), kWait);

@@ -74,11 +74,25 @@ TEST_F(PicturesTest, NamesWithUmlautsAndBlanks) {
 TEST_F(PicturesTest, A32BitBmpWithoutAlphaIsOpaque) {
     QByteArray bmp;
     auto u16 = [&](int v) { bmp.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-    auto u32 = [&](int v) { u16(v & 0xFFFF); u16((v >> 16) & 0xFFFF); };
+    auto u32 = [&](int v) {
+        u16(v & 0xFFFF);
+        u16((v >> 16) & 0xFFFF);
+    };
     bmp.append("BM");
-    u32(14 + 40 + 8); u32(0); u32(14 + 40);                  // file header
-    u32(40); u32(2); u32(1); u16(1); u16(32); u32(0); u32(8);  // info header, BI_RGB
-    u32(2835); u32(2835); u32(0); u32(0);
+    u32(14 + 40 + 8);
+    u32(0);
+    u32(14 + 40);  // file header
+    u32(40);
+    u32(2);
+    u32(1);
+    u16(1);
+    u16(32);
+    u32(0);
+    u32(8);  // info header, BI_RGB
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
     bmp.append("\x00\x00\xFF\x00", 4);  // red, as B G R x
     bmp.append("\xFF\x00\x00\x00", 4);  // blue
     write("alt.bmp", bmp);
@@ -120,7 +134,9 @@ TEST_F(PicturesTest, ATruncatedJpegDoesNoHarm) {
     write("kopf.jpg", whole.left(200));
     for (const char* name : {"halb.jpg", "kopf.jpg"}) {
         const QImage img = qv::loadPicture(path(name));
-        if (!img.isNull()) { EXPECT_EQ(img.size(), QSize(40, 30)) << name; }
+        if (!img.isNull()) {
+            EXPECT_EQ(img.size(), QSize(40, 30)) << name;
+        }
     }
 }
 

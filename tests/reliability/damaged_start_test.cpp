@@ -97,7 +97,8 @@ TEST_F(DamagedStart, TableThatCannotBeReadIsNamedAndKeepsItsBytes) {
         {"cut short", [](const QByteArray& g, const auto&) { return g.left(g.size() / 2); }},
         {"cut inside the header", [](const QByteArray& g, const auto&) { return g.left(40); }},
         {"garbage", [](const QByteArray& g, const auto&) { return garbage(int(g.size()), 7); }},
-        {"wrong record length", [](const QByteArray& g, const auto&) {
+        {"wrong record length",
+         [](const QByteArray& g, const auto&) {
              QByteArray b = g;
              put16(b, 10, (uint8_t(b[10]) | uint8_t(b[11]) << 8) + 1);
              return b;
@@ -118,7 +119,9 @@ TEST_F(DamagedStart, TableThatCannotBeReadIsNamedAndKeepsItsBytes) {
             fx_.window.reset();
             EXPECT_EQ(readFile(file(table)), bad) << "the table that could not be read was changed";
             for (const char* other : kTables)
-                if (std::string(other) != table) { EXPECT_EQ(readFile(file(other)), good_.at(other)) << other; }
+                if (std::string(other) != table) {
+                    EXPECT_EQ(readFile(file(other)), good_.at(other)) << other;
+                }
         }
     }
 }
@@ -129,18 +132,21 @@ TEST_F(DamagedStart, DamagedIndexFileIsBuiltAnewAndNamed) {
         {"cut to its header", [](const QByteArray& g, const auto&) { return g.left(1024); }},
         {"empty", [](const QByteArray&, const auto&) { return QByteArray(); }},
         {"garbage", [](const QByteArray& g, const auto&) { return garbage(int(g.size()), 11); }},
-        {"wrong key length", [](const QByteArray& g, const auto&) {
+        {"wrong key length",
+         [](const QByteArray& g, const auto&) {
              QByteArray b = g;
              put16(b, 14, 0);
              return b;
          }},
-        {"root outside the file", [](const QByteArray& g, const auto&) {
+        {"root outside the file",
+         [](const QByteArray& g, const auto&) {
              QByteArray b = g;
              put16(b, 4, 0);
              put16(b, 6, 0x10);
              return b;
          }},
-        {"another order's file", [](const QByteArray& g, const auto& all) {
+        {"another order's file",
+         [](const QByteArray& g, const auto& all) {
              return all.at("name.ntx") == g ? all.at("titel.ntx") : all.at("name.ntx");
          }},
     };
@@ -154,8 +160,10 @@ TEST_F(DamagedStart, DamagedIndexFileIsBuiltAnewAndNamed) {
             EXPECT_TRUE(fx_.fakes.dialogs->asked.isEmpty()) << fx_.fakes.dialogs->asked.join("|").toStdString();
             const QString line = w->anzeige->text();
             EXPECT_TRUE(line.contains(name) && line.contains("neu aufgebaut")) << line.toStdString();
-            EXPECT_EQ(w->mp3liste->caption().toStdString(), ("Gesamt  Stücke: " + Playerlos::countText(5)).toStdString());
-            EXPECT_EQ(w->eigeneliste->caption().toStdString(), ("Playlisten Stücke: " + Playerlos::countText(3)).toStdString());
+            EXPECT_EQ(w->mp3liste->caption().toStdString(),
+                      ("Gesamt  Stücke: " + Playerlos::countText(5)).toStdString());
+            EXPECT_EQ(w->eigeneliste->caption().toStdString(),
+                      ("Playlisten Stücke: " + Playerlos::countText(3)).toStdString());
             expectSoundTables();
             for (const char* table : {"liste.DBF", "param.DBF"}) EXPECT_EQ(readFile(file(table)), good_.at(table));
         }

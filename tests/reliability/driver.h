@@ -65,13 +65,12 @@ public:
     QStringList texts(const QString& kind) {
         QStringList out;
         for (const QString& l : lines())
-            if (l.startsWith(kind + ' ')) out << l.mid(kind.size() + 1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            if (l.startsWith(kind + ' '))
+                out << l.mid(kind.size() + 1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
         return out;
     }
     // Everything the process wrote, for failure messages.
-    std::string all() {
-        return (lines().join('\n') + "\n--- stderr:\n" + QString::fromUtf8(stderr_)).toStdString();
-    }
+    std::string all() { return (lines().join('\n') + "\n--- stderr:\n" + QString::fromUtf8(stderr_)).toStdString(); }
 
 private:
     void read() {

@@ -87,7 +87,8 @@ protected:
         music = QDir(fx.folder()).filePath("musik");
         QDir().mkpath(music);
         for (const char* t : {"Eins", "Zwei"})
-            reliability::writeMp3(QDir(music).filePath(QString(t) + ".mp3").toStdString(), t, "Band", "Platte", "2024", 17);
+            reliability::writeMp3(QDir(music).filePath(QString(t) + ".mp3").toStdString(), t, "Band", "Platte", "2024",
+                                  17);
         fx.fakes.dialogs->defaultYes = true;
         w = fx.start(false);
         ASSERT_FALSE(w->loadFailed());
@@ -107,37 +108,47 @@ protected:
 }  // namespace
 
 TEST_F(Durability, EveryCommandThatChangesATableEndsWithItsFilesSynced) {
-    const std::vector<std::string> library = {"liste.DBF", "name.ntx", "pfad.ntx", "titel.ntx", "interpret.ntx",
-                                              "album.ntx", "genre.ntx", "such.ntx"};
+    const std::vector<std::string> library = {"liste.DBF",     "name.ntx",  "pfad.ntx",  "titel.ntx",
+                                              "interpret.ntx", "album.ntx", "genre.ntx", "such.ntx"};
     const std::vector<std::string> playlist = {"playliste.DBF", "playnr.ntx"};
     const struct {
         const char* command;
         std::function<void()> run;
         std::vector<std::string> files;  // synced by the command's end
     } cases[] = {
-        {"entry removed", [&] {
+        {"entry removed",
+         [&] {
              w->tables.select(2);
              w->tables.area("PLAYLISTE")->goTop();
              w->Button_rechts_raus_OnClick();
-         }, playlist},
-        {"playlist saved", [&] {
+         },
+         playlist},
+        {"playlist saved",
+         [&] {
              w->playname->setText("abend");
              w->Button_playlistespeichern_OnClick();
-         }, {"abend.dbf"}},
-        {"playlist loaded", [&] {
+         },
+         {"abend.dbf"}},
+        {"playlist loaded",
+         [&] {
              fx.fakes.dialogs->files.push_back(QString::fromStdString(at("abend.dbf")));
              w->Button_playlisteladen_OnClick();
-         }, playlist},
+         },
+         playlist},
         {"playlist emptied", [&] { w->rechtsloesch_OnClick(); }, playlist},
-        {"MP3 import", [&] {
+        {"MP3 import",
+         [&] {
              fx.fakes.dialogs->files.push_back(QDir(music).filePath("x"));
              w->mp3import_OnClick();
-         }, library},
-        {"drive changed", [&] {
+         },
+         library},
+        {"drive changed",
+         [&] {
              w->playlistenlaufwerk->addItem("/mnt/neu\tTEST");
              w->playlistenlaufwerk->setCurrentIndex(w->playlistenlaufwerk->count() - 1);
              w->CoolMenuItem18_OnClick();
-         }, {"liste.DBF", "pfad.ntx", "such.ntx"}},
+         },
+         {"liste.DBF", "pfad.ntx", "such.ntx"}},
         {"played marks cleared", [&] { w->markloesch_OnClick(); }, {"liste.DBF"}},
         {"library emptied", [&] { w->linksloesch_OnClick(); }, library},
     };

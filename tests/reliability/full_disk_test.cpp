@@ -16,9 +16,7 @@ namespace {
 using qvtest::readFile;
 
 // The number in "      NNNN Stücke Importiert".
-long importedCount(const QString& message) {
-    return message.section("Stücke Importiert", 0, 0).trimmed().toLong();
-}
+long importedCount(const QString& message) { return message.section("Stücke Importiert", 0, 0).trimmed().toLong(); }
 
 TEST(FullDisk, ImportStopsWithAMessageAndKeepsEveryRecordWrittenBefore) {
     qvtest::WindowFixture fx;
@@ -56,7 +54,8 @@ TEST(FullDisk, ImportStopsWithAMessageAndKeepsEveryRecordWrittenBefore) {
     fx.window.reset();
     w = fx.start(false);
     ASSERT_FALSE(w->loadFailed()) << fx.fakes.dialogs->asked.join("|").toStdString();
-    EXPECT_EQ(w->mp3liste->caption().toStdString(), ("Gesamt  Stücke: " + Playerlos::countText(imported)).toStdString());
+    EXPECT_EQ(w->mp3liste->caption().toStdString(),
+              ("Gesamt  Stücke: " + Playerlos::countText(imported)).toStdString());
     fx.window.reset();
     const auto recs = reliability::readLibrary(fx.path("liste.DBF"));
     ASSERT_EQ(long(recs.size()), imported);
@@ -89,11 +88,13 @@ TEST(FullDisk, SavingAPlaylistKeepsTheSavedOneOfThatName) {
     qvtest::WindowFixture fx;
     std::vector<qvtest::Record> entries;
     for (int i = 1; i <= 20; ++i)
-        entries.push_back({{"NAME", "lied" + std::to_string(i) + ".mp3"}, {"PFAD", "/musik"}, {"NR", std::to_string(i)}});
+        entries.push_back(
+            {{"NAME", "lied" + std::to_string(i) + ".mp3"}, {"PFAD", "/musik"}, {"NR", std::to_string(i)}});
     fx.playlist(entries);
     fx.library({});
-    qvtest::writeTable(fx.path("abend.dbf"), qv::playlistFields(),
-                       {{{"NAME", "alt1.mp3"}, {"PFAD", "/alt"}, {"NR", "1"}}, {{"NAME", "alt2.mp3"}, {"PFAD", "/alt"}, {"NR", "2"}}});
+    qvtest::writeTable(
+        fx.path("abend.dbf"), qv::playlistFields(),
+        {{{"NAME", "alt1.mp3"}, {"PFAD", "/alt"}, {"NR", "1"}}, {{"NAME", "alt2.mp3"}, {"PFAD", "/alt"}, {"NR", "2"}}});
     const QByteArray saved = readFile(fx.folder() + "/abend.dbf");
     fx.fakes.dialogs->defaultYes = true;  // "Datei Überschreiben ?"
     Playerlos* w = fx.start(false);
@@ -116,7 +117,8 @@ TEST(FullDisk, SavingAPlaylistKeepsTheSavedOneOfThatName) {
     fx.window.reset();
     w = fx.start(false);
     ASSERT_FALSE(w->loadFailed());
-    EXPECT_EQ(w->eigeneliste->caption().toStdString(), ("Playlisten Stücke: " + Playerlos::countText(20)).toStdString());
+    EXPECT_EQ(w->eigeneliste->caption().toStdString(),
+              ("Playlisten Stücke: " + Playerlos::countText(20)).toStdString());
     w->playname->setText("abend");
     w->Button_playlistespeichern_OnClick();
     fx.window.reset();

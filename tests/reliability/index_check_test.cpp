@@ -99,19 +99,30 @@ TEST(IndexCheck, SessionsThatDidNotEndCleanly) {
         std::function<void(Table&)> changes;
         bool disagrees;  // what the index holds at the kill
     } cases[] = {
-        {"a field written, its key not yet", [](Table& t) { t.go(3); t.putString("NAME", "aaa zuerst"); }, true},
-        {"records appended whole", [](Table& t) {
+        {"a field written, its key not yet",
+         [](Table& t) {
+             t.go(3);
+             t.putString("NAME", "aaa zuerst");
+         },
+         true},
+        {"records appended whole",
+         [](Table& t) {
              for (int i = 0; i < 50; ++i) t.appendRecord({{"NAME", "neu " + std::to_string(i)}});
-         }, false},
-        {"a record appended, fields still coming", [](Table& t) {
+         },
+         false},
+        {"a record appended, fields still coming",
+         [](Table& t) {
              t.append();
              t.putString("NAME", "halb");
-         }, true},
-        {"orders held back during appends", [](Table& t) {
+         },
+         true},
+        {"orders held back during appends",
+         [](Table& t) {
              t.setOrder(0);
              t.holdOrders();
              for (int i = 0; i < 50; ++i) t.appendRecord({{"NAME", "gehalten " + std::to_string(i)}});
-         }, true},
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,14 +198,16 @@ TEST(IndexCheck, TableChangedByAnotherToolKeepingItsCount) {
         const char* what;
         std::function<void(const TempDir&)> change;
     } cases[] = {
-        {"a name edited in place", [&](const TempDir& dir) {
+        {"a name edited in place",
+         [&](const TempDir& dir) {
              std::string b = xbt::readAll(dir.file("t.dbf"));
              const size_t hdr = uint8_t(b[8]) | uint8_t(b[9]) << 8;
              b.replace(hdr + 1, 10, "aaa zuerst");
              xbt::writeAll(dir.file("t.dbf"), b);
              changedLater(dir.file("t.dbf"));
          }},
-        {"replaced by a copy with two records swapped", [&](const TempDir& dir) {
+        {"replaced by a copy with two records swapped",
+         [&](const TempDir& dir) {
              std::string b = xbt::readAll(dir.file("t.dbf"));
              const size_t hdr = uint8_t(b[8]) | uint8_t(b[9]) << 8;
              const std::string first = b.substr(hdr, recLen);
@@ -295,7 +308,7 @@ TEST(IndexCheck, HeldOrdersWithoutRoomToCatchUp) {
         for (int i = 0; i < 600; ++i) t.appendRecord({{"NAME", "gehalten " + std::to_string(i)}});
         limit.emplace(xbt::readAll(dir.file("t.ntx")).size() + 100);
         uint32_t seen = 0;
-        EXPECT_NO_THROW(for (t.goTop(); !t.eof() && seen <= t.recCount(); t.skip()) ++seen);
+        EXPECT_NO_THROW(for (t.goTop(); !t.eof() && seen <= t.recCount(); t.skip())++ seen);
         EXPECT_LE(seen, t.recCount());
         EXPECT_THROW(t.releaseOrders(), xbase::Error);
         EXPECT_NO_THROW(t.goBottom());

@@ -182,7 +182,9 @@ TEST_F(KillImport, EveryRecordAppendedBeforeTheKillIsThereOnceAndTheOrdersAgree)
         const QString anzeige = next.texts("anzeige").value(0);
         for (const std::string& file : disagreeing)
             EXPECT_TRUE(anzeige.contains(QString::fromStdString(file) + ".ntx")) << anzeige.toStdString();
-        if (disagreeing.empty()) { EXPECT_FALSE(anzeige.contains("beschädigt")) << anzeige.toStdString(); }
+        if (disagreeing.empty()) {
+            EXPECT_FALSE(anzeige.contains("beschädigt")) << anzeige.toStdString();
+        }
         if (!disagreeing.empty()) ++rebuiltStarts;
 
         const auto recs = reliability::readLibrary(liste());

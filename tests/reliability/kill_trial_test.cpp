@@ -31,20 +31,21 @@ constexpr int kKills = 40;
 
 // A table as python3-dbfread and the file's own bytes show it.
 struct TableView {
-    uint32_t header = 0;        // the count in the header
-    uint32_t inFile = 0;        // whole records between the header and the end (mark)
-    uint32_t torn = 0;          // bytes of a record cut short
-    uint32_t deleted = 0;       // records marked deleted
+    uint32_t header = 0;   // the count in the header
+    uint32_t inFile = 0;   // whole records between the header and the end (mark)
+    uint32_t torn = 0;     // bytes of a record cut short
+    uint32_t deleted = 0;  // records marked deleted
     // field -> value: a text in hex (dbfread leaves out trailing blanks), a number as written
     std::vector<std::map<std::string, std::string>> records;
-    std::string error;          // dbfread could not read the table
+    std::string error;  // dbfread could not read the table
 };
 
 TableView readTable(const std::string& path, const std::vector<std::string>& fields) {
     std::string list;
     for (const std::string& f : fields) list += (list.empty() ? "" : ",") + f;
     const std::string out = xbt::run(
-        "/usr/bin/python3 - '" + path + "' '" + list + "' <<'EOF'\n"
+        "/usr/bin/python3 - '" + path + "' '" + list +
+        "' <<'EOF'\n"
         "import sys, struct, dbfread\n"
         "p, fields = sys.argv[1], sys.argv[2].split(',')\n"
         "b = open(p, 'rb').read()\n"
@@ -98,9 +99,7 @@ void expectWholeTable(const TableView& v, const std::string& what) {
 
 // The number of failed checks so far in the running test: a trial that adds to it found
 // something.
-int failedChecks() {
-    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-}
+int failedChecks() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
 bool noHiddenLeftovers(const QString& folder) {
     return QDir(folder).entryList({".qvspeichern-*", ".qvladen-*"}, QDir::Files | QDir::Hidden).isEmpty();
@@ -199,13 +198,14 @@ TEST_F(KillTrial, PlaylistCommandsKilledLeaveAWholePlaylist) {
             const auto& r = pl.records[i];
             const std::string& name = r.at("NAME");
             EXPECT_TRUE(folderOf.count(name)) << "record " << i + 1 << " is no title of the library";
-            if (folderOf.count(name)) { EXPECT_EQ(r.at("PFAD"), folderOf.at(name)) << "record " << i + 1; }
+            if (folderOf.count(name)) {
+                EXPECT_EQ(r.at("PFAD"), folderOf.at(name)) << "record " << i + 1;
+            }
             EXPECT_TRUE(names.insert(name).second) << "record " << i + 1 << ": a title twice";
             long nr = -1;
             try {
                 nr = std::stol(r.at("NR"));
-            } catch (...) {
-            }
+            } catch (...) {}
             EXPECT_GT(nr, 0) << "record " << i + 1 << ": NR " << r.at("NR");
             EXPECT_TRUE(numbers.insert(nr).second) << "record " << i + 1 << ": NR " << nr << " twice";
             byNumber.push_back({nr, uint32_t(i + 1)});
@@ -259,7 +259,8 @@ TEST_F(KillTrial, ImportsKilledLeaveAWholeLibrary) {
     const std::string liste = path("liste.DBF");
     auto freshLibrary = [&] {
         QFile::remove(QString::fromStdString(liste));
-        for (int o = 1; o <= 7; ++o) QFile::remove(QString::fromStdString(reliability::indexFile(dir_.path().toStdString(), o)));
+        for (int o = 1; o <= 7; ++o)
+            QFile::remove(QString::fromStdString(reliability::indexFile(dir_.path().toStdString(), o)));
         Driver start({dir_.path(), "open"});
         ASSERT_EQ(start.finish(), 0) << start.all();
     };
@@ -301,7 +302,8 @@ TEST_F(KillTrial, ImportsKilledLeaveAWholeLibrary) {
         EXPECT_TRUE(reliability::disagreeingOrders(dir_.path().toStdString(), recs, &why).empty()) << why;
         const bool fault = failedChecks() > failedBefore;
         faults += fault;
-        std::printf("trial %2d: %3zu of %zu titles%s\n", trial, lib.records.size(), walk.size(), fault ? ", FAULT" : "");
+        std::printf("trial %2d: %3zu of %zu titles%s\n", trial, lib.records.size(), walk.size(),
+                    fault ? ", FAULT" : "");
     }
     std::printf("%d kills during imports (one undisturbed: %lld ms), %d after the import had ended; %d found a fault\n",
                 kKills, static_cast<long long>(full), afterTheEnd, faults);

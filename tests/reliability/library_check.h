@@ -31,9 +31,8 @@ inline std::vector<LibRecord> readLibrary(const std::string& path) {
     std::vector<LibRecord> out;
     for (uint32_t r = 1; r <= t.recCount(); ++r) {
         t.go(r);
-        out.push_back({t.getRaw("NAME"), t.getRaw("PFAD"), t.getRaw("GENRE"), t.getRaw("TITEL"),
-                       t.getRaw("INTERPRET"), t.getRaw("ALBUM"), t.getRaw("KOMENTAR"), t.getRaw("DATUM"),
-                       t.deleted()});
+        out.push_back({t.getRaw("NAME"), t.getRaw("PFAD"), t.getRaw("GENRE"), t.getRaw("TITEL"), t.getRaw("INTERPRET"),
+                       t.getRaw("ALBUM"), t.getRaw("KOMENTAR"), t.getRaw("DATUM"), t.deleted()});
     }
     return out;
 }
@@ -78,21 +77,22 @@ struct DumpView {
 inline std::vector<DumpView> dumpIndexes(const std::vector<std::string>& files) {
     std::string cmd = "/usr/bin/python3 - '" QV_TEST_DATA "/formats/ntxdump.py'";
     for (const std::string& f : files) cmd += " '" + f + "'";
-    cmd += " <<'EOF'\n"
-           "import sys, runpy, io, contextlib\n"
-           "tool = sys.argv[1]\n"
-           "for f in sys.argv[2:]:\n"
-           "    for cmd in ('check', 'keys'):\n"
-           "        buf = io.StringIO()\n"
-           "        sys.argv = [tool, cmd, f]\n"
-           "        try:\n"
-           "            with contextlib.redirect_stdout(buf):\n"
-           "                runpy.run_path(tool, run_name='__main__')\n"
-           "        except BaseException as e:\n"
-           "            buf.write('unreadable: %r\\n' % (e,))\n"
-           "        print('=== ' + cmd)\n"
-           "        print(buf.getvalue(), end='')\n"
-           "EOF";
+    cmd +=
+        " <<'EOF'\n"
+        "import sys, runpy, io, contextlib\n"
+        "tool = sys.argv[1]\n"
+        "for f in sys.argv[2:]:\n"
+        "    for cmd in ('check', 'keys'):\n"
+        "        buf = io.StringIO()\n"
+        "        sys.argv = [tool, cmd, f]\n"
+        "        try:\n"
+        "            with contextlib.redirect_stdout(buf):\n"
+        "                runpy.run_path(tool, run_name='__main__')\n"
+        "        except BaseException as e:\n"
+        "            buf.write('unreadable: %r\\n' % (e,))\n"
+        "        print('=== ' + cmd)\n"
+        "        print(buf.getvalue(), end='')\n"
+        "EOF";
     const std::string out = xbt::run(cmd);
     std::vector<DumpView> views;
     std::vector<std::string> sections;
@@ -124,15 +124,17 @@ inline std::vector<DumpView> dumpIndexes(const std::vector<std::string>& files) 
 
 // Whether an index file (as ntxdump.py read it) holds exactly the keys of the records of an
 // order, in order, in a sound tree.
-inline bool dumpAgrees(const DumpView& view, const std::vector<LibRecord>& recs, int order, std::string* why = nullptr) {
+inline bool dumpAgrees(const DumpView& view, const std::vector<LibRecord>& recs, int order,
+                       std::string* why = nullptr) {
     if (!view.problems.empty()) {
         if (why) *why = view.problems.front();
         return false;
     }
     const std::vector<uint32_t> want = expectedOrder(recs, order);
     if (xbt::recnos(view.keys) != want) {
-        if (why) *why = std::to_string(view.keys.size()) + " keys in another order than the " +
-                        std::to_string(want.size()) + " records";
+        if (why)
+            *why = std::to_string(view.keys.size()) + " keys in another order than the " + std::to_string(want.size()) +
+                   " records";
         return false;
     }
     for (const xbt::Entry& e : view.keys)

@@ -72,8 +72,13 @@ void playlistCommands(Playerlos& w, qvtest::FakeDialogs& dialogs, unsigned seed,
         xbase::Table* playliste = w.tables.area(2);
         if (!liste || !playliste) return;
         const int what = int(rng() % 20);
-        const char* name = what < 6 ? "append" : what < 9 ? "insert" : what < 15 ? "remove" : what < 17 ? "up"
-                           : what < 18 ? "down" : what < 19 ? "save" : "load";
+        const char* name = what < 6    ? "append"
+                           : what < 9  ? "insert"
+                           : what < 15 ? "remove"
+                           : what < 17 ? "up"
+                           : what < 18 ? "down"
+                           : what < 19 ? "save"
+                                       : "load";
         if ((what == 18 || what == 19) && rng() % 2) continue;  // saves and loads are slow: fewer of them
         say("step", QString::number(k) + ' ' + name);
         w.state.fundlisteAktiv = false;
@@ -81,9 +86,17 @@ void playlistCommands(Playerlos& w, qvtest::FakeDialogs& dialogs, unsigned seed,
         w.tables.select(1);
         liste->go(pick(liste->recCount()));
         switch (what) {
-        case 0: case 1: case 2: case 3: case 4: case 5: w.Button_anhaengen_OnClick(); break;
-        case 6: case 7: case 8: w.Button_einfuegen_OnClick(); break;
-        case 15: case 16: w.Button_nach_oben_OnClick(); break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: w.Button_anhaengen_OnClick(); break;
+        case 6:
+        case 7:
+        case 8: w.Button_einfuegen_OnClick(); break;
+        case 15:
+        case 16: w.Button_nach_oben_OnClick(); break;
         case 17: w.Button_nach_unten_OnClick(); break;
         case 18: w.Button_playlistespeichern_OnClick(); break;
         case 19:

@@ -17,9 +17,9 @@ void writeTables(const QString& folder) {
                        {{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"TITEL", "Eins"}},
                         {{"NAME", "b.mp3"}, {"PFAD", "/musik"}, {"TITEL", "Zwei"}},
                         {{"NAME", "c.mp3"}, {"PFAD", "/musik"}, {"TITEL", "Drei"}}});
-    qvtest::writeTable(path("playliste.DBF"), qv::playlistFields(),
-                       {{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"NR", "1"}},
-                        {{"NAME", "c.mp3"}, {"PFAD", "/musik"}, {"NR", "2"}}});
+    qvtest::writeTable(
+        path("playliste.DBF"), qv::playlistFields(),
+        {{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"NR", "1"}}, {{"NAME", "c.mp3"}, {"PFAD", "/musik"}, {"NR", "2"}}});
     qvtest::writeTable(path("param.DBF"), qv::paramFields(), {{{"TIMER", "80"}, {"MITJPG", "1"}}});
 }
 

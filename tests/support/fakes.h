@@ -16,17 +16,24 @@ namespace qvtest {
 
 class FakePlayer : public qv::MediaPlayer {
 public:
-    QStringList played;          // every URL handed over, in order
-    int state = 1;               // what playState() answers
+    QStringList played;  // every URL handed over, in order
+    int state = 1;       // what playState() answers
     QString statusText = "Angehalten";
-    QString failureText;         // what failure() answers: set it with state 1 for a file
-                                 // the player found it cannot play
+    QString failureText;  // what failure() answers: set it with state 1 for a file
+                          // the player found it cannot play
     int stops = 0;
-    void setURL(const QString& file) override { played << file; state = 3; failureText.clear(); }
+    void setURL(const QString& file) override {
+        played << file;
+        state = 3;
+        failureText.clear();
+    }
     int playState() const override { return state; }
     QString status() const override { return statusText; }
     QString failure() const override { return failureText; }
-    void stop() override { ++stops; state = 1; }
+    void stop() override {
+        ++stops;
+        state = 1;
+    }
     QWidget* widget() override { return nullptr; }
 };
 
@@ -35,8 +42,8 @@ class FakeDialogs : public qv::Dialogs {
 public:
     std::deque<bool> answers;
     bool defaultYes = false;
-    std::deque<QString> files;   // answers to openFile ("" = cancelled)
-    QStringList asked;           // texts of every question, stop message and alert
+    std::deque<QString> files;  // answers to openFile ("" = cancelled)
+    QStringList asked;          // texts of every question, stop message and alert
     QStringList captions;
     bool askYesNo(const QString& text, const QString& caption) override {
         asked << text;
@@ -90,9 +97,7 @@ public:
         auto it = values.find(key + "\\" + name);
         return it == values.end() ? QString() : it->second;
     }
-    void setValue(const QString& key, const QString& name, const QString& v) override {
-        values[key + "\\" + name] = v;
-    }
+    void setValue(const QString& key, const QString& name, const QString& v) override { values[key + "\\" + name] = v; }
 };
 
 class FakeBrowser : public qv::Browser {

@@ -9,9 +9,9 @@
 #define QV_WAIT_TRUE(expr, timeoutMs) \
     EXPECT_TRUE(QTest::qWaitFor([&]() { return bool(expr); }, (timeoutMs))) << "waited for: " #expr
 
-#define QV_WAIT_EQ(actual, expected, timeoutMs)                                             \
-    do {                                                                                    \
-        /* a timeout shows in the check below, with both values */                          \
-        (void)QTest::qWaitFor([&]() { return (actual) == (expected); }, (timeoutMs));       \
-        EXPECT_EQ((actual), (expected)) << "waited for: " #actual " == " #expected;         \
+#define QV_WAIT_EQ(actual, expected, timeoutMs)                                       \
+    do {                                                                              \
+        /* a timeout shows in the check below, with both values */                    \
+        (void)QTest::qWaitFor([&]() { return (actual) == (expected); }, (timeoutMs)); \
+        EXPECT_EQ((actual), (expected)) << "waited for: " #actual " == " #expected;   \
     } while (0)

@@ -49,17 +49,12 @@ inline void writeTable(const std::string& path, const std::vector<xbase::FieldDe
             const int i = t.fieldIndex(field);
             if (i < 0) continue;
             switch (t.fields()[size_t(i)].type) {
-            case 'N':
-                t.putNumber(field, std::stod(value.empty() ? "0" : value));
-                break;
+            case 'N': t.putNumber(field, std::stod(value.empty() ? "0" : value)); break;
             case 'L':
                 t.putLogical(field, !value.empty() && std::string("TtYy").find(value[0]) != std::string::npos);
                 break;
-            case 'D':
-                t.putDate(field, value);
-                break;
-            default:
-                t.putString(field, value);
+            case 'D': t.putDate(field, value); break;
+            default: t.putString(field, value);
             }
         }
         if (deleted) t.deleteRecord();
@@ -80,17 +75,16 @@ public:
     WindowFixture& operator=(const WindowFixture&) = delete;
 
     QString folder() const { return dir_.path(); }
-    std::string path(const std::string& name) const { return QDir(dir_.path()).filePath(QString::fromStdString(name)).toStdString(); }
-
-    void library(const std::vector<Record>& records) {
-        writeTable(path("liste.DBF"), qv::libraryFields(), records);
+    std::string path(const std::string& name) const {
+        return QDir(dir_.path()).filePath(QString::fromStdString(name)).toStdString();
     }
+
+    void library(const std::vector<Record>& records) { writeTable(path("liste.DBF"), qv::libraryFields(), records); }
     void playlist(const std::vector<Record>& records) {
         writeTable(path("playliste.DBF"), qv::playlistFields(), records);
     }
     void param(const std::string& timer, const std::string& mitjpg, const std::string& mitst) {
-        writeTable(path("param.DBF"), qv::paramFields(),
-                   {{{"TIMER", timer}, {"MITJPG", mitjpg}, {"MITST", mitst}}});
+        writeTable(path("param.DBF"), qv::paramFields(), {{{"TIMER", timer}, {"MITJPG", mitjpg}, {"MITST", mitst}}});
     }
 
     // Builds the window (its load runs inside) and, unless show is false, shows it at

@@ -22,7 +22,8 @@ void expectSame(const FoundList& l, const Model& m, const std::string& when) {
     ASSERT_EQ(l.count(), int(m.rows.size())) << when;
     for (int r = 1; r <= l.count(); ++r) {
         for (int f = 0; f < FoundList::kTextFields; ++f) {
-            ASSERT_EQ(l.getAt(r, kTexts[f]), m.rows[size_t(r - 1)][size_t(f)]) << when << ", row " << r << " " << kTexts[f];
+            ASSERT_EQ(l.getAt(r, kTexts[f]), m.rows[size_t(r - 1)][size_t(f)])
+                << when << ", row " << r << " " << kTexts[f];
             ASSERT_EQ(l.textAt(r, f), m.rows[size_t(r - 1)][size_t(f)]) << when << ", row " << r << " " << kTexts[f];
         }
         ASSERT_EQ(l.getLogicalAt(r, "ISTSCHON"), m.marks[size_t(r - 1)]) << when << ", row " << r;
@@ -102,9 +103,10 @@ TEST(FoundListStorage, RandomWritesToAnyRowReadBackExactly) {
 
 TEST(FoundListStorage, BulkRowReadsLikeWrittenFieldsAndBecomesCurrent) {
     FoundList l;
-    l.goTop();  // empty: both flags set, and appending leaves them
+    l.goTop();                         // empty: both flags set, and appending leaves them
     const std::string name(120, 'n');  // wider than the column: kept whole
-    const std::string_view texts[FoundList::kTextFields] = {name, "Titel   ", "", "Rock", "Interpret", "1999", "/musik"};
+    const std::string_view texts[FoundList::kTextFields] = {name,        "Titel   ", "",      "Rock",
+                                                            "Interpret", "1999",     "/musik"};
     l.appendRow(texts, true);
     EXPECT_EQ(l.current(), 1);
     EXPECT_TRUE(l.eof());
@@ -162,7 +164,8 @@ TEST(FoundListStorage, CopiedFieldsKeepTheirBlanksAndWindows1252Bytes) {
     // Leading and trailing blanks, bytes above 127 (ä, €, ß, ÿ) and a zero byte are values
     // like any other.
     const std::string name = std::string("  Mot\xF6rhead \x80 Gr\xFC\xDF\xFF") + '\0' + "e      ";
-    const std::string_view texts[FoundList::kTextFields] = {name, "   ", " \xE4 ", "", "A  B", "19 9", std::string_view("/m\xFCsik/", 8)};
+    const std::string_view texts[FoundList::kTextFields] = {
+        name, "   ", " \xE4 ", "", "A  B", "19 9", std::string_view("/m\xFCsik/", 8)};
     FoundList l;
     l.appendRow(texts, false);
     for (int f = 0; f < FoundList::kTextFields; ++f) {

@@ -24,7 +24,8 @@ TEST(GridIdentity, ATableOpenedAgainIsReadAgain) {
     QTemporaryDir dir;
     const std::string a = QDir(dir.path()).filePath("a.dbf").toStdString();
     const std::string b = QDir(dir.path()).filePath("b.dbf").toStdString();
-    qvtest::writeTable(a, qv::libraryFields(), {{{"NAME", "alt1.mp3"}}, {{"NAME", "alt2.mp3"}}, {{"NAME", "alt3.mp3"}}});
+    qvtest::writeTable(a, qv::libraryFields(),
+                       {{{"NAME", "alt1.mp3"}}, {{"NAME", "alt2.mp3"}}, {{"NAME", "alt3.mp3"}}});
     qvtest::writeTable(b, qv::libraryFields(), {{{"NAME", "neu.mp3"}}});
 
     // How the grid comes to notice: moving its row on, or drawing a row.
@@ -50,7 +51,7 @@ TEST(GridIdentity, ATableOpenedAgainIsReadAgain) {
             if (notice == Notice::SkipRow) {
                 g.skipRow();
             } else {
-                (void)cell(g, 0);                // drawn from the old rows: noticed
+                (void)cell(g, 0);               // drawn from the old rows: noticed
                 QApplication::processEvents();  // the grid reads its table again
             }
             EXPECT_EQ(g.rowCount(), 1) << label << " round " << round;

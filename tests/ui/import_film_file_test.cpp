@@ -94,8 +94,8 @@ protected:
 
 TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
     const QString longName = "Ein Film mit einem sehr langen Namen.avi";
-    for (const char* f : {"c.flv", "a.avi", "b.MPG", "sub/d.mpeg", "e.wmv", "f.VOB", "sub/g.AVI", "h.mp4",
-                          "i.mpg.txt", ".versteckt.avi", "Klänge.wmv"})
+    for (const char* f : {"c.flv", "a.avi", "b.MPG", "sub/d.mpeg", "e.wmv", "f.VOB", "sub/g.AVI", "h.mp4", "i.mpg.txt",
+                          ".versteckt.avi", "Klänge.wmv"})
         file(f);
     file(longName);
     Playerlos* w = start({{{"NAME", "zzz.mp3"}, {"PFAD", "/alt"}}});
@@ -115,8 +115,7 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
     const auto walk = filesearch::findFiles(local(tree), "*");
     for (const char* mask : {"*.AVI", "*.VOB", "*.WMV", "*.MPEG", "*.MPG", "*.FLV"})
         for (const std::string& f : walk)
-            if (filesearch::matchesMask(filesearch::nameOf(f), mask))
-                expected.push_back(filesearch::nameOf(f));
+            if (filesearch::matchesMask(filesearch::nameOf(f), mask)) expected.push_back(filesearch::nameOf(f));
     std::vector<std::string> names;
     for (std::size_t i = 1; i < got.size(); ++i) names.push_back(got[i].at("NAME"));
     std::vector<std::string> expectedCp;
@@ -134,7 +133,9 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
         EXPECT_EQ(r.at("ALBUM"), "");
     }
     for (const Record& r : got)
-        if (r.at("NAME") == "d.mpeg") { EXPECT_EQ(r.at("PFAD"), local(tree) + "/sub"); }
+        if (r.at("NAME") == "d.mpeg") {
+            EXPECT_EQ(r.at("PFAD"), local(tree) + "/sub");
+        }
 
     const QString text = count10(9) + " Filme Importiert";
     EXPECT_EQ(dialogs->asked.back(), text);

@@ -122,8 +122,8 @@ protected:
 };
 
 TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
-    run("id3v2", {"-1", "-t", "Eins", "-a", "Band", "-A", "Platte", "-y", "1984", "-c", "Notiz", "-g", "0",
-                  mp3("eins.mp3")});
+    run("id3v2",
+        {"-1", "-t", "Eins", "-a", "Band", "-A", "Platte", "-y", "1984", "-c", "Notiz", "-g", "0", mp3("eins.mp3")});
     run("eyeD3", {"--quiet", "--to-v2.3", "--encoding", "utf16", "-t", "Grüße", "-a", "Ärzte", "-G", "Deutschrock",
                   mp3("B/zwei.MP3")});
     run("/usr/bin/python3", {"/usr/bin/mid3v2", "-t", "Über", "-a", "Chor", "-g", "(13)Pop", mp3("B/C/drei.mp3")});
@@ -168,18 +168,24 @@ TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
 
     const Record zwei = got.at("zwei.MP3");
     EXPECT_EQ(zwei.at("PFAD"), pfad + "/B");
-    EXPECT_EQ(zwei.at("TITEL"), "Gr\xFC\xDF" "e");
+    EXPECT_EQ(zwei.at("TITEL"),
+              "Gr\xFC\xDF"
+              "e");
     EXPECT_EQ(zwei.at("INTERPRET"), "\xC4rzte");
     EXPECT_EQ(zwei.at("GENRE"), "Deutschrock");
     EXPECT_EQ(zwei.at("ALBUM"), "");
 
     const Record drei = got.at("drei.mp3");
     EXPECT_EQ(drei.at("PFAD"), pfad + "/B/C");
-    EXPECT_EQ(drei.at("TITEL"), "\xDC" "ber");
+    EXPECT_EQ(drei.at("TITEL"),
+              "\xDC"
+              "ber");
     EXPECT_EQ(drei.at("GENRE"), "(13)Pop");
 
     // No tag, and an empty file: name, folder and the unknown genre.
-    const Record uebung = got.at("\xDC" "bung.mp3");
+    const Record uebung = got.at(
+        "\xDC"
+        "bung.mp3");
     EXPECT_EQ(uebung.at("PFAD"), pfad);
     EXPECT_EQ(uebung.at("TITEL"), "");
     EXPECT_EQ(uebung.at("GENRE"), "Unbekannt");
@@ -239,10 +245,10 @@ TEST_F(Mp3ImportTest, NamesAlreadyInTheLibraryArePassedOver) {
 
 TEST_F(Mp3ImportTest, NamesTheLibraryCannotHoldArePassedOverAndCounted) {
     mp3("gut.mp3");
-    mp3("Ωmega.mp3");                                            // outside Windows-1252
-    mp3(QString(97, 'n') + ".mp3");                              // 101 characters
-    mp3("Ordner mit Leerzeichen am Ende /drin.mp3");             // PFAD would be trimmed
-    mp3(QString("tief/") + QString(240, 'o') + "/lang.mp3");     // PFAD over 230 characters
+    mp3("Ωmega.mp3");                                         // outside Windows-1252
+    mp3(QString(97, 'n') + ".mp3");                           // 101 characters
+    mp3("Ordner mit Leerzeichen am Ende /drin.mp3");          // PFAD would be trimmed
+    mp3(QString("tief/") + QString(240, 'o') + "/lang.mp3");  // PFAD over 230 characters
     Playerlos* w = start();
     import(w, tree);
     const auto got = records(w);

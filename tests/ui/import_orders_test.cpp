@@ -27,11 +27,16 @@ void expectOrdersAgree(Playerlos* w, const QString& folder) {
     // The files as they are when the import has ended, before anything reads the orders.
     std::vector<std::vector<xbt::Entry>> files;
     for (const qv::IndexDef& def : qv::libraryIndexes())
-        files.push_back(xbt::dumpKeys(QFile::encodeName(QDir(folder).filePath(QString(def.file) + ".ntx")).toStdString()));
+        files.push_back(
+            xbt::dumpKeys(QFile::encodeName(QDir(folder).filePath(QString(def.file) + ".ntx")).toStdString()));
     xbase::Table& t = *w->tables.area(1);
-    const std::vector<std::vector<const char*>> fields = {
-        {"NAME"}, {"PFAD"}, {"TITEL"}, {"INTERPRET"}, {"ALBUM"}, {"GENRE"},
-        {"NAME", "PFAD", "TITEL", "INTERPRET", "ALBUM", "GENRE"}};
+    const std::vector<std::vector<const char*>> fields = {{"NAME"},
+                                                          {"PFAD"},
+                                                          {"TITEL"},
+                                                          {"INTERPRET"},
+                                                          {"ALBUM"},
+                                                          {"GENRE"},
+                                                          {"NAME", "PFAD", "TITEL", "INTERPRET", "ALBUM", "GENRE"}};
     for (int o = 1; o <= 7; ++o) {
         SCOPED_TRACE(qv::libraryIndexes()[size_t(o - 1)].file);
         t.setOrder(o);
@@ -63,8 +68,10 @@ protected:
     std::vector<Record> library(int records) {
         std::vector<Record> lib;
         for (int i = 0; i < records; ++i)
-            lib.push_back({{"NAME", "alt " + std::to_string(i % 40) + ".mp3"}, {"PFAD", "/alt"},
-                           {"GENRE", i % 2 ? "Pop" : "Jazz"}, {"TITEL", "Titel " + std::to_string(i % 7)}});
+            lib.push_back({{"NAME", "alt " + std::to_string(i % 40) + ".mp3"},
+                           {"PFAD", "/alt"},
+                           {"GENRE", i % 2 ? "Pop" : "Jazz"},
+                           {"TITEL", "Titel " + std::to_string(i % 7)}});
         return lib;
     }
 
@@ -100,7 +107,8 @@ TEST_F(ImportOrders, FilmImportLeavesEveryOrderAgreeingWithTheTable) {
         qvtest::WindowFixture local;
         const QString films = QDir(local.folder()).filePath("filme");
         for (int i = 0; i < c.films; ++i) {
-            const QString path = QDir(films).filePath(QString("teil %1/Film %2.%3").arg(i % 3).arg(i).arg(i % 2 ? "avi" : "MPG"));
+            const QString path = QDir(films).filePath(
+                QString("teil %1/Film %2.%3").arg(i % 3).arg(i).arg(i % 2 ? "avi" : "MPG"));
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));

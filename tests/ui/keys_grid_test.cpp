@@ -18,20 +18,20 @@ enum class Grid { Library, Found, Playlist };
 
 enum class Effect {
     None,
-    Skip,          // the player is stopped, so the next tick moves on
-    Toggle,        // the toggle ran: its caption changed
-    Play,          // a title was handed to the player
-    Append,        // one playlist entry more, at the end
-    Insert,        // one playlist entry more, not at the end
-    Search,        // the search field has the focus
-    Remove,        // one playlist entry less
-    Down,          // the current playlist entry moved down
-    Up,            // ... up
+    Skip,    // the player is stopped, so the next tick moves on
+    Toggle,  // the toggle ran: its caption changed
+    Play,    // a title was handed to the player
+    Append,  // one playlist entry more, at the end
+    Insert,  // one playlist entry more, not at the end
+    Search,  // the search field has the focus
+    Remove,  // one playlist entry less
+    Down,    // the current playlist entry moved down
+    Up,      // ... up
     FocusPlaylist,
     FocusLibrary,
     FocusFound,
-    SortPfad,      // library order 2
-    SortName,      // library order 1
+    SortPfad,  // library order 2
+    SortName,  // library order 1
 };
 
 // A key press: the Qt key, the text it types, keypad or not.
@@ -44,18 +44,17 @@ struct Key {
 
 const Key kN{"n", Qt::Key_N, "n"}, kQ{"q", Qt::Key_Q, "q"}, kEnter{"Enter", Qt::Key_Return, "\r"},
     kPlus{"plus", Qt::Key_Plus, "+"}, kA{"a", Qt::Key_A, "a"}, kMinus{"minus", Qt::Key_Minus, "-"},
-    kI{"i", Qt::Key_I, "i"}, kS{"s", Qt::Key_S, "s"}, kDot{"dot", Qt::Key_Period, "."},
-    kW{"w", Qt::Key_W, "w"}, kCapsW{"W", Qt::Key_W, "W"}, kY{"y", Qt::Key_Y, "y"}, kX{"x", Qt::Key_X, "x"},
-    kPrev{"prev", Qt::Key_MediaPrevious, ""}, kBack{"back", Qt::Key_Back, ""},
-    kNext{"next", Qt::Key_MediaNext, ""}, kStop{"stop", Qt::Key_MediaStop, ""},
-    k2{"d2", Qt::Key_2, "2"}, k1{"d1", Qt::Key_1, "1"}, k0{"d0", Qt::Key_0, "0"},
+    kI{"i", Qt::Key_I, "i"}, kS{"s", Qt::Key_S, "s"}, kDot{"dot", Qt::Key_Period, "."}, kW{"w", Qt::Key_W, "w"},
+    kCapsW{"W", Qt::Key_W, "W"}, kY{"y", Qt::Key_Y, "y"}, kX{"x", Qt::Key_X, "x"},
+    kPrev{"prev", Qt::Key_MediaPrevious, ""}, kBack{"back", Qt::Key_Back, ""}, kNext{"next", Qt::Key_MediaNext, ""},
+    kStop{"stop", Qt::Key_MediaStop, ""}, k2{"d2", Qt::Key_2, "2"}, k1{"d1", Qt::Key_1, "1"}, k0{"d0", Qt::Key_0, "0"},
     // Caps Lock: the letters arrive in upper case.
-    kCapsN{"N", Qt::Key_N, "N"}, kCapsQ{"Q", Qt::Key_Q, "Q"}, kCapsA{"A", Qt::Key_A, "A"},
-    kCapsI{"I", Qt::Key_I, "I"}, kCapsS{"S", Qt::Key_S, "S"}, kCapsY{"Y", Qt::Key_Y, "Y"},
-    kCapsX{"X", Qt::Key_X, "X"}, kDegree{"degree", Qt::Key_degree, "\xC2\xB0"},
+    kCapsN{"N", Qt::Key_N, "N"}, kCapsQ{"Q", Qt::Key_Q, "Q"}, kCapsA{"A", Qt::Key_A, "A"}, kCapsI{"I", Qt::Key_I, "I"},
+    kCapsS{"S", Qt::Key_S, "S"}, kCapsY{"Y", Qt::Key_Y, "Y"}, kCapsX{"X", Qt::Key_X, "X"},
+    kDegree{"degree", Qt::Key_degree, "\xC2\xB0"},
     // The numeric pad: its digits are no digit keys; its decimal point types "." all the same.
-    kPad0{"pad0", Qt::Key_0, "0", true}, kPad1{"pad1", Qt::Key_1, "1", true},
-    kPad2{"pad2", Qt::Key_2, "2", true}, kPadDot{"paddot", Qt::Key_Period, ".", true};
+    kPad0{"pad0", Qt::Key_0, "0", true}, kPad1{"pad1", Qt::Key_1, "1", true}, kPad2{"pad2", Qt::Key_2, "2", true},
+    kPadDot{"paddot", Qt::Key_Period, ".", true};
 
 struct KeyCase {
     Grid grid;
@@ -64,9 +63,7 @@ struct KeyCase {
     Effect effect;
 };
 
-std::string gridName(Grid g) {
-    return g == Grid::Library ? "library" : g == Grid::Found ? "found" : "playlist";
-}
+std::string gridName(Grid g) { return g == Grid::Library ? "library" : g == Grid::Found ? "found" : "playlist"; }
 
 // The rows of the two key tables, applied to every grid, with the flag on and off.
 std::vector<KeyCase> allCases() {
@@ -258,14 +255,22 @@ TEST_P(KeyTest, RunsTheCommandOfItsRow) {
     case Effect::SortName: EXPECT_EQ(liste->order(), 1); break;
     }
     // No other command ran.
-    if (c.effect != Effect::Skip) { EXPECT_EQ(stopsNow, stops); }
-    if (c.effect != Effect::Play) { EXPECT_EQ(playedNow, played); }
+    if (c.effect != Effect::Skip) {
+        EXPECT_EQ(stopsNow, stops);
+    }
+    if (c.effect != Effect::Play) {
+        EXPECT_EQ(playedNow, played);
+    }
     if (c.effect != Effect::Append && c.effect != Effect::Insert && c.effect != Effect::Remove &&
         c.effect != Effect::Down && c.effect != Effect::Up) {
         EXPECT_EQ(namesNow, names);
     }
-    if (c.effect != Effect::Toggle) { EXPECT_EQ(w->button_umschalten->text(), caption); }
-    if (c.effect != Effect::SortName && c.effect != Effect::SortPfad) { EXPECT_EQ(liste->order(), order); }
+    if (c.effect != Effect::Toggle) {
+        EXPECT_EQ(w->button_umschalten->text(), caption);
+    }
+    if (c.effect != Effect::SortName && c.effect != Effect::SortPfad) {
+        EXPECT_EQ(liste->order(), order);
+    }
 
     // The flag as the handlers leave it, where no command changes it again.
     const bool commandSetsFlag = c.effect == Effect::Toggle || c.effect == Effect::Play ||
@@ -273,8 +278,10 @@ TEST_P(KeyTest, RunsTheCommandOfItsRow) {
     if (!commandSetsFlag) {
         const bool typesCharacter = QString::fromUtf8(c.key.text).size() > 0;
         bool expected = flagBefore;
-        if (typesCharacter) expected = c.grid == Grid::Found;
-        else if (c.mitBedienung && c.grid != Grid::Playlist) expected = c.grid == Grid::Found;
+        if (typesCharacter)
+            expected = c.grid == Grid::Found;
+        else if (c.mitBedienung && c.grid != Grid::Playlist)
+            expected = c.grid == Grid::Found;
         EXPECT_EQ(w->state.fundlisteAktiv, expected);
     }
 }

@@ -23,8 +23,7 @@ protected:
     Playerlos* w = nullptr;
 
     void SetUp() override {
-        fx.library({title("waterloo.mp3", "/musik/ABBA", "Waterloo"),
-                    title("sos.mp3", "/musik/ABBA", "SOS"),
+        fx.library({title("waterloo.mp3", "/musik/ABBA", "Waterloo"), title("sos.mp3", "/musik/ABBA", "SOS"),
                     title("fernando.mp3", "/musik/?", "Fernando")});
         fx.playlist({{{"NAME", "sos.mp3"}, {"PFAD", "/musik/ABBA"}, {"NR", "1"}}});
         w = fx.start();
@@ -52,10 +51,12 @@ TEST_F(ListsDisplay, GridsDrawTextsWithoutTrailingBlanksWhileTheFieldsKeepThem) 
     searchFor("waterloo");
     ASSERT_EQ(w->gefunden.count(), 1);
     EXPECT_EQ(w->gefunden.get("NAME").size(), 100u);  // as stored, blanks included
-    const struct { DataGrid* grid; int column; const char* text; } cells[] = {
-        {w->fundliste, 0, "waterloo.mp3"}, {w->fundliste, 1, "Waterloo"},
-        {w->fundliste, 6, "/musik/ABBA"},  {w->mp3liste, 0, "waterloo.mp3"},
-        {w->eigeneliste, 3, "sos.mp3"},    {w->eigeneliste, 7, "/musik/ABBA"}};
+    const struct {
+        DataGrid* grid;
+        int column;
+        const char* text;
+    } cells[] = {{w->fundliste, 0, "waterloo.mp3"}, {w->fundliste, 1, "Waterloo"},  {w->fundliste, 6, "/musik/ABBA"},
+                 {w->mp3liste, 0, "waterloo.mp3"},  {w->eigeneliste, 3, "sos.mp3"}, {w->eigeneliste, 7, "/musik/ABBA"}};
     for (const auto& c : cells) {
         int row = 0;
         for (int r = 0; r < c.grid->rowCount(); ++r)

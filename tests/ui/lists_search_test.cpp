@@ -16,11 +16,9 @@ namespace {
 using qvtest::Record;
 
 Record title(const std::string& name, const std::string& pfad, const std::string& titel = "",
-             const std::string& interpret = "", const std::string& genre = "",
-             bool played = false) {
-    return {{"NAME", name},           {"PFAD", pfad},   {"TITEL", titel},
-            {"INTERPRET", interpret}, {"GENRE", genre}, {"ALBUM", "Album"},
-            {"DATUM", "1976"},        {"ISTSCHON", played ? "T" : "F"}};
+             const std::string& interpret = "", const std::string& genre = "", bool played = false) {
+    return {{"NAME", name},   {"PFAD", pfad},     {"TITEL", titel},  {"INTERPRET", interpret},
+            {"GENRE", genre}, {"ALBUM", "Album"}, {"DATUM", "1976"}, {"ISTSCHON", played ? "T" : "F"}};
 }
 
 std::string pad(std::string s, size_t width) {
@@ -67,8 +65,7 @@ TEST_F(SearchTest, FillsTheFoundListInSearchOrderAndShowsIt) {
     searchFor(w, "abba");           // the field keeps the focus: no second move
 
     // Order `such`: the file name first, so "ABBA - SOS.MP3" before "WATERLOO.MP3".
-    ASSERT_EQ(foundNames(w), (std::vector<std::string>{pad("abba - sos.mp3", 100),
-                                                       pad("waterloo.mp3", 100)}));
+    ASSERT_EQ(foundNames(w), (std::vector<std::string>{pad("abba - sos.mp3", 100), pad("waterloo.mp3", 100)}));
     // The copies keep the blanks of the table fields and the played mark.
     EXPECT_EQ(w->gefunden.getAt(1, "TITEL"), pad("  SOS  ", 30));
     EXPECT_EQ(w->gefunden.getAt(2, "PFAD"), pad("/musik/ABBA", 230));
@@ -142,11 +139,17 @@ TEST_F(SearchTest, BlankTextOnlyMakesSuchControlling) {
 
 TEST_F(SearchTest, SearchesTheStoredKeyOnly) {
     const std::string deep = "/" + std::string(149, 'd') + "/zielordner";  // "/zielo" is kept
-    start({title("first.mp3", "/a"),                                  // first in `such`
-           title("track.mp3", "/m", "abba in title", "ABBA", "abba"),  // only outside the key
+    start({title("first.mp3", "/a"),                                       // first in `such`
+           title("track.mp3", "/m", "abba in title", "ABBA", "abba"),      // only outside the key
            title("x.mp3", deep),
-           title("\xFC" "ber.mp3", "/m"), title("\xDC" "ber.mp3", "/m"),
-           title("gone abba.mp3", "/m"), {{"NAME", "deleted abba.mp3"}, {"_deleted", "1"}},
+           title("\xFC"
+                 "ber.mp3",
+                 "/m"),
+           title("\xDC"
+                 "ber.mp3",
+                 "/m"),
+           title("gone abba.mp3", "/m"),
+           {{"NAME", "deleted abba.mp3"}, {"_deleted", "1"}},
            title(std::string(96, 'n') + ".mp3", "/cross")});  // the name fills its field
 
     struct Case {
@@ -158,12 +161,24 @@ TEST_F(SearchTest, SearchesTheStoredKeyOnly) {
         {"abba", {pad("gone abba.mp3", 100)}},  // not the title, not the deleted record
         {"zielo", {pad("x.mp3", 100)}},
         {"zielor", {}},
-        {QString::fromUtf8("über"), {pad("\xFC" "ber.mp3", 100)}},
-        {QString::fromUtf8("Über"), {pad("\xDC" "ber.mp3", 100)}},
+        {QString::fromUtf8("über"),
+         {pad("\xFC"
+              "ber.mp3",
+              100)}},
+        {QString::fromUtf8("Über"),
+         {pad("\xDC"
+              "ber.mp3",
+              100)}},
         // From the end of the file name straight into the folder.
         {"mp3/cross", {std::string(96, 'n') + ".mp3"}},
-        {"mp3*/m", {pad("gone abba.mp3", 100), pad("track.mp3", 100), pad("\xDC" "ber.mp3", 100),
-                    pad("\xFC" "ber.mp3", 100)}},
+        {"mp3*/m",
+         {pad("gone abba.mp3", 100), pad("track.mp3", 100),
+          pad("\xDC"
+              "ber.mp3",
+              100),
+          pad("\xFC"
+              "ber.mp3",
+              100)}},
         {"t*.mp3", {pad("first.mp3", 100), pad("track.mp3", 100)}},
     };
     for (const Case& c : cases) {

@@ -14,25 +14,25 @@ namespace {
 
 using qvtest::Record;
 
-Record title(const std::string& name, const std::string& pfad, const std::string& titel,
-             const std::string& interpret, const std::string& album, const std::string& genre,
-             bool played = false) {
-    return {{"NAME", name},   {"PFAD", pfad},   {"TITEL", titel}, {"INTERPRET", interpret},
-            {"ALBUM", album}, {"GENRE", genre}, {"ISTSCHON", played ? "T" : "F"}};
+Record title(const std::string& name, const std::string& pfad, const std::string& titel, const std::string& interpret,
+             const std::string& album, const std::string& genre, bool played = false) {
+    return {{"NAME", name},
+            {"PFAD", pfad},
+            {"TITEL", titel},
+            {"INTERPRET", interpret},
+            {"ALBUM", album},
+            {"GENRE", genre},
+            {"ISTSCHON", played ? "T" : "F"}};
 }
 
 // Five records whose order differs in every column.
 std::vector<Record> library() {
-    return {title("c.mp3", "/e", "b", "d", "a", "c", true),
-            title("a.mp3", "/d", "e", "c", "b", "d"),
-            title("e.mp3", "/c", "a", "b", "c", "e", true),
-            title("b.mp3", "/b", "d", "a", "d", "a"),
+    return {title("c.mp3", "/e", "b", "d", "a", "c", true), title("a.mp3", "/d", "e", "c", "b", "d"),
+            title("e.mp3", "/c", "a", "b", "c", "e", true), title("b.mp3", "/b", "d", "a", "d", "a"),
             title("d.mp3", "/a", "c", "e", "e", "b")};
 }
 
-void clickInto(QWidget* vp) {
-    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(vp->width() / 2, vp->height() - 3));
-}
+void clickInto(QWidget* vp) { QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(vp->width() / 2, vp->height() - 3)); }
 
 void searchFor(Playerlos* w, const QString& text) {
     w->suchen->setFocus(Qt::MouseFocusReason);
@@ -103,52 +103,51 @@ TEST_P(SwitchTest, StateAfterEvent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, SwitchTest,
-    ::testing::Values(
-        SwitchCase{"start", [](Playerlos*) {}, "library", false, "Umschalten (Q)", "library"},
-        SwitchCase{"search with text", [](Playerlos* w) { searchFor(w, "mp3"); },
-                   "found", true, "Umschalten (Q)", "found"},
-        SwitchCase{"search with empty text", [](Playerlos* w) { searchFor(w, "  "); },
-                   "library", false, "Umschalten (Q)", "playlist"},
-        SwitchCase{"Suchen (S) after a search",
-                   [](Playerlos* w) {
-                       searchFor(w, "mp3");
-                       QTest::mouseClick(w->Button_suchen, Qt::LeftButton);
-                   },
-                   "library", true, "Umschalten (Q)", "search"},
-        SwitchCase{"toggle while the flag is false",
-                   [](Playerlos* w) { QTest::mouseClick(w->button_umschalten, Qt::LeftButton); },
-                   "found", true, "Alle Titel (Q)", "found"},
-        SwitchCase{"toggle while the flag is true",
-                   [](Playerlos* w) {
-                       searchFor(w, "mp3");
-                       QTest::mouseClick(w->button_umschalten, Qt::LeftButton);
-                   },
-                   "library", false, "Suchliste (Q)", "library"},
-        SwitchCase{"toggle twice",
-                   [](Playerlos* w) {
-                       QTest::mouseClick(w->button_umschalten, Qt::LeftButton);
-                       QTest::mouseClick(w->button_umschalten, Qt::LeftButton);
-                   },
-                   "library", false, "Suchliste (Q)", "library"},
-        // The toggle follows the flag, not the visible grid.
-        SwitchCase{"search, Suchen (S), empty search, toggle",
-                   [](Playerlos* w) {
-                       searchFor(w, "mp3");
-                       QTest::mouseClick(w->Button_suchen, Qt::LeftButton);
-                       w->suchen->setText("");
-                       clickInto(w->eigeneliste->view()->viewport());
-                       QTest::mouseClick(w->button_umschalten, Qt::LeftButton);
-                   },
-                   "library", false, "Suchliste (Q)", "library"},
-        SwitchCase{"click on a found row",
-                   [](Playerlos* w) {
-                       searchFor(w, "mp3");  // the found grid has the focus already
-                       w->state.fundlisteAktiv = false;
-                       QTableView* v = w->fundliste->view();
-                       QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
-                                         v->visualRect(v->model()->index(1, 0)).center());
-                   },
-                   "found", true, "Umschalten (Q)", "found"}),
+    ::testing::Values(SwitchCase{"start", [](Playerlos*) {}, "library", false, "Umschalten (Q)", "library"},
+                      SwitchCase{"search with text", [](Playerlos* w) { searchFor(w, "mp3"); }, "found", true,
+                                 "Umschalten (Q)", "found"},
+                      SwitchCase{"search with empty text", [](Playerlos* w) { searchFor(w, "  "); }, "library", false,
+                                 "Umschalten (Q)", "playlist"},
+                      SwitchCase{"Suchen (S) after a search",
+                                 [](Playerlos* w) {
+                                     searchFor(w, "mp3");
+                                     QTest::mouseClick(w->Button_suchen, Qt::LeftButton);
+                                 },
+                                 "library", true, "Umschalten (Q)", "search"},
+                      SwitchCase{"toggle while the flag is false",
+                                 [](Playerlos* w) { QTest::mouseClick(w->button_umschalten, Qt::LeftButton); }, "found",
+                                 true, "Alle Titel (Q)", "found"},
+                      SwitchCase{"toggle while the flag is true",
+                                 [](Playerlos* w) {
+                                     searchFor(w, "mp3");
+                                     QTest::mouseClick(w->button_umschalten, Qt::LeftButton);
+                                 },
+                                 "library", false, "Suchliste (Q)", "library"},
+                      SwitchCase{"toggle twice",
+                                 [](Playerlos* w) {
+                                     QTest::mouseClick(w->button_umschalten, Qt::LeftButton);
+                                     QTest::mouseClick(w->button_umschalten, Qt::LeftButton);
+                                 },
+                                 "library", false, "Suchliste (Q)", "library"},
+                      // The toggle follows the flag, not the visible grid.
+                      SwitchCase{"search, Suchen (S), empty search, toggle",
+                                 [](Playerlos* w) {
+                                     searchFor(w, "mp3");
+                                     QTest::mouseClick(w->Button_suchen, Qt::LeftButton);
+                                     w->suchen->setText("");
+                                     clickInto(w->eigeneliste->view()->viewport());
+                                     QTest::mouseClick(w->button_umschalten, Qt::LeftButton);
+                                 },
+                                 "library", false, "Suchliste (Q)", "library"},
+                      SwitchCase{"click on a found row",
+                                 [](Playerlos* w) {
+                                     searchFor(w, "mp3");  // the found grid has the focus already
+                                     w->state.fundlisteAktiv = false;
+                                     QTableView* v = w->fundliste->view();
+                                     QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                                                       v->visualRect(v->model()->index(1, 0)).center());
+                                 },
+                                 "found", true, "Umschalten (Q)", "found"}),
     [](const auto& row) {
         std::string n = row.param.what;
         for (char& ch : n)
@@ -189,19 +188,23 @@ TEST_F(ListsTest, FocusHandlersSetButtonsWorkAreaAndFlag) {
         bool flagAfter;
     };
     const Case cases[] = {
-        {"library", 2, true, "IA", 1, true},     // selects area 1, keeps the flag
-        {"found", 2, false, "IA", 2, true},      // sets the flag, keeps the area
-        {"playlist", 1, true, "WXY", 1, true},   // neither
+        {"library", 2, true, "IA", 1, true},    // selects area 1, keeps the flag
+        {"found", 2, false, "IA", 2, true},     // sets the flag, keeps the area
+        {"playlist", 1, true, "WXY", 1, true},  // neither
         {"playlist", 2, false, "WXY", 2, false},
     };
     for (const Case& c : cases) {
         // Start from the other set of buttons, with the focus on no grid.
         w->playname->setFocus(Qt::MouseFocusReason);
-        if (QString(c.grid) == "playlist") w->mp3liste_OnSetFocus(); else w->eigeneliste_OnSetFocus();
+        if (QString(c.grid) == "playlist")
+            w->mp3liste_OnSetFocus();
+        else
+            w->eigeneliste_OnSetFocus();
         w->tables.select(c.areaBefore);
         w->state.fundlisteAktiv = c.flagBefore;
         DataGrid* g = QString(c.grid) == "library" ? w->mp3liste
-                      : QString(c.grid) == "found" ? w->fundliste : w->eigeneliste;
+                      : QString(c.grid) == "found" ? w->fundliste
+                                                   : w->eigeneliste;
         g->show();
         clickInto(g->view()->viewport());
         EXPECT_EQ(focus(), c.grid);
@@ -240,8 +243,7 @@ TEST_F(ListsTest, HeaderClickSortsWithoutMovingTheRecord) {
         int order;
         int row;  // row of e.mp3 in the new order
     };
-    const Case cases[] = {{0, 1, 4}, {1, 3, 0}, {2, 4, 1}, {3, 5, 2},
-                          {4, 6, 4}, {5, 0, 4}, {6, 2, 2}, {7, 0, 2}};
+    const Case cases[] = {{0, 1, 4}, {1, 3, 0}, {2, 4, 1}, {3, 5, 2}, {4, 6, 4}, {5, 0, 4}, {6, 2, 2}, {7, 0, 2}};
     int expectedOrder = liste->order();
     int expectedRow = w->mp3liste->currentRowIndex();
     for (const Case& c : cases) {
@@ -286,8 +288,7 @@ TEST_F(ListsTest, PlayedMarkInTheNameColumns) {
                 s += ".";
             else
                 s += icon.value<QIcon>().cacheKey() == mark ? "*" : "?";
-            for (int c = 1; c < m->columnCount(); ++c)
-                EXPECT_FALSE(m->index(r, c).data(Qt::DecorationRole).isValid());
+            for (int c = 1; c < m->columnCount(); ++c) EXPECT_FALSE(m->index(r, c).data(Qt::DecorationRole).isValid());
         }
         return s;
     };

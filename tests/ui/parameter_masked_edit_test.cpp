@@ -13,10 +13,9 @@ namespace {
 // {S-Name} with Shift, {C-x} with Ctrl.
 void play(QWidget* w, const QString& script) {
     static const QMap<QString, Qt::Key> names = {
-        {"Home", Qt::Key_Home}, {"End", Qt::Key_End},       {"Left", Qt::Key_Left},
-        {"Right", Qt::Key_Right}, {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete},
-        {"Ins", Qt::Key_Insert}, {"Esc", Qt::Key_Escape},   {"Enter", Qt::Key_Return},
-        {"a", Qt::Key_A},        {"v", Qt::Key_V},          {"x", Qt::Key_X},
+        {"Home", Qt::Key_Home},    {"End", Qt::Key_End},    {"Left", Qt::Key_Left},  {"Right", Qt::Key_Right},
+        {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete}, {"Ins", Qt::Key_Insert}, {"Esc", Qt::Key_Escape},
+        {"Enter", Qt::Key_Return}, {"a", Qt::Key_A},        {"v", Qt::Key_V},        {"x", Qt::Key_X},
         {"z", Qt::Key_Z},
     };
     for (int i = 0; i < script.size(); ++i) {
@@ -69,43 +68,31 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, MaskedEditKeys,
     ::testing::Values(
         // insert mode: the rest moves right, the last character drops off
-        KeyCase{"120", true, "{Home}9", "912", 0},
-        KeyCase{"120", true, "{Home}{Right}5", "152", 0},
+        KeyCase{"120", true, "{Home}9", "912", 0}, KeyCase{"120", true, "{Home}{Right}5", "152", 0},
         KeyCase{"80 ", true, "{Home}{Right}{Right}5", "805", 0},
         // behind the last position: refused with a beep, the text never grows
-        KeyCase{"80 ", true, "5", "80 ", 1},
-        KeyCase{"80 ", true, "{End}12", "80 ", 2},
+        KeyCase{"80 ", true, "5", "80 ", 1}, KeyCase{"80 ", true, "{End}12", "80 ", 2},
         KeyCase{"   ", true, "{Home}9999", "999", 1},
         // overwrite mode: the character at the caret is replaced
-        KeyCase{"120", false, "{Home}9", "920", 0},
-        KeyCase{"120", false, "{Home}{Right}{Right}45", "124", 1},
+        KeyCase{"120", false, "{Home}9", "920", 0}, KeyCase{"120", false, "{Home}{Right}{Right}45", "124", 1},
         // the Insert key switches the mode
-        KeyCase{"120", true, "{Ins}{Home}9", "920", 0},
-        KeyCase{"120", false, "{Ins}{Home}9", "912", 0},
+        KeyCase{"120", true, "{Ins}{Home}9", "920", 0}, KeyCase{"120", false, "{Ins}{Home}9", "912", 0},
         // Backspace and Delete pull the rest left and fill the end with a blank
-        KeyCase{"120", true, "{BS}", "12 ", 0},
-        KeyCase{"120", true, "{Home}{Right}{BS}", "20 ", 0},
-        KeyCase{"120", true, "{Home}{BS}", "120", 0},
-        KeyCase{"120", true, "{Home}{Del}", "20 ", 0},
-        KeyCase{"120", true, "{Home}{Right}{Del}{Del}", "1  ", 0},
-        KeyCase{"120", true, "{End}{Del}", "120", 0},
+        KeyCase{"120", true, "{BS}", "12 ", 0}, KeyCase{"120", true, "{Home}{Right}{BS}", "20 ", 0},
+        KeyCase{"120", true, "{Home}{BS}", "120", 0}, KeyCase{"120", true, "{Home}{Del}", "20 ", 0},
+        KeyCase{"120", true, "{Home}{Right}{Del}{Del}", "1  ", 0}, KeyCase{"120", true, "{End}{Del}", "120", 0},
         // a selection is removed first, then the character is placed
         KeyCase{"120", true, "{Home}{S-Right}{S-Right}9", "90 ", 0},
-        KeyCase{"120", false, "{Home}{S-Right}{S-Right}9", "9  ", 0},
-        KeyCase{"120", true, "{C-a}7", "7  ", 0},
-        KeyCase{"120", true, "{C-a}{Del}", "   ", 0},
-        KeyCase{"120", true, "{End}{S-Left}{BS}", "12 ", 0},
+        KeyCase{"120", false, "{Home}{S-Right}{S-Right}9", "9  ", 0}, KeyCase{"120", true, "{C-a}7", "7  ", 0},
+        KeyCase{"120", true, "{C-a}{Del}", "   ", 0}, KeyCase{"120", true, "{End}{S-Left}{BS}", "12 ", 0},
         // every printable character is accepted, none checked for being a digit
-        KeyCase{"120", true, "{Home}abc", "abc", 0},
-        KeyCase{"120", false, "{Home}x-€", "x-€", 0},
+        KeyCase{"120", true, "{Home}abc", "abc", 0}, KeyCase{"120", false, "{Home}x-€", "x-€", 0},
         // a character the table's code page cannot hold is refused like a fourth one
         KeyCase{"120", true, "{Home}Ж", "120", 1},
         // Esc, Enter and shortcuts that would edit otherwise leave the text alone
-        KeyCase{"120", true, "{Esc}{Enter}", "120", 0},
-        KeyCase{"120", true, "{Home}{Del}{C-z}", "20 ", 0},
+        KeyCase{"120", true, "{Esc}{Enter}", "120", 0}, KeyCase{"120", true, "{Home}{Del}{C-z}", "20 ", 0},
         // a text given shorter than three keeps its own length
-        KeyCase{"8", true, "{Home}9", "9", 0},
-        KeyCase{"", true, "9", "", 1}));
+        KeyCase{"8", true, "{Home}9", "9", 0}, KeyCase{"", true, "9", "", 1}));
 
 TEST(MaskedEdit, PasteAndCutFollowTheTypingRules) {
     MaskedEdit::setInsertMode(true);

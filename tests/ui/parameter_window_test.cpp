@@ -81,8 +81,8 @@ struct LoadCase {
     const char* timer;
     const char* jpg;
     const char* st;
-    bool withCover;   // RadioButton1 on
-    bool withKeys;    // CheckBox1 ticked
+    bool withCover;  // RadioButton1 on
+    bool withKeys;   // CheckBox1 ticked
     const char* jpgStored;
     const char* stStored;
 };
@@ -110,14 +110,13 @@ TEST_P(ParameterLoad, ShowsTheRecordAndWritesItBackUnchanged) {
     EXPECT_EQ(state.mitBedienung, c.withKeys);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, ParameterLoad,
-    ::testing::Values(LoadCase{"80 ", "1", "1", true, true, "1", "1"},
-                      LoadCase{"120", "1", " ", true, false, "1", "0"},  // as first created
-                      LoadCase{"999", " ", "1", false, true, "0", "1"},
-                      LoadCase{"12 ", "0", "0", false, false, "0", "0"},
-                      LoadCase{"abc", "2", "x", false, false, "0", "0"},
-                      LoadCase{"   ", "J", "T", false, false, "0", "0"}));
+INSTANTIATE_TEST_SUITE_P(Records, ParameterLoad,
+                         ::testing::Values(LoadCase{"80 ", "1", "1", true, true, "1", "1"},
+                                           LoadCase{"120", "1", " ", true, false, "1", "0"},  // as first created
+                                           LoadCase{"999", " ", "1", false, true, "0", "1"},
+                                           LoadCase{"12 ", "0", "0", false, false, "0", "0"},
+                                           LoadCase{"abc", "2", "x", false, false, "0", "0"},
+                                           LoadCase{"   ", "J", "T", false, false, "0", "0"}));
 
 TEST_F(ParameterWindow, EditsReachTheRecordAndTheFlagsOnlyWhenClosed) {
     record("80 ", "0", "0");
@@ -229,8 +228,8 @@ TEST_F(ParameterWindow, EnterAndTabMoveTheFocusOnEscDoesNothing) {
         Qt::KeyboardModifiers mods;
         bool forward;
     } moves[] = {
-        {Qt::Key_Return, Qt::NoModifier, true},   {Qt::Key_Enter, Qt::KeypadModifier, true},
-        {Qt::Key_Tab, Qt::NoModifier, true},      {Qt::Key_Return, Qt::ShiftModifier, false},
+        {Qt::Key_Return, Qt::NoModifier, true},      {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Tab, Qt::NoModifier, true},         {Qt::Key_Return, Qt::ShiftModifier, false},
         {Qt::Key_Backtab, Qt::ShiftModifier, false},
     };
     for (const Move& m : moves) {
@@ -242,8 +241,7 @@ TEST_F(ParameterWindow, EnterAndTabMoveTheFocusOnEscDoesNothing) {
         if (m.forward)
             EXPECT_EQ(now, w->CheckBox1) << "key " << m.key << " focus on " << name;
         else
-            EXPECT_TRUE(now == w->RadioButton1 || now == w->RadioButton2)
-                << "key " << m.key << " focus on " << name;
+            EXPECT_TRUE(now == w->RadioButton1 || now == w->RadioButton2) << "key " << m.key << " focus on " << name;
     }
 
     w->timer->setFocus();

@@ -27,10 +27,9 @@ protected:
         picture(qfolder("none") + "/cover.jpeg", 50);  // not a ".jpg"
         picture(qfolder("none") + "/.hidden.jpg", 51);
         // Order `name`: 1 a3 (three), 2 b4 (four), 3 c0 (none)
-        fx.library({title("a3.mp3", three, "Drei"), title("b4.mp3", four, "Vier"),
-                    title("c0.mp3", none, "Keins")});
-        fx.playlist({entry("a3.mp3", three, 1, "Drei"), entry("b4.mp3", four, 2, "Vier"),
-                     entry("c0.mp3", none, 3, "Keins")});
+        fx.library({title("a3.mp3", three, "Drei"), title("b4.mp3", four, "Vier"), title("c0.mp3", none, "Keins")});
+        fx.playlist(
+            {entry("a3.mp3", three, 1, "Drei"), entry("b4.mp3", four, 2, "Vier"), entry("c0.mp3", none, 3, "Keins")});
     }
     void addPicture(const std::string& rel, int width) {
         const QString f = fx.folder() + "/" + QString::fromStdString(rel);

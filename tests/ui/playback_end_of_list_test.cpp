@@ -86,16 +86,15 @@ TEST_P(EndOfListGesture, StartsTheRowTheUserActsOn) {
     EXPECT_EQ(w->state.abspielposition, g.row + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, EndOfListGesture,
-    ::testing::Values(Gesture{"libraryHighlightedRow", true, 2, Gesture::DoubleClick},
-                      Gesture{"libraryOtherRow", true, 0, Gesture::ClickTickDoubleClick},
-                      Gesture{"libraryEnter", true, 2, Gesture::Enter},
-                      Gesture{"libraryUpThenEnter", true, 1, Gesture::KeyUpTickEnter},
-                      Gesture{"playlistHighlightedRow", false, 2, Gesture::DoubleClick},
-                      Gesture{"playlistOtherRow", false, 0, Gesture::ClickTickDoubleClick},
-                      Gesture{"playlistEnter", false, 2, Gesture::Enter}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, EndOfListGesture,
+                         ::testing::Values(Gesture{"libraryHighlightedRow", true, 2, Gesture::DoubleClick},
+                                           Gesture{"libraryOtherRow", true, 0, Gesture::ClickTickDoubleClick},
+                                           Gesture{"libraryEnter", true, 2, Gesture::Enter},
+                                           Gesture{"libraryUpThenEnter", true, 1, Gesture::KeyUpTickEnter},
+                                           Gesture{"playlistHighlightedRow", false, 2, Gesture::DoubleClick},
+                                           Gesture{"playlistOtherRow", false, 0, Gesture::ClickTickDoubleClick},
+                                           Gesture{"playlistEnter", false, 2, Gesture::Enter}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // With every title played, random play has ended: each tick puts the library back on the
 // title that played last. The highlighted title is what the button appends.
@@ -121,8 +120,7 @@ TEST_F(AppendAfterRandomPlay, TakesTheHighlightedTitle) {
 
     // The user highlights "02 Zweites Lied", not the title that played last.
     QTableView* view = w->mp3liste->view();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(view->model()->index(1, 1)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
     tick(2);
     ASSERT_TRUE(w->Button_anheangen->isVisible());
     QTest::mouseClick(w->Button_anheangen, Qt::LeftButton);

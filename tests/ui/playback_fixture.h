@@ -19,17 +19,20 @@ using qvtest::Record;
 inline Record title(const std::string& name, const std::string& pfad, const std::string& titel,
                     const std::string& interpret = "Band", const std::string& album = "Album",
                     const std::string& genre = "Rock", bool played = false) {
-    return {{"NAME", name},           {"PFAD", pfad},   {"TITEL", titel},
-            {"INTERPRET", interpret}, {"ALBUM", album}, {"GENRE", genre},
+    return {{"NAME", name},
+            {"PFAD", pfad},
+            {"TITEL", titel},
+            {"INTERPRET", interpret},
+            {"ALBUM", album},
+            {"GENRE", genre},
             {"ISTSCHON", played ? "T" : "F"}};
 }
 
-inline Record entry(const std::string& name, const std::string& pfad, int nr,
-                    const std::string& titel, const std::string& interpret = "Band",
-                    const std::string& album = "Album", const std::string& genre = "Rock") {
-    return {{"NAME", name},   {"PFAD", pfad},          {"NR", std::to_string(nr)},
-            {"TITEL", titel}, {"INTERPRET", interpret}, {"ALBUM", album},
-            {"GENRE", genre}};
+inline Record entry(const std::string& name, const std::string& pfad, int nr, const std::string& titel,
+                    const std::string& interpret = "Band", const std::string& album = "Album",
+                    const std::string& genre = "Rock") {
+    return {{"NAME", name},   {"PFAD", pfad},  {"NR", std::to_string(nr)}, {"TITEL", titel}, {"INTERPRET", interpret},
+            {"ALBUM", album}, {"GENRE", genre}};
 }
 
 // A picture that the tests recognise by its width.
@@ -65,8 +68,7 @@ protected:
             xbase::Table& t = engine.use(fx.path(table), "TITLES", 1);
             for (t.goTop(); !t.eof(); t.skip(1)) {
                 const QFileInfo file(playback::titleFile(t.getRaw("PFAD"), t.getRaw("NAME")));
-                if (!file.absoluteFilePath().startsWith(fx.folder() + "/") || file.exists() ||
-                    !file.dir().exists())
+                if (!file.absoluteFilePath().startsWith(fx.folder() + "/") || file.exists() || !file.dir().exists())
                     continue;
                 QFile f(file.absoluteFilePath());
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.absoluteFilePath().toStdString();
@@ -95,9 +97,7 @@ protected:
 
     xbase::Table& liste() { return *w->tables.area(1); }
     xbase::Table& playliste() { return *w->tables.area(2); }
-    bool libraryPlayed(uint32_t recno) {
-        return liste().peekRaw(recno, "ISTSCHON") == "T";
-    }
+    bool libraryPlayed(uint32_t recno) { return liste().peekRaw(recno, "ISTSCHON") == "T"; }
     // Moves the library's cursor as the user would, by record number.
     void libraryCursor(uint32_t recno) {
         liste().go(recno);

@@ -9,21 +9,25 @@
 namespace {
 
 TEST(PlaybackLogic, TitlePathJoinsTrimmedFieldsWithOneSlash) {
-    struct Case { std::string pfad, name, path; };
+    struct Case {
+        std::string pfad, name, path;
+    };
     for (const Case& c : {Case{"/music/Abba   ", "waterloo.mp3   ", "/music/Abba/waterloo.mp3"},
-                          Case{"/", "song.mp3", "/song.mp3"},
-                          Case{"/", "", "/"},  // the not-found row of a search
-                          Case{"/media/usb/", "a.mp3", "/media/usb/a.mp3"},
-                          Case{"   ", "a.mp3", "/a.mp3"},
+                          Case{"/", "song.mp3", "/song.mp3"}, Case{"/", "", "/"},  // the not-found row of a search
+                          Case{"/media/usb/", "a.mp3", "/media/usb/a.mp3"}, Case{"   ", "a.mp3", "/a.mp3"},
                           Case{"  /music ", "  b c.mp3 ", "/music/b c.mp3"}})
         EXPECT_EQ(playback::titlePath(c.pfad, c.name), c.path) << c.pfad << "|" << c.name;
 }
 
 TEST(PlaybackLogic, TitleFileAndFolderAreUtf8NamesOnDisk) {
     // Windows-1252: fc = ü, df = ß, 80 = €
-    EXPECT_EQ(playback::titleFile("/Musik/Gr\xfc\xdf" "e  ", "\x80uro.mp3 "),
+    EXPECT_EQ(playback::titleFile("/Musik/Gr\xfc\xdf"
+                                  "e  ",
+                                  "\x80uro.mp3 "),
               QString::fromUtf8("/Musik/Grüße/€uro.mp3"));
-    EXPECT_EQ(playback::titleFolder("/Musik/Gr\xfc\xdf" "e  "), QString::fromUtf8("/Musik/Grüße"));
+    EXPECT_EQ(playback::titleFolder("/Musik/Gr\xfc\xdf"
+                                    "e  "),
+              QString::fromUtf8("/Musik/Grüße"));
     EXPECT_EQ(playback::titleFolder("    "), QString());
 }
 

@@ -72,8 +72,7 @@ TEST_F(RealPlayback, PlaylistOfThreeTitlesPlaysToItsEnd) {
     makeMp3("eins.mp3", 440);
     makeMp3("zwei.mp3", 550);
     makeMp3("drei.mp3", 660);
-    fx.library({title("eins.mp3", music, "Eins"), title("zwei.mp3", music, "Zwei"),
-                title("drei.mp3", music, "Drei")});
+    fx.library({title("eins.mp3", music, "Eins"), title("zwei.mp3", music, "Zwei"), title("drei.mp3", music, "Drei")});
     fx.playlist({entry("eins.mp3", music, 1, "Eins"), entry("zwei.mp3", music, 2, "Zwei"),
                  entry("drei.mp3", music, 3, "Drei")});
     Playerlos* w = start();
@@ -89,9 +88,7 @@ TEST_F(RealPlayback, PlaylistOfThreeTitlesPlaysToItsEnd) {
             if (liste.peekRaw(r, "ISTSCHON") != "T") return false;
         return true;
     };
-    QV_WAIT_TRUE(allPlayed() && w->state.abspielposition == 3 &&
-                                 player->playState() == 1,
-                             60000);
+    QV_WAIT_TRUE(allPlayed() && w->state.abspielposition == 3 && player->playState() == 1, 60000);
     // Some ticks later nothing else has been started.
     QTest::qWait(300);
     EXPECT_EQ(player->files, (QStringList{file("eins.mp3"), file("zwei.mp3"), file("drei.mp3")}));

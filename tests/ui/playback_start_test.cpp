@@ -32,8 +32,10 @@ TEST_F(Start, LibraryStartByDoubleClickAndByEnter) {
         libraryCursor(byEnter ? 4 : 1);  // d.mp3 or c.mp3
         QTableView* view = w->mp3liste->view();
         const QRect cell = view->visualRect(view->model()->index(w->mp3liste->currentRowIndex(), 1));
-        if (byEnter) QTest::keyClick(view, Qt::Key_Return);
-        else QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        if (byEnter)
+            QTest::keyClick(view, Qt::Key_Return);
+        else
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 
         const uint32_t rec = byEnter ? 4 : 1;
         EXPECT_EQ(w->state.abspielquelle, 1);

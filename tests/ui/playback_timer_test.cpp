@@ -17,10 +17,9 @@ protected:
         m = folder("m");
         // Record numbers 1..4; order `name`: a (2), b (4), c (1), d (3); order `titel`: the
         // reverse of it.
-        fx.library({title("c.mp3", m, "B-Titel", "Band", "Alb", "Pop"),
-                    title("a.mp3", m, "D-Titel", "Band", "Alb", "Pop"),
-                    title("d.mp3", m, "A-Titel", "Band", "Alb", "Pop"),
-                    title("b.mp3", m, "C-Titel", "Band", "Alb", "Pop")});
+        fx.library(
+            {title("c.mp3", m, "B-Titel", "Band", "Alb", "Pop"), title("a.mp3", m, "D-Titel", "Band", "Alb", "Pop"),
+             title("d.mp3", m, "A-Titel", "Band", "Alb", "Pop"), title("b.mp3", m, "C-Titel", "Band", "Alb", "Pop")});
         start();
     }
     QString file(const char* name) { return QString::fromStdString(m) + "/" + name; }
@@ -122,8 +121,8 @@ protected:
     std::string m;
     void SetUp() override {
         m = folder("m");
-        fx.library({title("p1.mp3", m, "Eins"), title("p2.mp3", m, "Zwei"),
-                    title("p4.mp3", m, "Vier"), title("p6.mp3", m, "Sechs")});
+        fx.library({title("p1.mp3", m, "Eins"), title("p2.mp3", m, "Zwei"), title("p4.mp3", m, "Vier"),
+                    title("p6.mp3", m, "Sechs")});
         // Numbers with gaps, as removals leave them.
         fx.playlist({entry("p1.mp3", m, 1, "Eins", "Band", "Alb", "Pop"),
                      entry("p2.mp3", m, 2, "Zwei", "Band", "Alb", "Pop"),
@@ -273,8 +272,7 @@ protected:
     std::string m;
     void SetUp() override {
         m = folder("m");
-        fx.library({title("f1.mp3", m, "Eins"), title("f2.mp3", m, "Zwei"),
-                    title("f3.mp3", m, "Drei")});
+        fx.library({title("f1.mp3", m, "Eins"), title("f2.mp3", m, "Zwei"), title("f3.mp3", m, "Drei")});
         start();
         for (const char* n : {"f1.mp3", "f2.mp3", "f3.mp3"}) {
             w->gefunden.append();

@@ -199,7 +199,9 @@ TEST_F(Unplayable, FolderAndUnreadableFileAreNotPlayed) {
     tick();
     EXPECT_EQ(lastPlayed(), unreadable ? file(3) : file(2));
     EXPECT_FALSE(libraryPlayed(1));
-    if (unreadable) { EXPECT_FALSE(libraryPlayed(2)); }
+    if (unreadable) {
+        EXPECT_FALSE(libraryPlayed(2));
+    }
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ TEST_F(AppendAll, ADoubleClickOnTheButtonAppendsEveryFoundTitle) {
     ASSERT_EQ(w->gefunden.count(), 4);
     ASSERT_TRUE(w->Button_anheangen->isVisible());
     doubleClick(w->Button_anheangen);
-    EXPECT_EQ(playlistNames(),
-              (std::vector<std::string>{"lied1.mp3#1", "lied2.mp3#2", "lied3.mp3#3", "lied4.mp3#4"}));
+    EXPECT_EQ(playlistNames(), (std::vector<std::string>{"lied1.mp3#1", "lied2.mp3#2", "lied3.mp3#3", "lied4.mp3#4"}));
     EXPECT_EQ(w->eigeneliste->caption(), "Playlisten Stücke: " + QString(9, ' ') + "4");
     EXPECT_FALSE(w->Button_anheangen->isDown());
 }

@@ -79,7 +79,8 @@ TEST_F(CopyTarget, AFolderWithoutWriteRightsIsReportedWithTheCount) {
 TEST_F(CopyTarget, AMissingFolderIsReportedAsSuch) {
     fx.fakes.dialogs->files = {at("weg/Verzeichniss Wählen")};
     w->CoolMenuItem22_OnClick();
-    EXPECT_EQ(w->Panel_status->text(), "2 Datei(en) nicht nach " + at("weg") + " kopiert: den Zielordner gibt es nicht");
+    EXPECT_EQ(w->Panel_status->text(),
+              "2 Datei(en) nicht nach " + at("weg") + " kopiert: den Zielordner gibt es nicht");
 }
 
 }  // namespace

@@ -101,8 +101,7 @@ TEST_F(PlaylistCopy, CopiesEveryEntryIntoTheChosenFolderWithItsTime) {
     media("q1/sub/d.mp3", "unterordner");
     QDir(fx.folder()).mkpath("ziel/sub");
     start({{{"NAME", "x"}}},
-          {entry("q1", "a.mp3", 1), entry("q1", "b.mp3", 2), entry("q1", "fehlt.mp3", 3),
-           entry("q2", "b.mp3", 4),
+          {entry("q1", "a.mp3", 1), entry("q1", "b.mp3", 2), entry("q1", "fehlt.mp3", 3), entry("q2", "b.mp3", 4),
            // Names from a crafted playlist that would lead out of the chosen folder.
            entry("q1/sub", "../c.mp3", 5), entry("q1", "sub/d.mp3", 6)});
     const int period = w->Timer1->period();

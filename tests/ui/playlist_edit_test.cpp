@@ -14,7 +14,7 @@ namespace {
 using qvtest::Record;
 
 Record title(const std::string& name, const std::string& pfad = "/musik") {
-    return {{"NAME", name}, {"PFAD", pfad}, {"TITEL", "T " + name}, {"INTERPRET", "I " + name},
+    return {{"NAME", name},         {"PFAD", pfad},   {"TITEL", "T " + name}, {"INTERPRET", "I " + name},
             {"ALBUM", "A " + name}, {"GENRE", "Rock"}};
 }
 
@@ -36,8 +36,8 @@ protected:
     Playerlos* w = nullptr;
 
     // Library a ... e in order `name`; the playlist with these numbers, entries p, q, r ...
-    void start(const std::vector<long>& nrs, std::vector<Record> lib = {title("a"), title("b"), title("c"),
-                                                                         title("d"), title("e")}) {
+    void start(const std::vector<long>& nrs,
+               std::vector<Record> lib = {title("a"), title("b"), title("c"), title("d"), title("e")}) {
         fx.library(lib);
         fx.playlist(entries(nrs));
         w = fx.start();
@@ -173,11 +173,11 @@ TEST_F(PlaylistEdit, NotFoundRow) {
 TEST_F(PlaylistEdit, SourceOfAppendAndInsert) {
     struct Case {
         const char* what;
-        int area;               // selected before the command
-        bool found;             // fundlisteAktiv
-        int foundRows;          // rows in the found list (x, y ...)
-        bool libraryPastEnd;    // the library stands past its last record
-        std::string added;      // name of the new entry, "" for none
+        int area;             // selected before the command
+        bool found;           // fundlisteAktiv
+        int foundRows;        // rows in the found list (x, y ...)
+        bool libraryPastEnd;  // the library stands past its last record
+        std::string added;    // name of the new entry, "" for none
     };
     const Case cases[] = {
         {"library selected", 1, false, 2, false, "a"},

@@ -25,9 +25,7 @@ void touch(const QString& path) {
     f.write("x");
 }
 
-QStringList hiddenFiles(const QString& folder) {
-    return QDir(folder).entryList({".qv*"}, QDir::Files | QDir::Hidden);
-}
+QStringList hiddenFiles(const QString& folder) { return QDir(folder).entryList({".qv*"}, QDir::Files | QDir::Hidden); }
 
 // While it lives, this process can open no further file (EMFILE), as when a folder takes no
 // new file: the errors of creating a file are met without a read-only file system.
@@ -97,10 +95,9 @@ TEST_F(PlaylistFileErrors, AFolderThatTakesNoFileIsToldWithTheFileAndTheReason) 
         NoMoreFiles limit;
         save("rock");
     }
-    EXPECT_EQ(lastMessage().toStdString(),
-              ("Die Playliste wurde nicht gespeichert:\nDie Datei \"" + file("rock.dbf") +
-               "\" kann nicht angelegt werden: Zu viele offene Dateien.")
-                  .toStdString());
+    EXPECT_EQ(lastMessage().toStdString(), ("Die Playliste wurde nicht gespeichert:\nDie Datei \"" + file("rock.dbf") +
+                                            "\" kann nicht angelegt werden: Zu viele offene Dateien.")
+                                               .toStdString());
     EXPECT_FALSE(QFile::exists(file("rock.dbf")));
 
     fx.fakes.dialogs->asked.clear();
@@ -149,7 +146,7 @@ TEST(PlaylistLeftovers, TheNextStartRemovesOnlyTheProgramsOwnHiddenFiles) {
     const QString dir = fx.folder();
     const QStringList own = {".qvspeichern-AbC123.dbf", ".qvladen-x9Y8z7.dbf", ".qvneu-0badf00d.tmp"};
     const QStringList others = {".qvspeichern-AbC123.txt", "qvspeichern-AbC123.dbf", ".qvladen-zulang12.dbf",
-                                ".qvspeichern-.dbf", ".qvandere-AbC123.dbf", ".qvneu-0BADF00D.tmp",
+                                ".qvspeichern-.dbf",       ".qvandere-AbC123.dbf",   ".qvneu-0BADF00D.tmp",
                                 ".qvneu-0badf00d.dbf"};
     for (const QString& f : own + others) touch(QDir(dir).filePath(f));
     QDir().mkpath(QDir(dir).filePath("unter"));

@@ -16,9 +16,9 @@ namespace {
 using qvtest::Record;
 
 Record entry(const std::string& name, const std::string& pfad, long nr) {
-    return {{"NAME", name}, {"PFAD", pfad}, {"NR", std::to_string(nr)}, {"LISTNAME", "alt"},
-            {"TITEL", "T " + name}, {"INTERPRET", "I " + name}, {"ALBUM", "A " + name},
-            {"GENRE", "Pop"}};
+    return {{"NAME", name},         {"PFAD", pfad},         {"NR", std::to_string(nr)},
+            {"LISTNAME", "alt"},    {"TITEL", "T " + name}, {"INTERPRET", "I " + name},
+            {"ALBUM", "A " + name}, {"GENRE", "Pop"}};
 }
 
 QByteArray readAll(const QString& path) {
@@ -230,7 +230,7 @@ TEST_F(SavedPlaylist, DriveRewriteBeforeSaving) {
         bool chooseDrive;
         std::deque<bool> answers;  // drive question, overwrite question
         QStringList asked;
-        std::string after;         // the working playlist afterwards
+        std::string after;  // the working playlist afterwards
         bool fileWritten;
     };
     const std::string unchanged = "a:1:/mnt/alt/musik b:2:/mnt/anders/x c:3:/mnt/alt ";
@@ -239,8 +239,12 @@ TEST_F(SavedPlaylist, DriveRewriteBeforeSaving) {
         {"no drive chosen", false, {}, {}, unchanged, true},
         {"Yes", true, {true}, {"Laufwerksbuchstaben in /mnt/neu ändern"}, moved, true},
         {"No", true, {false}, {"Laufwerksbuchstaben in /mnt/neu ändern"}, unchanged, true},
-        {"Yes, then No to overwriting", true, {true, false},
-         {"Laufwerksbuchstaben in /mnt/neu ändern", "Datei Überschreiben ?"}, moved, false},
+        {"Yes, then No to overwriting",
+         true,
+         {true, false},
+         {"Laufwerksbuchstaben in /mnt/neu ändern", "Datei Überschreiben ?"},
+         moved,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,8 +262,7 @@ TEST_F(SavedPlaylist, DriveRewriteBeforeSaving) {
         if (c.fileWritten) {
             const QJsonArray records = readWithDbfread(inStart("mix.dbf"))[1].toArray();
             ASSERT_EQ(records.size(), 3);
-            EXPECT_EQ(records[0].toObject()["PFAD"].toString().toStdString(),
-                      c.after.substr(4, c.after.find(' ') - 4));
+            EXPECT_EQ(records[0].toObject()["PFAD"].toString().toStdString(), c.after.substr(4, c.after.find(' ') - 4));
         }
     }
 }
@@ -281,7 +284,9 @@ TEST_F(SavedPlaylist, LoadTakesTheNameAndThePositionOfTheFirstEntry) {
     QDir(fx.folder()).mkdir("anderswo");
     const QString other = QDir(fx.folder()).filePath("anderswo");
     qvtest::writeTable(QDir(other).filePath("ROCK.DBF").toStdString(), qv::playlistFields(),
-                       {entry("x", "/m", 12), entry("y", "/m", 7), entry("z", "/m", 9),
+                       {entry("x", "/m", 12),
+                        entry("y", "/m", 7),
+                        entry("z", "/m", 9),
                         {{"NAME", "weg"}, {"NR", "1"}, {"_deleted", "1"}}});
     qvtest::writeTable(QDir(other).filePath("mein mix.dbf").toStdString(), qv::playlistFields(), {});
 
@@ -320,9 +325,15 @@ TEST_F(SavedPlaylist, LoadRefusesWhatIsNoSavedPlaylist) {
     qvtest::writeTable(inStart("fremd.dbf").toStdString(), {{"NAME", 'C', 100, 0}, {"NR", 'C', 5, 0}},
                        {{{"NAME", "x"}, {"NR", "1"}}});
     qvtest::writeTable(inStart("breit.dbf").toStdString(),
-                       {{"NAME", 'C', 200, 0}, {"PFAD", 'C', 230, 0}, {"LISTNAME", 'C', 30, 0},
-                        {"GENRE", 'C', 20, 0}, {"NR", 'N', 5, 0}, {"TITEL", 'C', 30, 0},
-                        {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0}, {"DATUM", 'D', 8, 0}},
+                       {{"NAME", 'C', 200, 0},
+                        {"PFAD", 'C', 230, 0},
+                        {"LISTNAME", 'C', 30, 0},
+                        {"GENRE", 'C', 20, 0},
+                        {"NR", 'N', 5, 0},
+                        {"TITEL", 'C', 30, 0},
+                        {"INTERPRET", 'C', 30, 0},
+                        {"ALBUM", 'C', 30, 0},
+                        {"DATUM", 'D', 8, 0}},
                        {});
     const QByteArray working = readAll(inStart("playliste.DBF"));
     w->playname->setText("bleibt");
@@ -330,9 +341,8 @@ TEST_F(SavedPlaylist, LoadRefusesWhatIsNoSavedPlaylist) {
     w->eigeneliste->setCurrentRowIndex(1);
     w->tables.select(1);
 
-    for (const QString& file : {inStart("fehlt.dbf"), inStart("kaputt.dbf"), inStart("fremd.dbf"),
-                                inStart("breit.dbf"), inStart("param.DBF"), inStart("playliste.DBF"),
-                                inStart("liste.DBF"), fx.folder()}) {
+    for (const QString& file : {inStart("fehlt.dbf"), inStart("kaputt.dbf"), inStart("fremd.dbf"), inStart("breit.dbf"),
+                                inStart("param.DBF"), inStart("playliste.DBF"), inStart("liste.DBF"), fx.folder()}) {
         SCOPED_TRACE(file.toStdString());
         fx.fakes.dialogs->asked.clear();
         load(file);

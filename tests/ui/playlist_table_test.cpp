@@ -69,9 +69,9 @@ enum class Op { Insert, Up, Down, Remove };
 struct Case {
     Op op;
     std::vector<long> nrs;
-    int cursor;            // place in playlist order, -1 past the end
+    int cursor;  // place in playlist order, -1 past the end
     playlist::Outcome outcome;
-    std::string picture;   // the playlist afterwards; cursor as the table op leaves it
+    std::string picture;  // the playlist afterwards; cursor as the table op leaves it
 };
 
 std::string runCase(const Case& c, playlist::Outcome* outcome) {
@@ -105,65 +105,57 @@ using O = playlist::Outcome;
 // Insert leaves the cursor on the new entry; the window seeks the cursor row afterwards.
 INSTANTIATE_TEST_SUITE_P(
     Insert, Sequences,
-    ::testing::Values(
-        Case{Op::Insert, {1, 2, 3, 4, 5}, 0, O::Done, "a1 N2 b3 c4 d5 e6 |N"},
-        Case{Op::Insert, {1, 2, 3, 4, 5}, 2, O::Done, "a1 b2 c3 N4 d5 e6 |N"},
-        Case{Op::Insert, {1, 2, 3, 4, 5}, 3, O::Done, "a1 b2 c3 d4 N5 e6 |N"},
-        Case{Op::Insert, {1, 2, 3, 4, 5}, 4, O::Nothing, "a1 b2 c3 d4 e5 |e"},
-        Case{Op::Insert, {1, 2, 3}, -1, O::Nothing, "a1 b2 c3 |-"},
-        Case{Op::Insert, {}, -1, O::Nothing, "|-"},
-        Case{Op::Insert, {1}, 0, O::Nothing, "a1 |a"},
-        // A gap after the cursor row: the new entry lands above the row that was raised.
-        Case{Op::Insert, {1, 2, 4, 5}, 0, O::Done, "N2 a3 b4 c5 d6 |N"},
-        Case{Op::Insert, {1, 2, 4, 5}, 1, O::Done, "a1 N3 b4 c5 d6 |N"},
-        Case{Op::Insert, {1, 2, 4, 5}, 2, O::Done, "a1 b2 c4 N5 d6 |N"},
-        Case{Op::Insert, {2, 5, 9}, 1, O::Done, "N6 a7 b9 c10 |N"},
-        // Duplicates: the walk ends all the same.
-        Case{Op::Insert, {3, 3, 3}, 0, O::Done, "a3 N4 b5 c6 |N"},
-        Case{Op::Insert, {3, 3, 3}, 1, O::Done, "a3 b3 N4 c5 |N"},
-        Case{Op::Insert, {1, 3, 3, 3}, 1, O::Done, "a1 b3 N4 c5 d6 |N"},
-        // No number above 99999 is written.
-        Case{Op::Insert, {1, 99999}, 0, O::TooHigh, "a1 b99999 |a"},
-        Case{Op::Insert, {99998, 99999}, 0, O::TooHigh, "a99998 b99999 |a"}));
+    ::testing::Values(Case{Op::Insert, {1, 2, 3, 4, 5}, 0, O::Done, "a1 N2 b3 c4 d5 e6 |N"},
+                      Case{Op::Insert, {1, 2, 3, 4, 5}, 2, O::Done, "a1 b2 c3 N4 d5 e6 |N"},
+                      Case{Op::Insert, {1, 2, 3, 4, 5}, 3, O::Done, "a1 b2 c3 d4 N5 e6 |N"},
+                      Case{Op::Insert, {1, 2, 3, 4, 5}, 4, O::Nothing, "a1 b2 c3 d4 e5 |e"},
+                      Case{Op::Insert, {1, 2, 3}, -1, O::Nothing, "a1 b2 c3 |-"},
+                      Case{Op::Insert, {}, -1, O::Nothing, "|-"}, Case{Op::Insert, {1}, 0, O::Nothing, "a1 |a"},
+                      // A gap after the cursor row: the new entry lands above the row that was raised.
+                      Case{Op::Insert, {1, 2, 4, 5}, 0, O::Done, "N2 a3 b4 c5 d6 |N"},
+                      Case{Op::Insert, {1, 2, 4, 5}, 1, O::Done, "a1 N3 b4 c5 d6 |N"},
+                      Case{Op::Insert, {1, 2, 4, 5}, 2, O::Done, "a1 b2 c4 N5 d6 |N"},
+                      Case{Op::Insert, {2, 5, 9}, 1, O::Done, "N6 a7 b9 c10 |N"},
+                      // Duplicates: the walk ends all the same.
+                      Case{Op::Insert, {3, 3, 3}, 0, O::Done, "a3 N4 b5 c6 |N"},
+                      Case{Op::Insert, {3, 3, 3}, 1, O::Done, "a3 b3 N4 c5 |N"},
+                      Case{Op::Insert, {1, 3, 3, 3}, 1, O::Done, "a1 b3 N4 c5 d6 |N"},
+                      // No number above 99999 is written.
+                      Case{Op::Insert, {1, 99999}, 0, O::TooHigh, "a1 b99999 |a"},
+                      Case{Op::Insert, {99998, 99999}, 0, O::TooHigh, "a99998 b99999 |a"}));
 
 INSTANTIATE_TEST_SUITE_P(
     MoveUp, Sequences,
-    ::testing::Values(
-        Case{Op::Up, {1, 2, 3}, 0, O::Nothing, "a1 b2 c3 |a"},
-        Case{Op::Up, {1, 2, 3}, 1, O::Done, "b1 a2 c3 |b"},
-        Case{Op::Up, {1, 2, 3}, 2, O::Done, "a1 c2 b3 |c"},
-        Case{Op::Up, {1, 2, 3}, -1, O::Nothing, "a1 b2 c3 |-"},
-        Case{Op::Up, {}, -1, O::Nothing, "|-"},
-        // The missing numbers come to stand before the pair.
-        Case{Op::Up, {2, 5, 9}, 1, O::Done, "b4 a5 c9 |b"},
-        Case{Op::Up, {2, 5, 9}, 2, O::Done, "a2 c8 b9 |c"},
-        // With equal numbers the moved entry passes every entry that holds its number.
-        Case{Op::Up, {3, 3, 3}, 2, O::Done, "c2 a3 b3 |c"},
-        Case{Op::Up, {-9999, -9999}, 1, O::TooHigh, "a-9999 b-9999 |b"}));
+    ::testing::Values(Case{Op::Up, {1, 2, 3}, 0, O::Nothing, "a1 b2 c3 |a"},
+                      Case{Op::Up, {1, 2, 3}, 1, O::Done, "b1 a2 c3 |b"},
+                      Case{Op::Up, {1, 2, 3}, 2, O::Done, "a1 c2 b3 |c"},
+                      Case{Op::Up, {1, 2, 3}, -1, O::Nothing, "a1 b2 c3 |-"}, Case{Op::Up, {}, -1, O::Nothing, "|-"},
+                      // The missing numbers come to stand before the pair.
+                      Case{Op::Up, {2, 5, 9}, 1, O::Done, "b4 a5 c9 |b"},
+                      Case{Op::Up, {2, 5, 9}, 2, O::Done, "a2 c8 b9 |c"},
+                      // With equal numbers the moved entry passes every entry that holds its number.
+                      Case{Op::Up, {3, 3, 3}, 2, O::Done, "c2 a3 b3 |c"},
+                      Case{Op::Up, {-9999, -9999}, 1, O::TooHigh, "a-9999 b-9999 |b"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    MoveDown, Sequences,
-    ::testing::Values(
-        Case{Op::Down, {1, 2, 3}, 0, O::Done, "b1 a2 c3 |a"},
-        Case{Op::Down, {1, 2, 3}, 1, O::Done, "a1 c2 b3 |b"},
-        Case{Op::Down, {1, 2, 3}, 2, O::Nothing, "a1 b2 c3 |c"},
-        Case{Op::Down, {1, 2, 3}, -1, O::Nothing, "a1 b2 c3 |-"},
-        Case{Op::Down, {}, -1, O::Nothing, "|-"},
-        // From 2 with the next entry on 5: the missing numbers come after the pair.
-        Case{Op::Down, {1, 2, 5}, 1, O::Done, "a1 c2 b3 |b"},
-        Case{Op::Down, {3, 3, 3}, 0, O::Done, "b3 c3 a4 |a"},
-        Case{Op::Down, {99999, 99999}, 0, O::TooHigh, "a99999 b99999 |a"}));
+INSTANTIATE_TEST_SUITE_P(MoveDown, Sequences,
+                         ::testing::Values(Case{Op::Down, {1, 2, 3}, 0, O::Done, "b1 a2 c3 |a"},
+                                           Case{Op::Down, {1, 2, 3}, 1, O::Done, "a1 c2 b3 |b"},
+                                           Case{Op::Down, {1, 2, 3}, 2, O::Nothing, "a1 b2 c3 |c"},
+                                           Case{Op::Down, {1, 2, 3}, -1, O::Nothing, "a1 b2 c3 |-"},
+                                           Case{Op::Down, {}, -1, O::Nothing, "|-"},
+                                           // From 2 with the next entry on 5: the missing numbers come after the pair.
+                                           Case{Op::Down, {1, 2, 5}, 1, O::Done, "a1 c2 b3 |b"},
+                                           Case{Op::Down, {3, 3, 3}, 0, O::Done, "b3 c3 a4 |a"},
+                                           Case{Op::Down, {99999, 99999}, 0, O::TooHigh, "a99999 b99999 |a"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Remove, Sequences,
-    ::testing::Values(
-        Case{Op::Remove, {1, 2, 3, 4, 5}, 2, O::Done, "a1 b2 d4 e5 |-"},
-        Case{Op::Remove, {1, 2, 3, 4, 5}, 0, O::Done, "b2 c3 d4 e5 |-"},
-        Case{Op::Remove, {1, 2, 3, 4, 5}, 4, O::Done, "a1 b2 c3 d4 |-"},
-        Case{Op::Remove, {1, 2, 3}, -1, O::Done, "a1 b2 c3 |-"},
-        Case{Op::Remove, {7}, 0, O::Done, "|-"},
-        Case{Op::Remove, {}, -1, O::Done, "|-"},
-        Case{Op::Remove, {3, 3, 3}, 1, O::Done, "a3 c3 |-"}));
+INSTANTIATE_TEST_SUITE_P(Remove, Sequences,
+                         ::testing::Values(Case{Op::Remove, {1, 2, 3, 4, 5}, 2, O::Done, "a1 b2 d4 e5 |-"},
+                                           Case{Op::Remove, {1, 2, 3, 4, 5}, 0, O::Done, "b2 c3 d4 e5 |-"},
+                                           Case{Op::Remove, {1, 2, 3, 4, 5}, 4, O::Done, "a1 b2 c3 d4 |-"},
+                                           Case{Op::Remove, {1, 2, 3}, -1, O::Done, "a1 b2 c3 |-"},
+                                           Case{Op::Remove, {7}, 0, O::Done, "|-"},
+                                           Case{Op::Remove, {}, -1, O::Done, "|-"},
+                                           Case{Op::Remove, {3, 3, 3}, 1, O::Done, "a3 c3 |-"}));
 
 // A long walk builds the order once at the end; the playlist ends the same as with the order
 // kept key by key.
@@ -240,11 +232,9 @@ TEST(PlaylistTable, PresenceTestByName) {
         bool present;
         std::string cursor;
     } cases[] = {
-        {"b", true, "b"},
-        {"b" + std::string(99, ' '), true, "b"},  // a library value: the full padded field
-        {"B", false, "-"},                        // case matters
-        {"", true, "a"},
-        {"bb", false, "-"},
+        {"b", true, "b"},  {"b" + std::string(99, ' '), true, "b"},  // a library value: the full padded field
+        {"B", false, "-"},                                           // case matters
+        {"", true, "a"},   {"bb", false, "-"},
         {"x", false, "-"},
     };
     for (const auto& c : cases) {

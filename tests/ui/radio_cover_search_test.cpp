@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/m/#1 Hits (2001)", "#1 Hits (2001)", "/m/#1 Hits (2001)", "#1 hits (2001)"},
         NameCase{"/m/Élan ÇA", "Élan ÇA", "/m/Élan ÇA", "Élan Ça"},
         NameCase{"Ohne Trenner", "Ohne Trenner", "Ohne Trenner", "ohne trenner"},
-        NameCase{"  /m/ Vorne blank", " Vorne blank", "/m/ Vorne blank", " vorne blank"},
-        NameCase{"/", "", "/", ""},
+        NameCase{"  /m/ Vorne blank", " Vorne blank", "/m/ Vorne blank", " vorne blank"}, NameCase{"/", "", "/", ""},
         NameCase{"", "", "", ""}));
 
 }  // namespace

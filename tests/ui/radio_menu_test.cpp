@@ -36,8 +36,7 @@ TEST(RadioMenu, EveryClickOpensAnotherInternetWindowOnTheSharedTables) {
     ASSERT_EQ(fx.fakes.browsers[0]->visited.size(), 1);
     ASSERT_EQ(fx.fakes.browsers[1]->visited.size(), 1);
     auto term = [&](int i) {
-        return QUrlQuery(fx.fakes.browsers[size_t(i)]->visited[0])
-            .queryItemValue("SearchString", QUrl::FullyDecoded);
+        return QUrlQuery(fx.fakes.browsers[size_t(i)]->visited[0]).queryItemValue("SearchString", QUrl::FullyDecoded);
     };
     EXPECT_EQ(term(1), "bibliothek");
     EXPECT_EQ(term(0), "meine liste");

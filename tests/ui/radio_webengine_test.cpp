@@ -56,8 +56,9 @@ private:
             head = "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
         } else if (target == "/cover.jpg") {
             body = kPicture;
-            head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                   "Content-Disposition: attachment; filename=\"cover.jpg\"\r\n";
+            head =
+                "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                "Content-Disposition: attachment; filename=\"cover.jpg\"\r\n";
         } else {
             body = "nicht da";
             head = "HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n";
@@ -128,8 +129,7 @@ TEST(RadioWebEngine, CoverSearchLoadsThePageAndTheDownloadLandsInTheTitlesFolder
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return content() == kPicture; }, 60000))
-        << "no download in " << folder.toStdString() << "; requests: "
-        << server.targets.join(", ").toStdString();
+        << "no download in " << folder.toStdString() << "; requests: " << server.targets.join(", ").toStdString();
 
     delete w;
     sites::resetOrigins();

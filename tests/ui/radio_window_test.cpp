@@ -78,13 +78,15 @@ TEST_F(RadioWindow, ANewWindowShowsAnEmptyBrowserBesideItsBar) {
     const QList<QToolButton*> buttons = {w->OptionBarButton1, w->OptionBarButton2, w->OptionBarButton3,
                                          w->OptionBarButton4, w->OptionBarButton5, w->OptionBarButton6,
                                          w->OptionBarButton7, w->OptionBarButton8};
-    const QStringList captions = {"Cover Laden", "Surfmusik", "Liveradio", "Radio de",
-                                  "Last FM", "Software Download", "Seitenlayout", "Drucken"};
+    const QStringList captions = {"Cover Laden", "Surfmusik",         "Liveradio",    "Radio de",
+                                  "Last FM",     "Software Download", "Seitenlayout", "Drucken"};
     for (int i = 0; i < buttons.size(); ++i) {
         EXPECT_EQ(buttons[i]->text(), captions[i]);
         EXPECT_FALSE(buttons[i]->icon().isNull()) << captions[i].toStdString();
         EXPECT_EQ(buttons[i]->iconSize(), QSize(48, 48));
-        if (i > 0) { EXPECT_GT(buttons[i]->y(), buttons[i - 1]->y()); }
+        if (i > 0) {
+            EXPECT_GT(buttons[i]->y(), buttons[i - 1]->y());
+        }
     }
     EXPECT_EQ(w->ImageList1.size(), 55);  // entries numbered 1 to 54
     EXPECT_EQ(w->OptionBar1->width(), 134);
@@ -103,17 +105,14 @@ TEST_P(RadioSites, EachSiteButtonOpensItsFixedAddress) {
                                          w->OptionBarButton4, w->OptionBarButton5, w->OptionBarButton6};
     buttons[GetParam().button - 1]->click();
     ASSERT_EQ(browserOf(0)->visited.size(), 1);
-    EXPECT_EQ(browserOf(0)->visited[0].toString(QUrl::FullyEncoded).toStdString(),
-              std::string(GetParam().expected));
+    EXPECT_EQ(browserOf(0)->visited[0].toString(QUrl::FullyEncoded).toStdString(), std::string(GetParam().expected));
     EXPECT_TRUE(fakes.store->values.empty());  // only the cover search writes the store
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, RadioSites,
                          ::testing::Values(SiteCase{2, "http://127.0.0.1:8002/bundesland.htm"},
-                                           SiteCase{3, "http://127.0.0.1:8003/"},
-                                           SiteCase{4, "http://127.0.0.1:8004/"},
-                                           SiteCase{5, "http://127.0.0.1:8005"},
-                                           SiteCase{6, "http://127.0.0.1:8006"}));
+                                           SiteCase{3, "http://127.0.0.1:8003/"}, SiteCase{4, "http://127.0.0.1:8004/"},
+                                           SiteCase{5, "http://127.0.0.1:8005"}, SiteCase{6, "http://127.0.0.1:8006"}));
 
 TEST_F(RadioWindow, PageSetupAndPrintPreviewAreAskedOfTheBrowser) {
     radio* w = open();
@@ -147,11 +146,11 @@ TEST_F(RadioWindow, TwoWindowsHaveSeparateBrowsers) {
 
 struct CoverCase {
     const char* name;
-    int source;            // abspielquelle
-    const char* liste;     // PFAD of the library's current record ("" = no record)
-    const char* playliste; // PFAD of the playlist's current record ("" = no record)
-    const char* term;      // what the site receives as the search text
-    const char* folder;    // the download folder written to the store
+    int source;             // abspielquelle
+    const char* liste;      // PFAD of the library's current record ("" = no record)
+    const char* playliste;  // PFAD of the playlist's current record ("" = no record)
+    const char* term;       // what the site receives as the search text
+    const char* folder;     // the download folder written to the store
 };
 
 class RadioCoverSearch : public RadioWindow, public ::testing::WithParamInterface<CoverCase> {};
@@ -186,24 +185,20 @@ TEST_P(RadioCoverSearch, SearchesTheFolderNameAndPointsDownloadsAtTheFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RadioCoverSearch,
     ::testing::Values(
-        CoverCase{"LibraryWinsForSource1", 1, "/musik/Schöne Lieder", "/andere/Playlist",
-                  "schoene lieder", "/musik/Schöne Lieder"},
-        CoverCase{"NothingPlayedUsesThePlaylist", 0, "/musik/Bibliothek", "/musik/Liste",
-                  "liste", "/musik/Liste"},
+        CoverCase{"LibraryWinsForSource1", 1, "/musik/Schöne Lieder", "/andere/Playlist", "schoene lieder",
+                  "/musik/Schöne Lieder"},
+        CoverCase{"NothingPlayedUsesThePlaylist", 0, "/musik/Bibliothek", "/musik/Liste", "liste", "/musik/Liste"},
         CoverCase{"PlaylistSource", 2, "/musik/Bibliothek", "/musik/Liste", "liste", "/musik/Liste"},
-        CoverCase{"FoundListUsesThePlaylist", 3, "/musik/Bibliothek", "/musik/Liste", "liste",
-                  "/musik/Liste"},
+        CoverCase{"FoundListUsesThePlaylist", 3, "/musik/Bibliothek", "/musik/Liste", "liste", "/musik/Liste"},
         CoverCase{"UpperUmlautsAndSharpSStay", 1, "/musik/Große Übersicht", "", "große Übersicht",
                   "/musik/Große Übersicht"},
         CoverCase{"UpperUmlautAtTheStart", 1, "/musik/ÄRA", "", "Ära", "/musik/ÄRA"},
         CoverCase{"SharpS", 1, "/musik/Straße", "", "straße", "/musik/Straße"},
-        CoverCase{"AmpersandInTheName", 1, "/musik/Tom & Jerry", "", "tom & jerry",
-                  "/musik/Tom & Jerry"},
+        CoverCase{"AmpersandInTheName", 1, "/musik/Tom & Jerry", "", "tom & jerry", "/musik/Tom & Jerry"},
         CoverCase{"NumberSignInTheName", 1, "/musik/#1 Hits", "", "#1 hits", "/musik/#1 Hits"},
         CoverCase{"PlusAndPercent", 1, "/musik/A+B 100%", "", "a+b 100%", "/musik/A+B 100%"},
         CoverCase{"MountRoot", 1, "/media/anna/USB", "", "usb", "/media/anna/USB"},
-        CoverCase{"RootFolder", 1, "/", "", "", "/"},
-        CoverCase{"EmptyPlaylist", 2, "/musik/Bibliothek", "", "", ""}),
+        CoverCase{"RootFolder", 1, "/", "", "", "/"}, CoverCase{"EmptyPlaylist", 2, "/musik/Bibliothek", "", "", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RadioWindow, TheSearchTermIsPercentEncodedInTheAddress) {

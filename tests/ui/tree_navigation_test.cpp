@@ -20,13 +20,14 @@ using qvtest::Record;
 
 Record title(const std::string& genre, const std::string& artist, const std::string& titel, const std::string& name,
              const std::string& pfad) {
-    return {{"GENRE", genre}, {"INTERPRET", artist}, {"TITEL", titel}, {"NAME", name}, {"PFAD", pfad}, {"ISTSCHON", "F"}};
+    return {{"GENRE", genre}, {"INTERPRET", artist}, {"TITEL", titel},
+            {"NAME", name},   {"PFAD", pfad},        {"ISTSCHON", "F"}};
 }
 
 // Jazz > C > W > c1 > /p/c;  Pop > A > (X > a1 > /p/a, Z > a2 > /p/a), B > Y > b1 > /p/b;
 // Rock > D > V > d1 > /p/d
 const std::vector<Record> kLibrary = {
-    title("Pop", "A", "X", "a1", "/p/a"),  title("Pop", "A", "Z", "a2", "/p/a"), title("Pop", "B", "Y", "b1", "/p/b"),
+    title("Pop", "A", "X", "a1", "/p/a"),  title("Pop", "A", "Z", "a2", "/p/a"),  title("Pop", "B", "Y", "b1", "/p/b"),
     title("Jazz", "C", "W", "c1", "/p/c"), title("Rock", "D", "V", "d1", "/p/d"),
 };
 
@@ -85,7 +86,8 @@ protected:
         ASSERT_NE(item, nullptr);
         tree->scrollToItem(item);
         const QRect r = tree->visualItemRect(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at.isNull() ? r.center() : QPoint(at.x(), r.center().y()));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          at.isNull() ? r.center() : QPoint(at.x(), r.center().y()));
     }
 
     // The node is the current one, the only one selected, and open with every node above it;

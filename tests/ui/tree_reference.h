@@ -21,11 +21,11 @@ struct Node {
 };
 
 struct Result {
-    std::vector<Node> nodes;   // in the order they were added (depth first)
+    std::vector<Node> nodes;  // in the order they were added (depth first)
     genretree::LastNodes last;
-    long lastShown = -1;       // the last counter shown, -1 when none was
-    size_t walked = 0;         // records of the outer walk taken
-    uint32_t standsOn = 0;     // the library's record number afterwards (count + 1 past the end)
+    long lastShown = -1;    // the last counter shown, -1 when none was
+    size_t walked = 0;      // records of the outer walk taken
+    uint32_t standsOn = 0;  // the library's record number afterwards (count + 1 past the end)
 };
 
 inline bool present(const std::optional<std::string>& last, const std::string& value) {
@@ -60,8 +60,8 @@ inline Result build(xbase::Table& t, genretree::LastNodes last = {}, size_t stop
                     last.title = curT;
                     const uint32_t ti = t.recno();
                     for (t.goTop(); !t.eof(); t.skip()) {
-                        if (t.getRaw("INTERPRET") != curA || t.getRaw("TITEL") != curT ||
-                            t.getRaw("GENRE") != curG || present(last.file, t.getTrimmed("NAME")))
+                        if (t.getRaw("INTERPRET") != curA || t.getRaw("TITEL") != curT || t.getRaw("GENRE") != curG ||
+                            present(last.file, t.getTrimmed("NAME")))
                             continue;
                         res.nodes.push_back({3, t.getTrimmed("NAME")});
                         last.file = t.getTrimmed("NAME");

@@ -22,7 +22,8 @@ using qvtest::Record;
 
 Record title(const std::string& genre, const std::string& artist, const std::string& titel, const std::string& name,
              const std::string& pfad = "/m") {
-    return {{"GENRE", genre}, {"INTERPRET", artist}, {"TITEL", titel}, {"NAME", name}, {"PFAD", pfad}, {"ISTSCHON", "F"}};
+    return {{"GENRE", genre}, {"INTERPRET", artist}, {"TITEL", titel},
+            {"NAME", name},   {"PFAD", pfad},        {"ISTSCHON", "F"}};
 }
 
 std::string rtrim(std::string s) {
@@ -70,19 +71,20 @@ protected:
 };
 
 TEST_F(TreeWindow, MenuItemBuildsShowsAndFocusesTheTree) {
-    start({title("Pop", "A", "X", "a1", "/p/a"), title("Pop", "B", "Y", "b1", "/p/b"), title("Pop", "A", "Z", "a2", "/p/a"),
-           title("Jazz", "C", "W", "c1", "/p/c")});
+    start({title("Pop", "A", "X", "a1", "/p/a"), title("Pop", "B", "Y", "b1", "/p/b"),
+           title("Pop", "A", "Z", "a2", "/p/a"), title("Jazz", "C", "W", "c1", "/p/c")});
     EXPECT_FALSE(w->TreeView1->isVisible());
     w->playname->setFocus();
     openTree();
 
     EXPECT_TRUE(w->TreeView1->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), w->TreeView1);
-    EXPECT_EQ(outline(treeNodes(w->TreeView1)),
-              (std::vector<std::string>{"Jazz", "  C", "    W", "      c1", "        /p/c",
-                                        "Pop",  "  A", "    X", "      a1", "        /p/a", "    Z", "      a2", "        /p/a",
-                                        "  B",  "    Y", "      b1", "        /p/b",
-                                        "  A",  "    X", "      a1", "        /p/a", "    Z", "      a2", "        /p/a"}));
+    EXPECT_EQ(
+        outline(treeNodes(w->TreeView1)),
+        (std::vector<std::string>{
+            "Jazz",         "  C",          "    W", "      c1", "        /p/c", "Pop",   "  A",      "    X",
+            "      a1",     "        /p/a", "    Z", "      a2", "        /p/a", "  B",   "    Y",    "      b1",
+            "        /p/b", "  A",          "    X", "      a1", "        /p/a", "    Z", "      a2", "        /p/a"}));
     // The artist and title nodes keep the stored width.
     EXPECT_EQ(w->TreeView1->topLevelItem(1)->child(0)->text(0), QString("A").leftJustified(30));
     EXPECT_EQ(w->TreeView1->topLevelItem(1)->child(0)->checkState(0), Qt::Unchecked);
@@ -116,7 +118,9 @@ TEST_F(TreeWindow, TheTreeEqualsThePlainWalksOnRandomLibraries) {
         const std::string shownCounter = win->anzeige->text().toStdString();
         const treeref::Result want = treeref::build(*win->tables.area(1));
         EXPECT_EQ(shown, want.nodes);
-        if (want.lastShown >= 0) { EXPECT_EQ(shownCounter, Playerlos::countText(want.lastShown).toStdString()); }
+        if (want.lastShown >= 0) {
+            EXPECT_EQ(shownCounter, Playerlos::countText(want.lastShown).toStdString());
+        }
     }
 }
 
@@ -146,8 +150,8 @@ TEST_F(TreeWindow, TheMenuItemShowsTheBuiltTreeAgainAndTheKeypadPointRebuildsIt)
     EXPECT_TRUE(w->TreeView1->isVisible());
     EXPECT_EQ(liste().order(), 6);
     EXPECT_EQ(outline(treeNodes(w->TreeView1)),
-              (std::vector<std::string>{"Jazz", "  C", "    Z", "      c1", "        ", "Pop", "  A", "    X", "      a1",
-                                        "        /m", "Rock", "  B", "    Y", "      b1", "        /m"}));
+              (std::vector<std::string>{"Jazz", "  C", "    Z", "      c1", "        ", "Pop", "  A", "    X",
+                                        "      a1", "        /m", "Rock", "  B", "    Y", "      b1", "        /m"}));
 }
 
 TEST_F(TreeWindow, EscInTheTreeHidesItAndThenAsksTheCloseQuestion) {
@@ -278,7 +282,8 @@ TEST_F(TreeWindow, StarOpensAllNodesBelowUnlessThereAreFarTooMany) {
     // Soul: small. Pop: two artists taking turns over 600 titles, so that every artist node
     // repeats its artist's 300 titles: 360,000 title nodes and twice as many below them.
     std::vector<Record> lib{title("Soul", "C", "Z", "c1")};
-    for (int i = 0; i < 600; ++i) lib.push_back(title("Pop", i % 2 ? "B" : "A", "T" + std::to_string(i), "f" + std::to_string(i)));
+    for (int i = 0; i < 600; ++i)
+        lib.push_back(title("Pop", i % 2 ? "B" : "A", "T" + std::to_string(i), "f" + std::to_string(i)));
     start(lib);
     openTree();
     QTreeWidget* tree = w->TreeView1;

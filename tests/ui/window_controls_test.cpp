@@ -29,9 +29,8 @@ TEST(FoundList, SkipAndItsFlags) {
         int row;
         bool eof, bof;
     } cases[] = {
-        {3, 1, 1, 2, false, false},  {3, 3, 1, 3, true, false},   {3, 3, 5, 3, true, false},
-        {3, 1, -1, 1, false, true},  {3, 2, -5, 1, false, true},  {3, 2, 0, 2, false, false},
-        {0, 0, 1, 0, true, true},    {0, 0, -1, 0, true, true},
+        {3, 1, 1, 2, false, false}, {3, 3, 1, 3, true, false},  {3, 3, 5, 3, true, false}, {3, 1, -1, 1, false, true},
+        {3, 2, -5, 1, false, true}, {3, 2, 0, 2, false, false}, {0, 0, 1, 0, true, true},  {0, 0, -1, 0, true, true},
     };
     for (const auto& c : cases) {
         FoundList l;
@@ -85,7 +84,7 @@ TEST(FoundList, FieldsHoldExactlyWhatWasWritten) {
     EXPECT_FALSE(l.getLogical("ISTSCHON"));
     const std::string longName(150, 'n');  // wider than the 100 of the column
     l.set("NAME", longName);
-    l.set("PFAD", "/musik   ");           // blanks kept
+    l.set("PFAD", "/musik   ");  // blanks kept
     l.setLogical("istschon", true);
     EXPECT_EQ(l.get("NAME"), longName);
     EXPECT_EQ(l.get("pfad"), "/musik   ");
@@ -159,7 +158,7 @@ TEST(DataGrid, ShowsTheVisibleRecordsInControllingOrder) {
     EXPECT_EQ(g.currentRowIndex(), 0);  // the table's current record
 
     // Another order: the same record stays current, shown at its new row.
-    t.table->go(2);  // b.mp3
+    t.table->go(2);        // b.mp3
     t.table->setOrder(2);  // titel: Drei Eins Vier Zwei
     g.refresh();
     EXPECT_EQ(cell(g, 0, 0), "c.mp3");
@@ -359,8 +358,8 @@ TEST(PictureBox, DrawsTheWholePictureCentredWithItsAspect) {
     out.fill(Qt::transparent);
     box.render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(QColor(out.pixel(50, 50)), QColor(Qt::red));
-    EXPECT_EQ(QColor(out.pixel(1, 30)), QColor(Qt::red));   // full width
-    EXPECT_EQ(qAlpha(out.pixel(50, 10)), 0);                // band above: background shows
+    EXPECT_EQ(QColor(out.pixel(1, 30)), QColor(Qt::red));  // full width
+    EXPECT_EQ(qAlpha(out.pixel(50, 10)), 0);               // band above: background shows
     EXPECT_EQ(qAlpha(out.pixel(50, 90)), 0);
 }
 
@@ -404,7 +403,7 @@ TEST(Genres, LookupByGenreByte) {
     const struct {
         int byte;
         const char* name;
-    } cases[] = {{0, "Blues (unbekannt)"}, {14, "R&B"},      {83, "Swing"},     {84, "Bebob"},
+    } cases[] = {{0, "Blues (unbekannt)"},    {14, "R&B"},        {83, "Swing"},      {84, "Bebob"},
                  {135, "Christian Gangster"}, {146, "Synth Pop"}, {147, "Unbekannt"}, {255, "Unbekannt"}};
     for (const auto& c : cases) {
         EXPECT_EQ(qv::genreName(c.byte), c.name) << c.byte;

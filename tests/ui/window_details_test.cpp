@@ -68,9 +68,9 @@ TEST_F(DriveList, TheOpenListStaysOnTheScreenWithEntriesSixteenPixelsHigh) {
     box.showPopup();
     QWidget* popup = box.view()->window();
     ASSERT_TRUE(popup->isVisible());
-    EXPECT_TRUE(room.contains(popup->frameGeometry())) << popup->frameGeometry().x() << "," << popup->frameGeometry().y()
-                                                       << " " << popup->frameGeometry().width() << "x"
-                                                       << popup->frameGeometry().height();
+    EXPECT_TRUE(room.contains(popup->frameGeometry()))
+        << popup->frameGeometry().x() << "," << popup->frameGeometry().y() << " " << popup->frameGeometry().width()
+        << "x" << popup->frameGeometry().height();
     for (int row = 0; row < box.count(); ++row)
         EXPECT_EQ(box.view()->visualRect(box.model()->index(row, 0)).height(), 16) << row;
 }
@@ -106,8 +106,10 @@ TEST_F(WindowDetails, PlaylistScrollBarShowsThePositionFromZeroToHundred) {
     QScrollBar* rows = w->eigeneliste->view()->verticalScrollBar();
     ASSERT_GT(rows->maximum(), 100);  // more rows than fit
 
-    const struct { int rowsValue; int percent; } positions[] = {
-        {0, 0}, {rows->maximum(), 100}, {rows->maximum() / 2, 50}, {rows->maximum() / 4, 25}};
+    const struct {
+        int rowsValue;
+        int percent;
+    } positions[] = {{0, 0}, {rows->maximum(), 100}, {rows->maximum() / 2, 50}, {rows->maximum() / 4, 25}};
     for (const auto& p : positions) {
         rows->setValue(p.rowsValue);
         EXPECT_EQ(bar->value(), p.percent) << p.rowsValue;

@@ -53,8 +53,10 @@ TEST_F(WindowFrame, InternetAndSettingsWindowsArePlacedByTheirFrames) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(internet));
     ASSERT_TRUE(QTest::qWaitFor([&] { return framed(internet) && framed(settings); }));
 
-    const struct { QWidget* window; QRect outer; } cases[] = {
-        {internet, QRect(1, 1, 1024, 768)}, {settings, QRect(57, 21, 295, 187)}};
+    const struct {
+        QWidget* window;
+        QRect outer;
+    } cases[] = {{internet, QRect(1, 1, 1024, 768)}, {settings, QRect(57, 21, 295, 187)}};
     for (const auto& c : cases) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return c.window->frameGeometry().topLeft() == c.outer.topLeft(); }))
             << c.window->objectName().toStdString() << ": frame at " << c.window->frameGeometry().x() << ","

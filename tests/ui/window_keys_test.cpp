@@ -91,8 +91,8 @@ TEST(WindowKeys, EscAsksTheQuestionOutsideTheGridsOnly) {
         QWidget* target;
         bool asks;
     } cases[] = {
-        {w->suchen, true},   {w->playname, true},           {w->TreeView1, true},   {w->loeschbox, true},
-        {viewOf(w->mp3liste), false}, {viewOf(w->eigeneliste), false},
+        {w->suchen, true},    {w->playname, true},          {w->TreeView1, true},
+        {w->loeschbox, true}, {viewOf(w->mp3liste), false}, {viewOf(w->eigeneliste), false},
     };
     for (const auto& c : cases) {
         fx.fakes.dialogs->asked.clear();
@@ -108,8 +108,8 @@ TEST(WindowKeys, EnterOutsideTheGridsClicksTheDefaultButtonEvenWhileHidden) {
     Playerlos* w = fx.start();
     w->Button_einfuegen->hide();
     QSignalSpy clicks(w->Button_einfuegen, &QPushButton::clicked);
-    for (QWidget* target : std::initializer_list<QWidget*>{w->playname, w->loeschbox, w->playlistenlaufwerk,
-                                                           w->Button_suchen}) {
+    for (QWidget* target :
+         std::initializer_list<QWidget*>{w->playname, w->loeschbox, w->playlistenlaufwerk, w->Button_suchen}) {
         target->setFocus();
         const int before = clicks.count();
         press(target, Qt::Key_Return);

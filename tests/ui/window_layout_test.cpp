@@ -13,7 +13,7 @@ using qvtest::WindowFixture;
 namespace {
 
 QRect geo(QWidget* w) { return w->geometry(); }
-int right(QWidget* w) { return w->x() + w->width(); }   // first pixel right of the control
+int right(QWidget* w) { return w->x() + w->width(); }  // first pixel right of the control
 int bottom(QWidget* w) { return w->y() + w->height(); }
 
 }  // namespace
@@ -25,16 +25,36 @@ TEST(WindowLayout, EveryControlByNameAndKind) {
         const char* name;
         const char* kind;
     } controls[] = {
-        {"status", "QStatusBar"},        {"panel_datum", "QLabel"},     {"panel_zeit", "QLabel"},
-        {"Panel_status", "QLabel"},      {"suchen", "QLineEdit"},       {"anzeige", "QLabel"},
-        {"eigeneliste", "DataGrid"},     {"Button_suchen", "QPushButton"}, {"button_umschalten", "QPushButton"},
-        {"Button_nach_oben", "QPushButton"}, {"mp3liste", "DataGrid"},  {"Button_anheangen", "QPushButton"},
-        {"Button_einfuegen", "QPushButton"}, {"Label1", "QLabel"},      {"Button_playlisteladen", "QPushButton"},
-        {"Label2", "QLabel"},            {"Label4", "QLabel"},          {"Button_playlistespeichern", "QPushButton"},
-        {"skippen", "QPushButton"},      {"Button_nach_unten", "QPushButton"}, {"Button_rechts_raus", "QPushButton"},
-        {"fundliste", "DataGrid"},       {"playlistenlaufwerk", "DriveBox"}, {"loeschbox", "QCheckBox"},
-        {"zufallbox", "QCheckBox"},      {"CoolMenu1", "QToolBar"},     {"Labeluhr", "QLabel"},
-        {"TreeView1", "QTreeWidget"},    {"MonthCalendar1", "QCalendarWidget"}, {"playname", "QLineEdit"},
+        {"status", "QStatusBar"},
+        {"panel_datum", "QLabel"},
+        {"panel_zeit", "QLabel"},
+        {"Panel_status", "QLabel"},
+        {"suchen", "QLineEdit"},
+        {"anzeige", "QLabel"},
+        {"eigeneliste", "DataGrid"},
+        {"Button_suchen", "QPushButton"},
+        {"button_umschalten", "QPushButton"},
+        {"Button_nach_oben", "QPushButton"},
+        {"mp3liste", "DataGrid"},
+        {"Button_anheangen", "QPushButton"},
+        {"Button_einfuegen", "QPushButton"},
+        {"Label1", "QLabel"},
+        {"Button_playlisteladen", "QPushButton"},
+        {"Label2", "QLabel"},
+        {"Label4", "QLabel"},
+        {"Button_playlistespeichern", "QPushButton"},
+        {"skippen", "QPushButton"},
+        {"Button_nach_unten", "QPushButton"},
+        {"Button_rechts_raus", "QPushButton"},
+        {"fundliste", "DataGrid"},
+        {"playlistenlaufwerk", "DriveBox"},
+        {"loeschbox", "QCheckBox"},
+        {"zufallbox", "QCheckBox"},
+        {"CoolMenu1", "QToolBar"},
+        {"Labeluhr", "QLabel"},
+        {"TreeView1", "QTreeWidget"},
+        {"MonthCalendar1", "QCalendarWidget"},
+        {"playname", "QLineEdit"},
         {"picturebox1", "PictureBox"},
     };
     for (const auto& c : controls) {
@@ -57,12 +77,18 @@ TEST(WindowLayout, TextsAndVisibilityAtStart) {
         QAbstractButton* button;
         const char* text;
     } buttons[] = {
-        {w->Button_suchen, "Suchen (S)"},         {w->button_umschalten, "Umschalten (Q)"},
-        {w->Button_einfuegen, "Einfügen (I)"},    {w->Button_anheangen, "zur Playliste (A)"},
-        {w->Button_nach_oben, "nach Oben (X)"},   {w->Button_nach_unten, "nach Unten (Y)"},
-        {w->Button_rechts_raus, "Löschen (W)"},   {w->skippen, "Skip  (N)"},
-        {w->Button_playlistespeichern, "Playliste Speichern"}, {w->Button_playlisteladen, "Playliste Laden"},
-        {w->loeschbox, "nach Abspielen Löschen"}, {w->zufallbox, "zufallswiedergabe an"},
+        {w->Button_suchen, "Suchen (S)"},
+        {w->button_umschalten, "Umschalten (Q)"},
+        {w->Button_einfuegen, "Einfügen (I)"},
+        {w->Button_anheangen, "zur Playliste (A)"},
+        {w->Button_nach_oben, "nach Oben (X)"},
+        {w->Button_nach_unten, "nach Unten (Y)"},
+        {w->Button_rechts_raus, "Löschen (W)"},
+        {w->skippen, "Skip  (N)"},
+        {w->Button_playlistespeichern, "Playliste Speichern"},
+        {w->Button_playlisteladen, "Playliste Laden"},
+        {w->loeschbox, "nach Abspielen Löschen"},
+        {w->zufallbox, "zufallswiedergabe an"},
     };
     for (const auto& b : buttons) EXPECT_EQ(b.button->text(), QString::fromUtf8(b.text));
     EXPECT_EQ(w->Label4->text(), "Playlistenname");
@@ -82,9 +108,8 @@ TEST(WindowLayout, TextsAndVisibilityAtStart) {
     for (QWidget* hidden : std::initializer_list<QWidget*>{w->fundliste, w->TreeView1, w->Button_nach_oben,
                                                            w->Button_nach_unten, w->Button_rechts_raus})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
-    for (QWidget* shown : std::initializer_list<QWidget*>{w->mp3liste, w->eigeneliste, w->Button_suchen,
-                                                          w->skippen, w->picturebox1, w->MonthCalendar1,
-                                                          w->status, w->CoolMenu1})
+    for (QWidget* shown : std::initializer_list<QWidget*>{w->mp3liste, w->eigeneliste, w->Button_suchen, w->skippen,
+                                                          w->picturebox1, w->MonthCalendar1, w->status, w->CoolMenu1})
         EXPECT_FALSE(shown->isHidden()) << shown->objectName().toStdString();
 
     EXPECT_TRUE(w->Button_einfuegen->isDefault());
@@ -130,9 +155,9 @@ TEST(WindowLayout, DocksAtEverySize) {
         EXPECT_EQ(w->anzeige->x(), right(w->suchen) + 5);
         EXPECT_EQ(right(w->anzeige), W - 5);
         // The right-hand column at the right edge.
-        for (QWidget* c : std::initializer_list<QWidget*>{w->Label4, w->playname, w->Label1, w->playlistenlaufwerk,
-                                                          w->loeschbox, w->zufallbox, w->Button_playlistespeichern,
-                                                          w->Button_playlisteladen})
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{w->Label4, w->playname, w->Label1, w->playlistenlaufwerk, w->loeschbox,
+                                             w->zufallbox, w->Button_playlistespeichern, w->Button_playlisteladen})
             EXPECT_EQ(right(c), W - 1) << c->objectName().toStdString();
         EXPECT_EQ(w->Button_playlistespeichern->width(), 153);
         // Controls without docks stay at their design place.
@@ -183,14 +208,32 @@ TEST(WindowLayout, GridColumns) {
         std::vector<std::pair<const char*, int>> columns;
     } grids[] = {
         {w->eigeneliste,
-         {{"Nr", 40}, {"Titel", 220}, {"Interpret", 300}, {"Name", 300}, {"Genre", 300}, {"Album", 300},
-          {"Listname", 300}, {"Pfad", 300}}},
+         {{"Nr", 40},
+          {"Titel", 220},
+          {"Interpret", 300},
+          {"Name", 300},
+          {"Genre", 300},
+          {"Album", 300},
+          {"Listname", 300},
+          {"Pfad", 300}}},
         {w->mp3liste,
-         {{"Name", 300}, {"Titel", 220}, {"Interpret", 300}, {"Album", 300}, {"Genre", 200}, {"Datum", 60},
-          {"Pfad", 300}, {"Istschon", 70}}},
+         {{"Name", 300},
+          {"Titel", 220},
+          {"Interpret", 300},
+          {"Album", 300},
+          {"Genre", 200},
+          {"Datum", 60},
+          {"Pfad", 300},
+          {"Istschon", 70}}},
         {w->fundliste,
-         {{"Name", 300}, {"Titel", 220}, {"Album", 210}, {"Genre", 140}, {"Interpret", 210}, {"Datum", 49},
-          {"Pfad", 1610}, {"Istschon", 70}}},
+         {{"Name", 300},
+          {"Titel", 220},
+          {"Album", 210},
+          {"Genre", 140},
+          {"Interpret", 210},
+          {"Datum", 49},
+          {"Pfad", 1610},
+          {"Istschon", 70}}},
     };
     for (const auto& g : grids) {
         QAbstractItemModel* m = g.grid->view()->model();
@@ -252,8 +295,8 @@ TEST(WindowLayout, MenuEntriesAndTheirHandlers) {
     QMenu* top = w->menuItem("CoolMenuItem7")->menu();
     QStringList order;
     for (QAction* a : top->actions()) order << a->objectName();
-    EXPECT_EQ(order, QStringList({"musikimport", "system", "CoolMenuItem15", "ueber", "Baumauswertung",
-                                  "CoolMenuItem20"}));
+    EXPECT_EQ(order,
+              QStringList({"musikimport", "system", "CoolMenuItem15", "ueber", "Baumauswertung", "CoolMenuItem20"}));
 
     w->menuItem("ueber")->trigger();
     ASSERT_EQ(fx.fakes.dialogs->asked.size(), 1);

@@ -15,7 +15,7 @@ using qvtest::WindowFixture;
 
 namespace {
 
-const char* const kIndexFiles[] = {"name.ntx", "pfad.ntx",  "titel.ntx", "interpret.ntx",
+const char* const kIndexFiles[] = {"name.ntx",  "pfad.ntx",  "titel.ntx", "interpret.ntx",
                                    "album.ntx", "genre.ntx", "such.ntx",  "playnr.ntx"};
 
 Record title(const std::string& name, const std::string& pfad = "/musik") {
@@ -139,11 +139,8 @@ TEST(WindowLoad, CoversAndKeysFlagsAreOnOnlyForOne) {
         bool covers;
         bool keys;
     } cases[] = {
-        {"1", "1", true, true},
-        {"0", "0", false, false},
-        {"", "", false, false},
-        {"j", "1", false, true},
-        {"1", "x", true, false},
+        {"1", "1", true, true},  {"0", "0", false, false}, {"", "", false, false},
+        {"j", "1", false, true}, {"1", "x", true, false},
     };
     for (const auto& c : cases) {
         WindowFixture fx;
@@ -266,7 +263,11 @@ TEST(WindowLoad, DamagedLibraryGivesAMessageNamingTheFileAndEndsCleanly) {
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("this is no table at all");
     bad.close();
-    const QByteArray before = [&] { QFile f(bad.fileName()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(bad.fileName());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
 
     Playerlos* w = fx.start();
     EXPECT_TRUE(w->loadFailed());

@@ -19,8 +19,7 @@ TEST(WindowScreenshot, ProgramStartsInAnEmptyFolderAndShowsItsWindow) {
 
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(program, dir.filePath("qvplayer")));
-    QFile::setPermissions(dir.filePath("qvplayer"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.filePath("qvplayer"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (QFile::exists(QDir(QV_BUILD_DIR).filePath("qv.bmp")))
         QFile::copy(QDir(QV_BUILD_DIR).filePath("qv.bmp"), dir.filePath("qv.bmp"));
 

@@ -170,8 +170,8 @@ TEST(Breaks, AppendsKilledAtAnyMomentLeaveHeaderAndOrderAgreeing) {
 TEST(Breaks, FullDiskDuringAnAppendLeavesTheFileAsItWas) {
     struct Case {
         const char* what;
-        bool blank;       // append() rather than appendRecord()
-        uint32_t room;    // bytes the file may grow by
+        bool blank;     // append() rather than appendRecord()
+        uint32_t room;  // bytes the file may grow by
     } cases[] = {
         {"record cut", false, 13},
         {"record whole, no room for the end mark", false, 26},
@@ -187,8 +187,10 @@ TEST(Breaks, FullDiskDuringAnAppendLeavesTheFileAsItWas) {
             Engine e;
             Table& t = e.use(dir.file("t.dbf"), "T", 1);
             qvtest::FileSizeLimit limit(before.size() - 1 + c.room);  // the record is 26 bytes
-            if (c.blank) EXPECT_THROW(t.append(), Error);
-            else EXPECT_THROW(t.appendRecord({{"NAME", "voll"}, {"NR", "6"}}), Error);
+            if (c.blank)
+                EXPECT_THROW(t.append(), Error);
+            else
+                EXPECT_THROW(t.appendRecord({{"NAME", "voll"}, {"NR", "6"}}), Error);
         }
         EXPECT_EQ(xbt::readAll(dir.file("t.dbf")), before);
         Engine e;

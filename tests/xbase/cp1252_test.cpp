@@ -17,7 +17,9 @@ TEST(Cp1252, ConvertsBothWays) {
         {"\xE2\x82\xAC 5", "\x80 5", true},
         {"\xC2\x81", "\x81", true},  // an unassigned byte stands for the C1 control
         {"\xD0\x9C\xD0\xB8\xD1\x80", "???", false},
-        {"a\xFF" "b", "a?b", false},
+        {"a\xFF"
+         "b",
+         "a?b", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -25,6 +27,8 @@ TEST(Cp1252, ConvertsBothWays) {
         const std::string bytes = cp1252::fromUtf8(c.utf8, &lossless);
         EXPECT_EQ(bytes, c.cp1252);
         EXPECT_EQ(lossless, c.lossless);
-        if (c.lossless) { EXPECT_EQ(cp1252::toUtf8(bytes), c.utf8); }
+        if (c.lossless) {
+            EXPECT_EQ(cp1252::toUtf8(bytes), c.utf8);
+        }
     }
 }

@@ -30,7 +30,9 @@ TEST(FieldView, GivesTheStoredBytesOfEveryKindOfField) {
     t.putNumber("N", 3.5);
     t.putDate("D", "20261214");
     t.putLogical("L", true);
-    EXPECT_EQ(t.fieldView(0), std::string(" \xE4\x80 \xDF" "        ", 12));
+    EXPECT_EQ(t.fieldView(0), std::string(" \xE4\x80 \xDF"
+                                          "        ",
+                                          12));
     EXPECT_EQ(t.fieldView(1), "   3.5");
     EXPECT_EQ(t.fieldView(3), "T");
     expectViewsLikeCopies(t, "written record");

@@ -16,9 +16,12 @@ using namespace xbt;
 namespace {
 
 const char* const kOrders[][2] = {
-    {"name", "upper(liste->name)"},       {"pfad", "upper(liste->pfad)"},
-    {"titel", "upper(liste->titel)"},     {"interpret", "upper(liste->interpret)"},
-    {"album", "upper(liste->album)"},     {"genre", "upper(liste->genre)"},
+    {"name", "upper(liste->name)"},
+    {"pfad", "upper(liste->pfad)"},
+    {"titel", "upper(liste->titel)"},
+    {"interpret", "upper(liste->interpret)"},
+    {"album", "upper(liste->album)"},
+    {"genre", "upper(liste->genre)"},
     {"such", "upper(liste->name+liste->pfad+liste->titel+liste->interpret+liste->album+liste->genre)"},
 };
 
@@ -27,8 +30,10 @@ Table& openLibrary(Engine& e, const TempDir& dir, bool fresh) {
     if (fresh) Engine::create(dir.file("liste.dbf"), listeFields());
     Table& t = e.use(dir.file("liste.dbf"), "LISTE", 1);
     for (const auto& o : kOrders) {
-        if (fresh) t.createIndex(dir.file(o[0]), o[1]);
-        else t.attachIndex(dir.file(o[0]));
+        if (fresh)
+            t.createIndex(dir.file(o[0]), o[1]);
+        else
+            t.attachIndex(dir.file(o[0]));
     }
     t.setOrder(1);
     return t;
@@ -143,8 +148,16 @@ TEST(HeldOrders, TheControllingOrderAnswersAsIfKeptWhileItsFileWaits) {
 
     std::mt19937 rng(5);
     // Names of records from before the hold come again, so that file and memory hold equal keys.
-    const std::string names[] = {"Titel 1", "titel 10", "Titel 2", "ABBA", "abba", "Zebra", "Titel 1 (2)", "\xC4rger",
-                                 held.getTrimmed("NAME"), (held.go(7), held.getTrimmed("NAME"))};
+    const std::string names[] = {"Titel 1",
+                                 "titel 10",
+                                 "Titel 2",
+                                 "ABBA",
+                                 "abba",
+                                 "Zebra",
+                                 "Titel 1 (2)",
+                                 "\xC4rger",
+                                 held.getTrimmed("NAME"),
+                                 (held.go(7), held.getTrimmed("NAME"))};
     auto both = [&](const std::function<void(Table&)>& op) {
         op(kept);
         op(held);
@@ -160,9 +173,7 @@ TEST(HeldOrders, TheControllingOrderAnswersAsIfKeptWhileItsFileWaits) {
         const std::string name = names[rng() % std::size(names)] + (rng() % 3 ? "" : std::to_string(rng() % 40));
         switch (rng() % 6) {
         case 0:
-        case 1:
-            both([&](Table& t) { t.appendRecord({{"NAME", name}, {"PFAD", "/musik"}, {"GENRE", "Pop"}}); });
-            break;
+        case 1: both([&](Table& t) { t.appendRecord({{"NAME", name}, {"PFAD", "/musik"}, {"GENRE", "Pop"}}); }); break;
         case 2:
             both([&](Table& t) {
                 t.append();
@@ -173,15 +184,23 @@ TEST(HeldOrders, TheControllingOrderAnswersAsIfKeptWhileItsFileWaits) {
             // A record appended during the hold: deleted, or given another name.
             if (held.recCount() < firstNew) break;
             const uint32_t r = firstNew + uint32_t(rng() % (held.recCount() - firstNew + 1));
-            if (rng() % 2) both([&](Table& t) { t.go(r); t.deleteRecord(); });
-            else both([&](Table& t) { t.go(r); t.putString("NAME", name + " neu " + std::to_string(step)); });
+            if (rng() % 2)
+                both([&](Table& t) {
+                    t.go(r);
+                    t.deleteRecord();
+                });
+            else
+                both([&](Table& t) {
+                    t.go(r);
+                    t.putString("NAME", name + " neu " + std::to_string(step));
+                });
             break;
         }
-        default:
-            sameSeek(upperAscii(name).substr(0, 1 + rng() % 8), rng() % 2 == 0);
-            break;
+        default: sameSeek(upperAscii(name).substr(0, 1 + rng() % 8), rng() % 2 == 0); break;
         }
-        if (step % 50 == 0) { EXPECT_EQ(held.visibleRecnos(), kept.visibleRecnos()); }
+        if (step % 50 == 0) {
+            EXPECT_EQ(held.visibleRecnos(), kept.visibleRecnos());
+        }
     }
     EXPECT_EQ(held.visibleRecnos(), kept.visibleRecnos());
     EXPECT_EQ(contents(heldDir.file("name.ntx")), nameBefore);
@@ -207,14 +226,16 @@ TEST(HeldOrders, EveryWayOfReleasingBringsTheOrdersUpToDate) {
     } cases[] = {
         {"rebuild", [](Engine&, Table& t) { t.reindex(); }},
         {"release", [](Engine&, Table& t) { t.releaseOrders(); }},
-        {"choosing a held order", [](Engine&, Table& t) {
+        {"choosing a held order",
+         [](Engine&, Table& t) {
              for (int o = 2; o <= 7; ++o) t.setOrder(o);
          }},
         {"pack", [](Engine&, Table& t) { t.pack(); }},
         {"first record", [](Engine&, Table& t) { t.goTop(); }},
         {"skip", [](Engine&, Table& t) { t.skip(); }},
         {"wildcard seek", [](Engine&, Table& t) { t.wildSeek("*X*"); }},
-        {"a record from before the hold renamed", [](Engine&, Table& t) {
+        {"a record from before the hold renamed",
+         [](Engine&, Table& t) {
              t.go(2);
              t.putString("NAME", "Anders.mp3");
              t.go(1);

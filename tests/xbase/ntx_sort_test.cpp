@@ -57,10 +57,10 @@ TEST(NtxSort, AgreesWithAStableSortOfTheKeys) {
         size_t sharedStart;
         bool descending, unique;
     } cases[] = {
-        {1, 500, 3, 0, false, false},      {5, 2000, 2000, 0, false, false},  {10, 3000, 40, 0, false, false},
-        {13, 3000, 3000, 8, true, false},  {20, 3000, 17, 0, false, true},    {30, 5000, 5000, 33, false, false},
+        {1, 500, 3, 0, false, false},       {5, 2000, 2000, 0, false, false},    {10, 3000, 40, 0, false, false},
+        {13, 3000, 3000, 8, true, false},   {20, 3000, 17, 0, false, true},      {30, 5000, 5000, 33, false, false},
         {100, 4000, 900, 20, false, false}, {256, 3000, 3000, 33, false, false}, {256, 2000, 1, 33, false, false},
-        {256, 2000, 50, 16, true, true},   {7, 0, 1, 0, false, false},        {9, 1, 1, 0, false, false},
+        {256, 2000, 50, 16, true, true},    {7, 0, 1, 0, false, false},          {9, 1, 1, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.keyLength) + " bytes, " + std::to_string(c.count) + " keys, " +

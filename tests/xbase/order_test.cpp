@@ -166,10 +166,10 @@ TEST_F(SeekTest, ExactAndSoft) {
         bool found;
         uint32_t recno;  // 8 = end-of-table record
     } cases[] = {
-        {"ABBA", false, true, 2},   {"ABB", false, true, 2},     {"ABBE", false, true, 6},
-        {"abba", false, false, 8},  {"ABC", false, false, 8},    {"ABC", true, false, 1},
-        {"QUEEN", false, true, 4},  {"QUEEN2", false, true, 7},  {"QUEEN3", true, false, 8},
-        {"ZZZ", true, false, 8},    {"", false, true, 5},        {"BEATLES  x", false, false, 8},
+        {"ABBA", false, true, 2},        {"ABB", false, true, 2},    {"ABBE", false, true, 6},
+        {"abba", false, false, 8},       {"ABC", false, false, 8},   {"ABC", true, false, 1},
+        {"QUEEN", false, true, 4},       {"QUEEN2", false, true, 7}, {"QUEEN3", true, false, 8},
+        {"ZZZ", true, false, 8},         {"", false, true, 5},       {"BEATLES  x", false, false, 8},
         {"BEATLES    ", false, true, 1},
     };
     for (const auto& c : cases) {
@@ -192,7 +192,7 @@ TEST_F(SeekTest, NumericOrder) {
         bool soft;
         bool found;
         uint32_t recno;
-    } cases[] = {{3, false, true, 3}, {7, false, true, 7}, {8, false, false, 8},
+    } cases[] = {{3, false, true, 3}, {7, false, true, 7},  {8, false, false, 8},
                  {0, true, false, 1}, {-1, true, false, 1}, {-1, false, false, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -273,7 +273,7 @@ TEST(Order, LibrarySearchKeyIsCutAt256) {
     };
     add("aaa.mp3", "/x", "");
     add("abba.mp3", std::string(150, 'p') + "gold/x", "Waterloo");  // GOLD at 250..253 of the key
-    add("zz.mp3", std::string(160, 'p') + "gold", "");               // GOLD past the cut
+    add("zz.mp3", std::string(160, 'p') + "gold", "");              // GOLD past the cut
     EXPECT_EQ(t.orderKeyExpression(1), such);
 
     std::string hdr = ntxdump("hdr", dir.file("such.ntx"));

@@ -31,7 +31,9 @@ void fillLibrary(Table& t, int records) {
         std::string a = artists[rng() % 9];
         t.append();
         t.putString("NAME", a + " - Titel " + std::to_string(rng() % 40) + ".mp3");
-        t.putString("PFAD", "/home/anna/Musik/" + a + "/" + std::string(rng() % 180, 'x') + "/Gr\xFC\xDF" "e");
+        t.putString("PFAD", "/home/anna/Musik/" + a + "/" + std::string(rng() % 180, 'x') +
+                                "/Gr\xFC\xDF"
+                                "e");
         t.putString("GENRE", genres[rng() % 5]);
         t.putString("TITEL", "Titel " + std::to_string(rng() % 40));
         t.putString("INTERPRET", a);
@@ -58,7 +60,8 @@ void expectReadersAgree(Table& t, const std::string& dir) {
         for (size_t i = 0; i < ours.size(); ++i) {
             std::string want;
             if (o == 7)
-                for (const char* f : {"NAME", "PFAD", "TITEL", "INTERPRET", "ALBUM", "GENRE"}) want += t.peekRaw(ours[i], f);
+                for (const char* f : {"NAME", "PFAD", "TITEL", "INTERPRET", "ALBUM", "GENRE"})
+                    want += t.peekRaw(ours[i], f);
             else
                 want = t.peekRaw(ours[i], kOrders[o - 1][2]);
             want = upperAscii(want).substr(0, 256);

@@ -113,10 +113,9 @@ struct IndexCase {
     bool writable;
 };
 const IndexCase kIndexes[] = {
-    {"jname.ntx", true}, {"jnr.ntx", true},   {"bname.ntx", true}, {"bnr.ntx", true},
-    {"vdate.ntx", true}, {"vok.ntx", true},   {"vdesc.ntx", true}, {"vuniq.ntx", true},
-    {"vfor.ntx", true},  {"vsrt.ntx", true},  {"vbig.ntx", true},  {"vempty.ntx", true},
-    {"vdec.ntx", false}, {"vlong.ntx", false}, {"ffor.ntx", false},
+    {"jname.ntx", true}, {"jnr.ntx", true},    {"bname.ntx", true}, {"bnr.ntx", true},    {"vdate.ntx", true},
+    {"vok.ntx", true},   {"vdesc.ntx", true},  {"vuniq.ntx", true}, {"vfor.ntx", true},   {"vsrt.ntx", true},
+    {"vbig.ntx", true},  {"vempty.ntx", true}, {"vdec.ntx", false}, {"vlong.ntx", false}, {"ffor.ntx", false},
 };
 }  // namespace
 
@@ -229,8 +228,10 @@ TEST(Samples, ChangesKeepForeignIndexFilesValid) {
             if (name == "vuniq.ntx" && !seen.insert(upperAscii(t.getString("NAME"))).second) continue;
             want.insert(r);
         }
-        if (name != "vuniq.ntx") EXPECT_EQ(have, want);
-        else EXPECT_EQ(have.size(), want.size());
+        if (name != "vuniq.ntx")
+            EXPECT_EQ(have, want);
+        else
+            EXPECT_EQ(have.size(), want.size());
         // The other reader finds the new keys.
         if (name == "jname.ntx" || name == "bname.ntx") {
             t.goTop();

@@ -33,7 +33,7 @@ TEST(Table, CreateWritesClipperHeaderAndEofMark) {
     ASSERT_EQ(b.size(), 32u + 3 * 32 + 2 + 1);
     EXPECT_EQ(uint8_t(b[0]), 0x03);
     time_t now = time(nullptr);
-    tm tm {};
+    tm tm{};
     localtime_r(&now, &tm);
     EXPECT_EQ(uint8_t(b[1]), tm.tm_year);  // year - 1900
     EXPECT_EQ(uint8_t(b[8]) | uint8_t(b[9]) << 8, 130);
@@ -76,7 +76,8 @@ TEST(Table, RejectsBadStructures) {
 
 TEST(Table, FieldValuesAreStoredInTheirWidth) {
     TempDir dir;
-    Engine::create(dir.file("f.dbf"), {{"S", 'C', 5, 0}, {"N", 'N', 8, 2}, {"I", 'N', 3, 0}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
+    Engine::create(dir.file("f.dbf"),
+                   {{"S", 'C', 5, 0}, {"N", 'N', 8, 2}, {"I", 'N', 3, 0}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
     Engine e;
     Table& t = e.use(dir.file("f.dbf"));
     t.append();
@@ -133,12 +134,42 @@ TEST(Table, EndOfTableRecord) {
         {"go 0", [](Table& t) { t.go(0); }, 4, true, true},
         {"go past count", [](Table& t) { t.go(9); }, 4, true, true},
         {"go 2", [](Table& t) { t.go(2); }, 2, false, false},
-        {"skip past last", [](Table& t) { t.goBottom(); t.skip(); }, 4, true, false},
-        {"skip on end stays", [](Table& t) { t.go(0); t.skip(); }, 4, true, false},
-        {"skip before first", [](Table& t) { t.goTop(); t.skip(-1); }, 1, false, true},
-        {"skip -5 from 2", [](Table& t) { t.go(2); t.skip(-5); }, 1, false, true},
-        {"skip back from end", [](Table& t) { t.go(0); t.skip(-1); }, 3, false, false},
-        {"skip 2", [](Table& t) { t.goTop(); t.skip(2); }, 3, false, false},
+        {"skip past last",
+         [](Table& t) {
+             t.goBottom();
+             t.skip();
+         },
+         4, true, false},
+        {"skip on end stays",
+         [](Table& t) {
+             t.go(0);
+             t.skip();
+         },
+         4, true, false},
+        {"skip before first",
+         [](Table& t) {
+             t.goTop();
+             t.skip(-1);
+         },
+         1, false, true},
+        {"skip -5 from 2",
+         [](Table& t) {
+             t.go(2);
+             t.skip(-5);
+         },
+         1, false, true},
+        {"skip back from end",
+         [](Table& t) {
+             t.go(0);
+             t.skip(-1);
+         },
+         3, false, false},
+        {"skip 2",
+         [](Table& t) {
+             t.goTop();
+             t.skip(2);
+         },
+         3, false, false},
     };
     Table& t = e.use(dir.file("t.dbf"));
     for (const auto& c : cases) {
@@ -452,6 +483,7 @@ TEST(Table, KilledProcessLeavesCompleteFiles) {
     t.setOrder(2);
     t.goBottom();
     EXPECT_EQ(t.getNumber("NR"), 299.0);
-    std::string chk = xbt::run("/usr/bin/python3 '" QV_TEST_DATA "/formats/ntxdump.py' check '" + dir.file("tn.ntx") + "'");
+    std::string chk = xbt::run("/usr/bin/python3 '" QV_TEST_DATA "/formats/ntxdump.py' check '" + dir.file("tn.ntx") +
+                               "'");
     EXPECT_NE(chk.find("\nOK"), std::string::npos) << chk;
 }

@@ -37,12 +37,12 @@ TEST(Wildcard, Cases) {
         bool match;
     } cases[] = {
         {"*?ABBA?GOLD*", "X/POP/ABBA/GOLD   ", true},
-        {"*?ABBA?GOLD*", "ABBA/GOLD", false},      // '?' needs a byte before ABBA
+        {"*?ABBA?GOLD*", "ABBA/GOLD", false},  // '?' needs a byte before ABBA
         {"*?ABBA?GOLD*", " ABBA GOLD", true},
         {"*?ABBA?GOLD*", "/ABBA/GOL", false},
-        {"ABBA", "ABBA      ", true},              // trailing bytes allowed
-        {"ABBA", "XABBA", false},                  // from the key's start
-        {"abba", "ABBA", false},                   // case matters
+        {"ABBA", "ABBA      ", true},  // trailing bytes allowed
+        {"ABBA", "XABBA", false},      // from the key's start
+        {"abba", "ABBA", false},       // case matters
         {"A*B", "AXXXB", true},
         {"A*B", "AXXX", false},
         {"*", "", true},
@@ -52,9 +52,17 @@ TEST(Wildcard, Cases) {
         {"*A*B*", "xxAyyBzz", true},
         {"*A*B*", "xxByyAzz", false},
         {"**A", "xA", true},
-        {"*\xFC" "ber*", "x \xFC" "ber", true},     // other bytes compare as they are
-        {"*\xFC" "ber*", "x \xDC" "BER", false},
-        {"*AB?D*", "ABABXD", true},                 // the run found late, after a false start
+        {"*\xFC"
+         "ber*",
+         "x \xFC"
+         "ber",
+         true},  // other bytes compare as they are
+        {"*\xFC"
+         "ber*",
+         "x \xDC"
+         "BER",
+         false},
+        {"*AB?D*", "ABABXD", true},  // the run found late, after a false start
         {"*?*?X", "ab X", true},
     };
     for (const auto& c : cases) {

@@ -45,7 +45,8 @@ inline std::vector<std::string> problems(const std::string& check) {
     std::string line;
     bool inProblems = false;
     while (std::getline(in, line)) {
-        if (line == "PROBLEMS:") inProblems = true;
+        if (line == "PROBLEMS:")
+            inProblems = true;
         else if (inProblems) {
             size_t a = line.find("order: ");
             size_t mid = line.find(" after ");
@@ -70,19 +71,20 @@ inline std::vector<uint32_t> recnos(const std::vector<Entry>& e) {
 
 // dbfread's view of a table: live records, then deleted ones, one line each.
 inline std::string dbfreadDump(const std::string& file) {
-    return run("/usr/bin/python3 - '" + file + "' <<'EOF'\n"
-                    "import sys, dbfread\n"
-                    "t = dbfread.DBF(sys.argv[1], load=True, encoding='cp1252', char_decode_errors='replace')\n"
-                    "def f(v):\n"
-                    "    if v is None: return '-'\n"
-                    "    if v is True: return 'T'\n"
-                    "    if v is False: return 'F'\n"
-                    "    if isinstance(v, str): return v.encode('cp1252', 'replace').hex()\n"
-                    "    if hasattr(v, 'isoformat'): return v.strftime('%Y%m%d')\n"
-                    "    return '%.4f' % v\n"
-                    "for kind, recs in (('L', t.records), ('D', t.deleted)):\n"
-                    "    for r in recs: print(kind, ' '.join(f(v) for v in r.values()))\n"
-                    "EOF");
+    return run("/usr/bin/python3 - '" + file +
+               "' <<'EOF'\n"
+               "import sys, dbfread\n"
+               "t = dbfread.DBF(sys.argv[1], load=True, encoding='cp1252', char_decode_errors='replace')\n"
+               "def f(v):\n"
+               "    if v is None: return '-'\n"
+               "    if v is True: return 'T'\n"
+               "    if v is False: return 'F'\n"
+               "    if isinstance(v, str): return v.encode('cp1252', 'replace').hex()\n"
+               "    if hasattr(v, 'isoformat'): return v.strftime('%Y%m%d')\n"
+               "    return '%.4f' % v\n"
+               "for kind, recs in (('L', t.records), ('D', t.deleted)):\n"
+               "    for r in recs: print(kind, ' '.join(f(v) for v in r.values()))\n"
+               "EOF");
 }
 
 inline std::string hex(const std::string& s) {
@@ -118,8 +120,10 @@ inline std::string ourDump(xbase::Table& t, uint32_t upTo) {
                 break;
             }
             case 'D': line += blank ? "-" : raw; break;
-            case 'L': line += std::string("TtYy").find(raw[0]) != std::string::npos ? "T"
-                              : std::string("FfNn").find(raw[0]) != std::string::npos ? "F" : "-";
+            case 'L':
+                line += std::string("TtYy").find(raw[0]) != std::string::npos   ? "T"
+                        : std::string("FfNn").find(raw[0]) != std::string::npos ? "F"
+                                                                                : "-";
                 break;
             }
         }
@@ -130,9 +134,11 @@ inline std::string ourDump(xbase::Table& t, uint32_t upTo) {
 
 // Key and record number of every entry in order, as Perl's XBase::Index reads the file.
 inline std::vector<Entry> perlKeys(const std::string& file, const char* type) {
-    std::string out = run("perl -MXBase::Index -e 'my $i = XBase::Index->new($ARGV[0], type => $ARGV[1]) or die "
-                          "XBase::Index->errstr; $i->prepare_select; while (my @d = $i->fetch) { print unpack(\"H*\", "
-                          "$d[0]), \" $d[1]\\n\" }' '" + file + "' " + type);
+    std::string out = run(
+        "perl -MXBase::Index -e 'my $i = XBase::Index->new($ARGV[0], type => $ARGV[1]) or die "
+        "XBase::Index->errstr; $i->prepare_select; while (my @d = $i->fetch) { print unpack(\"H*\", "
+        "$d[0]), \" $d[1]\\n\" }' '" +
+        file + "' " + type);
     std::vector<Entry> entries;
     std::istringstream in(out);
     std::string hexKey;

@@ -54,15 +54,15 @@ inline std::string run(const std::string& cmd, int* status = nullptr) {
 }
 
 inline std::vector<xbase::FieldDef> listeFields() {
-    return {{"NAME", 'C', 100, 0},     {"PFAD", 'C', 230, 0},   {"GENRE", 'C', 20, 0},
-            {"TITEL", 'C', 30, 0},     {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0},
-            {"KOMENTAR", 'C', 30, 0},  {"DATUM", 'C', 4, 0},    {"ISTSCHON", 'L', 1, 0}};
+    return {{"NAME", 'C', 100, 0},    {"PFAD", 'C', 230, 0},     {"GENRE", 'C', 20, 0},
+            {"TITEL", 'C', 30, 0},    {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0},
+            {"KOMENTAR", 'C', 30, 0}, {"DATUM", 'C', 4, 0},      {"ISTSCHON", 'L', 1, 0}};
 }
 
 inline std::vector<xbase::FieldDef> playlisteFields() {
-    return {{"NAME", 'C', 100, 0},     {"PFAD", 'C', 230, 0},  {"LISTNAME", 'C', 30, 0},
-            {"GENRE", 'C', 20, 0},     {"NR", 'N', 5, 0},      {"TITEL", 'C', 30, 0},
-            {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0},  {"DATUM", 'D', 8, 0}};
+    return {{"NAME", 'C', 100, 0},     {"PFAD", 'C', 230, 0}, {"LISTNAME", 'C', 30, 0},
+            {"GENRE", 'C', 20, 0},     {"NR", 'N', 5, 0},     {"TITEL", 'C', 30, 0},
+            {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0}, {"DATUM", 'D', 8, 0}};
 }
 
 // A small table NAME C(10), NR N(5,0) with the given names (NR = position).
