@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <clocale>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include "../tests/support/fakes.h"
+#include "libgen.h"
 #include "ui/Playerlos.h"
 
 namespace qvbench {
@@ -46,5 +48,22 @@ void Window::showActive() {
     QApplication::setActiveWindow(window_.get());
     QApplication::processEvents();
 }
+
+namespace {
+
+QString withLibrary(const QTemporaryDir& folder, int records, unsigned seed) {
+    makeLibrary(folder.path().toStdString(), records, seed);
+    return folder.path();
+}
+
+}  // namespace
+
+WindowOnLibrary::WindowOnLibrary(int records, unsigned seed)
+    : folder_(std::make_unique<QTemporaryDir>()), window_(withLibrary(*folder_, records, seed)) {
+    window_.showActive();
+}
+
+// The window goes before its folder.
+WindowOnLibrary::~WindowOnLibrary() = default;
 
 }  // namespace qvbench

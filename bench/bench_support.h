@@ -9,7 +9,7 @@
 #include <vector>
 
 class Playerlos;
-class QString;
+class QTemporaryDir;
 namespace qvtest {
 struct FakeServices;
 }
@@ -38,6 +38,7 @@ double timed(int rounds, F&& f) {
     return averageTime(rounds, f);
 }
 
+// The middle value (of an even count, the upper of the two in the middle).
 double median(std::vector<double> v);
 
 // The index-th command-line argument as a number, or `fallback` when it is not given.
@@ -63,6 +64,19 @@ public:
 private:
     std::unique_ptr<qvtest::FakeServices> fakes_;
     std::unique_ptr<Playerlos> window_;
+};
+
+// A library of `records` titles made with `seed` in a temporary program folder, and the
+// window on it shown as the active window.
+class WindowOnLibrary {
+public:
+    WindowOnLibrary(int records, unsigned seed);
+    ~WindowOnLibrary();
+    Playerlos& operator*() const { return *window_; }
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    Window window_;
 };
 
 }  // namespace qvbench

@@ -10,14 +10,12 @@
 //  - a column-header click: the order switched and the library grid redisplayed and drawn.
 //   search_bench [records]   (default 100000)
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
-#include "libgen.h"
 #include "ui/Playerlos.h"
 #include "logic/search_pattern.h"
 
@@ -28,10 +26,7 @@ int main(int argc, char** argv) {
     const auto app = qvbench::startApplication(argc, argv);
     const int records = qvbench::argOr(argc, argv, 1, 100000);
 
-    QTemporaryDir tmp;
-    qvbench::makeLibrary(tmp.path().toStdString(), records, 11);
-    qvbench::Window window(tmp.path());
-    window.showActive();
+    const qvbench::WindowOnLibrary window(records, 11);
     Playerlos& w = *window;
 
     // One search as the user leaves the field: from the library grid, so every round does

@@ -41,10 +41,7 @@ int main(int argc, char** argv) {
     const int records = qvbench::argOr(argc, argv, 1, 100000);
     const int small = qvbench::argOr(argc, argv, 2, 1500);
 
-    QTemporaryDir tmp;
-    qvbench::makeLibrary(tmp.path().toStdString(), records, 11);
-    qvbench::Window window(tmp.path());
-    window.showActive();
+    const qvbench::WindowOnLibrary window(records, 11);
     Playerlos& w = *window;
     std::printf("library of %d titles\n", records);
 
