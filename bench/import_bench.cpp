@@ -4,28 +4,26 @@
 // run, best of three rounds; the figure that counts is the ratio of their rates. The walk with
 // the tag reading alone is shown as well, to tell the reading from the writing of the records.
 //   import_bench [files]   (default 10000); QV_BENCH_KEEP=1 keeps the tree in /tmp
-#include <QApplication>
 #include <QDir>
-#include <clocale>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../tests/support/fakes.h"
+#include "bench_support.h"
 #include "media/file_search.h"
 #include "media/id3.h"
 #include "ui/Playerlos.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using qvbench::Clock;
+using qvbench::secondsSince;
 
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string syncsafe(uint32_t v) {
@@ -130,29 +128,20 @@ double tagsOnly(const std::string& root, long& titled) {
 // The import by the window's own handler into an empty library in a fresh program folder.
 double import(const std::string& root, const std::string& programFolder, long& records) {
     QDir().mkpath(QString::fromStdString(programFolder));
-    QDir::setCurrent(QString::fromStdString(programFolder));
-    qvtest::FakeServices fakes;
-    Playerlos w(fakes.services(QString::fromStdString(programFolder)));
-    if (w.loadFailed()) {
-        std::fprintf(stderr, "the window's load failed\n");
-        std::exit(1);
-    }
-    w.Timer1->stop();
-    fakes.dialogs->files.push_back(QString::fromStdString(root + "/MP3 Verzeichniss"));
+    qvbench::Window w(QString::fromStdString(programFolder));
+    w.fakes().dialogs->files.push_back(QString::fromStdString(root + "/MP3 Verzeichniss"));
     const auto t0 = Clock::now();
-    w.mp3import_OnClick();
+    w->mp3import_OnClick();
     const double s = secondsSince(t0);
-    records = long(w.tables.area(1)->countVisible());
+    records = long(w->tables.area(1)->countVisible());
     return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const auto app = qvbench::startApplication(argc, argv);
+    const int files = qvbench::argOr(argc, argv, 1, 10000);
 
     char tmpl[] = "/tmp/qv-import-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;

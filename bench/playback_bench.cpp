@@ -4,29 +4,22 @@
 //  - the cover scan of a folder tree of N files, against a bare walk of the same tree with
 //    std::filesystem (no filtering, no names kept).
 //   playback_bench [files]   (default 10000)
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <clocale>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "../tests/support/fakes.h"
+#include "bench_support.h"
 #include "libgen.h"
 #include "media/cover_scan.h"
 #include "ui/Playerlos.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // A tree like a music collection: artist folders with album folders of 12 titles, a cover
 // and a back picture each.
@@ -73,22 +66,11 @@ long bareWalk(const QString& root) {
     return n;
 }
 
-// Average time of `rounds` calls of f, in seconds, after one warm-up call.
-template <typename F>
-double timed(int rounds, F f) {
-    f();
-    const auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return secondsSince(t0) / rounds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const auto app = qvbench::startApplication(argc, argv);
+    const int files = qvbench::argOr(argc, argv, 1, 10000);
 
     QTemporaryDir tmp;
     const QString tree = tmp.path() + "/tree";
@@ -98,8 +80,8 @@ int main(int argc, char** argv) {
 
     // ---- the scan ----
     int pictures = 0;
-    const double bare = timed(20, [&] { bareWalk(tree); });
-    const double scan = timed(20, [&] { pictures = int(qv::scanCovers(tree).size()); });
+    const double bare = qvbench::timed(20, [&] { bareWalk(tree); });
+    const double scan = qvbench::timed(20, [&] { pictures = int(qv::scanCovers(tree).size()); });
     std::printf("tree of %d files (%ld entries with folders), %d pictures\n", files, entries, pictures);
     std::printf("bare walk (std::filesystem)        %9.3f ms\n", bare * 1e3);
     std::printf("cover scan                         %9.3f ms   (goal: at most 50 ms)\n", scan * 1e3);
@@ -110,28 +92,22 @@ int main(int argc, char** argv) {
     QDir().mkpath(program);
     qvbench::makeLibrary(program.toStdString(), 200, 7);
     QImage(120, 120, QImage::Format_RGB32).save(program + "/qv.bmp", "BMP");
-    QDir::setCurrent(program);
-    qvtest::FakeServices fakes;
-    Playerlos w(fakes.services(program));
-    if (w.loadFailed()) {
-        std::fprintf(stderr, "the window's load failed\n");
-        return 1;
-    }
-    w.Timer1->stop();
+    qvbench::Window window(program);
+    Playerlos& w = *window;
     w.show();
     // A title plays from an album folder with its two pictures.
     QDir::setCurrent(tree + "/Interpret 0/Album 0");
     w.state.coverliste = qv::scanCovers(QDir::currentPath());
-    fakes.player->state = 3;
+    window.fakes().player->state = 3;
 
     const int rounds = 30000;
     w.state.mitCover = true;
-    const double withCovers = timed(rounds, [&] { w.Timer1_OnTimeOut(); });
+    const double withCovers = qvbench::timed(rounds, [&] { w.Timer1_OnTimeOut(); });
     w.state.mitCover = false;
-    const double withoutCovers = timed(rounds, [&] { w.Timer1_OnTimeOut(); });
+    const double withoutCovers = qvbench::timed(rounds, [&] { w.Timer1_OnTimeOut(); });
     w.state.mitCover = true;
     w.state.coverliste.clear();
-    const double defaultPicture = timed(rounds, [&] { w.Timer1_OnTimeOut(); });
+    const double defaultPicture = qvbench::timed(rounds, [&] { w.Timer1_OnTimeOut(); });
     std::printf("tick, covers on (slide of a 300x300 JPEG every 3rd tick) %8.2f us   (goal: at most 50 us)\n",
                 withCovers * 1e6);
     std::printf("tick, covers on, no pictures (default picture)          %8.2f us\n", defaultPicture * 1e6);

@@ -5,34 +5,19 @@
 //  - against one plain read of every entry's NAME in play order, the least any command that
 //    looks for a title has to do.
 //   playlist_bench [entries]
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <clocale>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "../tests/support/fakes.h"
+#include "bench_support.h"
 #include "libgen.h"
 #include "ui/Playerlos.h"
 #include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Average time of `rounds` calls of f, in seconds, after one warm-up call.
-template <typename F>
-double timed(int rounds, F f) {
-    f();
-    const auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double>(Clock::now() - t0).count() / rounds;
-}
 
 void writePlaylist(const std::string& path, int entries) {
     xbase::Engine::create(path, qv::playlistFields());
@@ -54,54 +39,46 @@ void writePlaylist(const std::string& path, int entries) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const int entries = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const auto app = qvbench::startApplication(argc, argv);
+    const int entries = qvbench::argOr(argc, argv, 1, 10000);
 
     QTemporaryDir tmp;
     const QString program = tmp.path();
     qvbench::makeLibrary(program.toStdString(), 2000, 11);
     writePlaylist(QDir(program).filePath("playliste.DBF").toStdString(), entries);
-    QDir::setCurrent(program);
-    qvtest::FakeServices fakes;
-    Playerlos w(fakes.services(program));
-    if (w.loadFailed()) {
-        std::fprintf(stderr, "the window's load failed\n");
-        return 1;
-    }
-    w.Timer1->stop();
+    qvbench::Window window(program);
+    Playerlos& w = *window;
     w.show();
     xbase::Table& pl = *w.tables.area("PLAYLISTE");
     auto middle = [&] { w.eigeneliste->setCurrentRowIndex(int(pl.countVisible() / 2)); };
 
     // The base: every NAME once, in play order.
     std::size_t bytes = 0;
-    const double scan = timed(20, [&] {
+    const double scan = qvbench::timed(20, [&] {
         for (uint32_t r : pl.visibleRecnos()) bytes += pl.peekRaw(r, "NAME").size();
     });
 
     // Append: each call takes the library's next title (the library grid has the focus).
     w.mp3liste->takeFocus();
-    const double append = timed(50, [&] { w.Button_anhaengen_OnClick(); });
+    const double append = qvbench::timed(50, [&] { w.Button_anhaengen_OnClick(); });
 
     // Insert after the middle row: the entries after it are renumbered.
     middle();
     w.mp3liste->takeFocus();
-    const double insert = timed(20, [&] {
+    const double insert = qvbench::timed(20, [&] {
         middle();
         w.Button_einfuegen_OnClick();
     });
 
     // Remove from the middle: pack and rebuild of the order.
-    const double remove = timed(20, [&] {
+    const double remove = qvbench::timed(20, [&] {
         middle();
         w.Button_rechts_raus_OnClick();
     });
 
     middle();
     bool up = true;
-    const double move = timed(200, [&] {
+    const double move = qvbench::timed(200, [&] {
         if (up)
             w.Button_nach_oben_OnClick();
         else

@@ -5,14 +5,12 @@
 // Then what the sync at the end of a command costs: an import of 2,000 titles into the
 // library and a remove from a playlist of 10,000 entries, each with and without the sync.
 //   reliability_bench [records]   (default 100000)
+#include "bench_support.h"
 #include "libgen.h"
 
 #include "xbase/xbase.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -20,9 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using qvbench::Clock;
+using qvbench::msSince;
 
 double readFiles(const std::vector<std::string>& files) {
     std::vector<char> buf(1 << 20);
@@ -69,8 +66,7 @@ double median(int rounds, F f) {
         f();
         ms.push_back(msSince(t0));
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return qvbench::median(ms);
 }
 
 // An import as the MP3 import runs it: the orders held, 2,000 records appended, every order
@@ -138,7 +134,7 @@ void durabilityCost(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int records = qvbench::argOr(argc, argv, 1, 100000);
     char tmpl[] = "/tmp/qv-reliability-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
     const std::string dir = std::string(tmpl) + "/";

@@ -10,64 +10,24 @@
 //  - a column-header click: the order switched and the library grid redisplayed and drawn.
 //   search_bench [records]   (default 100000)
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <clocale>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "../tests/support/fakes.h"
-#include "libgen.h"
+#include "bench_support.h"
 #include "ui/Playerlos.h"
 #include "logic/search_pattern.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-// Average time of `rounds` calls of f, in seconds, after one warm-up call.
-template <typename F>
-double timed(int rounds, F f) {
-    f();
-    const auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return secondsSince(t0) / rounds;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
+using qvbench::Clock;
+using qvbench::secondsSince;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const auto app = qvbench::startApplication(argc, argv);
+    const int records = qvbench::argOr(argc, argv, 1, 100000);
 
-    QTemporaryDir tmp;
-    qvbench::makeLibrary(tmp.path().toStdString(), records, 11);
-    QDir::setCurrent(tmp.path());
-    qvtest::FakeServices fakes;
-    Playerlos w(fakes.services(tmp.path()));
-    if (w.loadFailed()) {
-        std::fprintf(stderr, "the window's load failed\n");
-        return 1;
-    }
-    w.Timer1->stop();
-    w.resize(1024, 768);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
+    const qvbench::WindowOnLibrary window(records, 11);
+    Playerlos& w = *window;
 
     // One search as the user leaves the field: from the library grid, so every round does
     // the whole work (switching back is not measured).
@@ -127,8 +87,8 @@ int main(int argc, char** argv) {
             walk();
             walks.push_back(secondsSince(t0));
         }
-        const double windowSearch = median(searches);
-        const double bare = median(walks);
+        const double windowSearch = qvbench::median(searches);
+        const double bare = qvbench::median(walks);
         const double ratio = windowSearch / bare;
         std::printf("search, %-32s %6d rows   %8.2f ms   (goal: at most 50 ms)\n", c.label, hits, windowSearch * 1e3);
         std::printf("  bare wildcard walk in the engine          %6d hits   %8.2f ms   search / walk %6.2f", bareHits,
@@ -151,7 +111,7 @@ int main(int argc, char** argv) {
     w.mp3liste->refresh();
     QApplication::processEvents();
     bool flip = false;
-    const double click = timed(20, [&] {
+    const double click = qvbench::timed(20, [&] {
         flip = !flip;
         if (flip)
             w.mp3titel_OnHeaderClick();
@@ -159,7 +119,7 @@ int main(int argc, char** argv) {
             w.mp3pfad_OnHeaderClick();
         QApplication::processEvents();  // the library grid is drawn
     });
-    const double redisplay = timed(20, [&] {
+    const double redisplay = qvbench::timed(20, [&] {
         w.mp3liste->refresh();
         QApplication::processEvents();
     });

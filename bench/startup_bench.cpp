@@ -9,18 +9,17 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
-#include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "../tests/support/fakes.h"
+#include "bench_support.h"
 #include "libgen.h"
 #include "ui/Playerlos.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using qvbench::Clock;
 
 struct Start {
     double seconds = 0;
@@ -49,7 +48,7 @@ Start startOnce(const QString& folder) {
         wait.start();
         while (!w.isActiveWindow() && wait.elapsed() < 5000) QCoreApplication::processEvents();
         w.mp3liste->view()->viewport()->repaint();  // the first rows drawn
-        s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        s.seconds = qvbench::secondsSince(t0);
         s.rows = w.mp3liste->rowCount();
         s.widgets = int(w.findChildren<QWidget*>().size());
         s.focused = QApplication::focusWidget() == w.mp3liste->view();
@@ -71,11 +70,9 @@ Start best(const QString& folder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const auto app = qvbench::startApplication(argc, argv);
+    const int records = qvbench::argOr(argc, argv, 1, 100000);
     const int small = 1000;
 
     QTemporaryDir large, little;

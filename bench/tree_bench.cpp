@@ -12,32 +12,21 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include <clocale>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "../tests/support/fakes.h"
 #include "../tests/ui/tree_reference.h"
+#include "bench_support.h"
 #include "libgen.h"
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
 #include "logic/genre_tree.h"
 
+using qvbench::Clock;
+using qvbench::secondsSince;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-template <typename F>
-double timed(int rounds, F f) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return secondsSince(t0) / rounds;
-}
 
 void rebuildKey(Playerlos& w) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Period, Qt::KeypadModifier, ".");
@@ -48,26 +37,12 @@ void rebuildKey(Playerlos& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int small = argc > 2 ? std::atoi(argv[2]) : 1500;
+    const auto app = qvbench::startApplication(argc, argv);
+    const int records = qvbench::argOr(argc, argv, 1, 100000);
+    const int small = qvbench::argOr(argc, argv, 2, 1500);
 
-    QTemporaryDir tmp;
-    qvbench::makeLibrary(tmp.path().toStdString(), records, 11);
-    QDir::setCurrent(tmp.path());
-    qvtest::FakeServices fakes;
-    Playerlos w(fakes.services(tmp.path()));
-    if (w.loadFailed()) {
-        std::fprintf(stderr, "the window's load failed\n");
-        return 1;
-    }
-    w.Timer1->stop();
-    w.resize(1024, 768);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
+    const qvbench::WindowOnLibrary window(records, 11);
+    Playerlos& w = *window;
     std::printf("library of %d titles\n", records);
 
     // The first use of the menu item, cold as the user meets it.
@@ -76,13 +51,13 @@ int main(int argc, char** argv) {
     QApplication::processEvents();  // the tree is drawn
     const double first = secondsSince(t0);
     std::printf("menu item, tree not built yet                 %8.1f ms   (goal: at most 2000 ms)\n", first * 1e3);
-    const double rebuild = timed(3, [&] { rebuildKey(w); });
+    const double rebuild = qvbench::averageTime(3, [&] { rebuildKey(w); });
     std::printf("rebuild key                                   %8.1f ms\n", rebuild * 1e3);
 
     // The parts.
     xbase::Table& liste = *w.tables.area(1);
     std::vector<genretree::Record> recs;
-    const double read = timed(3, [&] { recs = genretree::readRecords(liste); });
+    const double read = qvbench::averageTime(3, [&] { recs = genretree::readRecords(liste); });
     std::printf("  reading the library in genre order          %8.1f ms   share of the build %5.2f\n", read * 1e3,
                 read / rebuild);
     genretree::NodeCounts counts;
@@ -144,8 +119,8 @@ int main(int argc, char** argv) {
         t.attachIndex(QDir(smallDir.path()).filePath("genre.ntx").toStdString());
         t.setOrder(1);
         size_t plainNodes = 0;
-        const double plain = timed(1, [&] { plainNodes = treeref::build(t).nodes.size(); });
-        const double fast = timed(20, [&] {
+        const double plain = qvbench::averageTime(1, [&] { plainNodes = treeref::build(t).nodes.size(); });
+        const double fast = qvbench::averageTime(20, [&] {
             genretree::Builder b(genretree::readRecords(t));
             b.run();
         });

@@ -1,13 +1,12 @@
 // Table engine figures on a synthetic library. Each time is also given as a ratio to reading
 // the same files once (every byte, plain read) in the same run.
 //   xbase_bench [records]   (default 100000)
+#include "bench_support.h"
 #include "libgen.h"
 
 #include "xbase/xbase.h"
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -16,9 +15,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using qvbench::Clock;
+using qvbench::msSince;
 
 // Reads every byte of the files once; returns the milliseconds.
 double readFiles(const std::vector<std::string>& files, size_t& total) {
@@ -48,7 +46,7 @@ void openLibrary(xbase::Engine& e, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    int records = qvbench::argOr(argc, argv, 1, 100000);
     char tmpl[] = "/tmp/qv-xbase-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
     const std::string dir = std::string(tmpl) + "/";

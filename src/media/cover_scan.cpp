@@ -1,20 +1,19 @@
 #include "media/cover_scan.h"
 
+#include "media/folder_walk.h"
+
 #include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <set>
 #include <utility>
-
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 
 namespace qv {
 
@@ -26,58 +25,27 @@ bool isCoverName(const char* name, size_t length) {
 
 namespace {
 
-// Kernel file systems: endless or self-referencing trees, never pictures.
-[[maybe_unused]] bool isKernelFs(long type) {
-#ifdef __linux__
-    switch (static_cast<unsigned long>(type) & 0xffffffffUL) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case SECURITYFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case 0x62656570UL:  // configfs
-    case 0x65735543UL:  // fusectl
-    case 0x19800202UL:  // mqueue
-    case HUGETLBFS_MAGIC:
-    case BINFMTFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case SELINUX_MAGIC:
-    case NSFS_MAGIC:
-    case AUTOFS_SUPER_MAGIC: return true;
-    default: return false;
-    }
-#else
-    return false;
-#endif
+// Besides the kernel's own file systems, the scan stays out of huge-page and automounter
+// ones: endless or self-referencing trees, never pictures.
+bool isOffLimits(long type) {
+    const auto t = static_cast<unsigned long>(type) & 0xffffffffUL;
+    return folderwalk::isKernelFs(t) || t == HUGETLBFS_MAGIC || t == AUTOFS_SUPER_MAGIC;
 }
 
 // Memory and image file systems that another mount below the title's folder may be (/run,
 // /dev/shm, snap images): not music folders, so the walk does not cross into them.
-[[maybe_unused]] bool isVolatileFs(long type) {
-#ifdef __linux__
+bool isVolatileFs(long type) {
     switch (static_cast<unsigned long>(type) & 0xffffffffUL) {
     case TMPFS_MAGIC:  // also devtmpfs
     case RAMFS_MAGIC:
     case SQUASHFS_MAGIC: return true;
     default: return false;
     }
-#else
-    return false;
-#endif
 }
 
 long fsType(int fd) {
-#ifdef __linux__
     struct statfs sf;
     if (fstatfs(fd, &sf) == 0) return long(sf.f_type);
-#else
-    (void)fd;
-#endif
     return 0;
 }
 
@@ -96,6 +64,39 @@ struct Walk {
     long entries = 0;
     bool full() const { return entries >= limits.maxEntries; }
 
+    void addPicture(QByteArray& path, const char* name, size_t len) {
+        const qsizetype keep = path.size();
+        path.append('/').append(name, qsizetype(len));
+        found << QFile::decodeName(path);
+        path.truncate(keep);
+    }
+
+    // Walks the subfolder `name` of the open folder `fd` unless it is a kernel folder below
+    // the root, was walked already or is a mount of a kind the scan stays out of.
+    void subfolder(int fd, QByteArray& path, const char* name, size_t len, dev_t dev, int depth) {
+        if (path.isEmpty() && (!std::strcmp(name, "proc") || !std::strcmp(name, "sys") || !std::strcmp(name, "dev") ||
+                               !std::strcmp(name, "run")))
+            return;
+        int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) return;
+        struct stat st;
+        if (fstat(sub, &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) {
+            ::close(sub);
+            return;
+        }
+        if (st.st_dev != dev) {  // a mount point: stay out of kernel and memory ones
+            const long t = fsType(sub);
+            if (isOffLimits(t) || isVolatileFs(t)) {
+                ::close(sub);
+                return;
+            }
+        }
+        const qsizetype keep = path.size();
+        path.append('/').append(name, qsizetype(len));
+        folder(sub, path, st.st_dev, depth + 1);
+        path.truncate(keep);
+    }
+
     // `fd` is an open folder (taken over and closed here); `path` its name without a
     // trailing "/" (empty for the root folder).
     void folder(int fd, QByteArray& path, dev_t dev, int depth) {
@@ -113,48 +114,14 @@ struct Walk {
             if (name[0] == '.') continue;  // ".", ".." and hidden entries
             ++entries;
             const size_t len = std::strlen(name);
-            unsigned char type = e->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st;
-                if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = S_ISDIR(st.st_mode)   ? DT_DIR
-                       : S_ISLNK(st.st_mode) ? DT_LNK
-                       : S_ISREG(st.st_mode) ? DT_REG
-                                             : DT_UNKNOWN;
-            }
-            if (type == DT_REG || type == DT_LNK) {
-                if (!isCoverName(name, len)) continue;
-                if (type == DT_LNK) {  // a link counts when it leads to a file
-                    struct stat st;
-                    if (fstatat(dfd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-                }
-                const qsizetype keep = path.size();
-                path.append('/').append(name, qsizetype(len));
-                found << QFile::decodeName(path);
-                path.truncate(keep);
-            } else if (type == DT_DIR) {
-                if (depth >= limits.maxDepth) continue;
-                if (path.isEmpty() && (!std::strcmp(name, "proc") || !std::strcmp(name, "sys") ||
-                                       !std::strcmp(name, "dev") || !std::strcmp(name, "run")))
-                    continue;
-                int sub = openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (sub < 0) continue;
-                struct stat st;
-                if (fstat(sub, &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) {
-                    ::close(sub);
-                    continue;
-                }
-                if (st.st_dev != dev) {  // a mount point: stay out of kernel and memory ones
-                    const long t = fsType(sub);
-                    if (isKernelFs(t) || isVolatileFs(t)) {
-                        ::close(sub);
-                        continue;
-                    }
-                }
-                const qsizetype keep = path.size();
-                path.append('/').append(name, qsizetype(len));
-                folder(sub, path, st.st_dev, depth + 1);
-                path.truncate(keep);
+            switch (folderwalk::kindOf(dfd, name, e->d_type)) {
+            case folderwalk::Kind::File:
+                if (isCoverName(name, len)) addPicture(path, name, len);
+                break;
+            case folderwalk::Kind::Folder:
+                if (depth < limits.maxDepth) subfolder(dfd, path, name, len, dev, depth);
+                break;
+            case folderwalk::Kind::Other: break;
             }
         }
         closedir(dir);
@@ -170,7 +137,7 @@ QStringList scanCovers(const QString& folder, const CoverScanLimits& limits) {
     int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {};
     struct stat st;
-    if (fstat(fd, &st) != 0 || isKernelFs(fsType(fd))) {
+    if (fstat(fd, &st) != 0 || isOffLimits(fsType(fd))) {
         ::close(fd);
         return {};
     }

@@ -1,7 +1,8 @@
 #include "media/file_search.h"
 
+#include "media/folder_walk.h"
+
 #include <dirent.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -22,57 +23,15 @@ std::size_t charLength(std::string_view s, std::size_t i) {
     return k;
 }
 
-enum class Kind { Other, File, Folder };
-
-// What an entry is, without following a link to a folder.
-Kind kindOf(const std::string& full, unsigned char dtype) {
-    if (dtype == DT_REG) return Kind::File;
-    if (dtype == DT_DIR) return Kind::Folder;
-    struct stat st {};
-    if (dtype == DT_UNKNOWN) {
-        if (::lstat(full.c_str(), &st) != 0) return Kind::Other;
-        if (S_ISREG(st.st_mode)) return Kind::File;
-        if (S_ISDIR(st.st_mode)) return Kind::Folder;
-        if (!S_ISLNK(st.st_mode)) return Kind::Other;
-    } else if (dtype != DT_LNK) {
-        return Kind::Other;
-    }
-    // A link: listed when it leads to a file, never walked into.
-    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Kind::File;
-    return Kind::Other;
-}
-
 std::string join(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
 }
 
-// The system's own file systems (processes, devices, kernel settings): their trees are
-// huge or reach into themselves and hold no media files.
-bool isKernelFs(const std::string& folder) {
+// A folder whose file system cannot be told is passed over as well.
+bool onKernelFs(const std::string& folder) {
     struct statfs fs {};
-    if (::statfs(folder.c_str(), &fs) != 0) return true;
-    switch (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case SECURITYFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case BINFMTFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case SELINUX_MAGIC:
-    case NSFS_MAGIC:
-    case 0x62656570UL:  // configfs
-    case 0x65735543UL:  // fusectl
-    case 0x19800202UL:  // mqueue
-        return true;
-    default: return false;
-    }
+    return ::statfs(folder.c_str(), &fs) != 0 || folderwalk::isKernelFs(static_cast<unsigned long>(fs.f_type));
 }
 
 struct Walk {
@@ -84,31 +43,28 @@ struct Walk {
 void walk(const std::string& folder, dev_t parentDevice, Walk& w) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !w.seen.insert({st.st_dev, st.st_ino}).second) return;
-    if (st.st_dev != parentDevice && isKernelFs(folder)) return;
+    if (st.st_dev != parentDevice && onKernelFs(folder)) return;
 
     // The folder's entries are read whole and the folder closed before walking on, so that
     // a deep tree does not hold one open folder per level.
     struct Entry {
         std::string name;
-        unsigned char type;
+        folderwalk::Kind kind;
     };
     std::vector<Entry> entries;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
             if (e->d_name[0] == '.') continue;  // ".", ".." and hidden entries
-            entries.push_back({e->d_name, e->d_type});
+            const folderwalk::Kind kind = folderwalk::kindOf(::dirfd(dir), e->d_name, e->d_type);
+            if (kind != folderwalk::Kind::Other) entries.push_back({e->d_name, kind});
         }
         ::closedir(dir);
     }
     for (const Entry& e : entries) {
-        const std::string full = join(folder, e.name);
-        switch (kindOf(full, e.type)) {
-        case Kind::File:
-            if (matchesMask(e.name, w.mask)) w.out.push_back(full);
-            break;
-        case Kind::Folder: walk(full, st.st_dev, w); break;
-        case Kind::Other: break;
-        }
+        if (e.kind == folderwalk::Kind::Folder)
+            walk(join(folder, e.name), st.st_dev, w);
+        else if (matchesMask(e.name, w.mask))
+            w.out.push_back(join(folder, e.name));
     }
 }
 
