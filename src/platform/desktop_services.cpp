@@ -31,7 +31,7 @@ QAbstractButton* waitForAnswer(QMessageBox& box) {
 
 void showOk(QMessageBox::Icon icon, const QString& text, const QString& caption) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText("OK");
+    box.button(QMessageBox::Ok)->setText(Dialogs::okButton().front());
     box.setEscapeButton(QMessageBox::Ok);
     waitForAnswer(box);
 }
@@ -79,8 +79,8 @@ void widenForColumns(QFileDialog& dlg) {
 bool QtDialogs::askYesNo(const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
     QAbstractButton* yes = box.button(QMessageBox::Yes);
-    yes->setText("Ja");
-    box.button(QMessageBox::No)->setText("Nein");
+    yes->setText(yesNoButtons().front());
+    box.button(QMessageBox::No)->setText(yesNoButtons().back());
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return waitForAnswer(box) == yes;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ public:
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
+    // The buttons' labels: of the Yes/No question, and of the stop message and the alert.
+    static QStringList yesNoButtons() { return {QStringLiteral("Ja"), QStringLiteral("Nein")}; }
+    static QStringList okButton() { return {QStringLiteral("OK")}; }
     // Yes/No with a question icon; true for Yes.
     virtual bool askYesNo(const QString& text, const QString& caption) = 0;
     // OK with a stop icon.

@@ -4,20 +4,11 @@
 
 #include <string>
 
-#include "media/id3.h"
+#include "id3_fixture.h"
 
 namespace {
 
-id3::GenreNames testGenres() {
-    id3::GenreNames names;
-    for (int i = 0; i < 147; ++i) names.push_back("Genre " + std::to_string(i));
-    return names;
-}
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using namespace id3test;
 
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string syncsafe(uint32_t v) {

@@ -7,35 +7,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "media/id3.h"
+#include "id3_fixture.h"
+#include "support/media_tools.h"
 
 namespace {
 
-id3::GenreNames testGenres() {
-    id3::GenreNames names;
-    for (int i = 0; i < 147; ++i) names.push_back("Genre " + std::to_string(i));
-    return names;
-}
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using namespace id3test;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs a tag writer; the test fails when it does not succeed.
-void run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    ASSERT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << program.toStdString();
-    ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAll().toStdString();
-}
+using qvtest::run;
 
 // The tag writers, each called with the file name last.
 struct Writer {
@@ -61,12 +45,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         ASSERT_TRUE(dir_->isValid());
-        // A tenth of a second of mono silence.
-        QFile raw(dir_->filePath("silence.raw"));
-        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-        raw.write(QByteArray(8820, '\0'));
-        raw.close();
-        run("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", raw.fileName(), silent()});
+        qvtest::silentMp3(silent(), dir_->path());
         // A JPEG signature and filler serve as the picture: only its size matters.
         QFile pic(dir_->filePath("cover.jpg"));
         ASSERT_TRUE(pic.open(QIODevice::WriteOnly));

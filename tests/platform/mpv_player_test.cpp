@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "platform/mpv_player.h"
+#include "support/media_tools.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ protected:
         dir_ = nullptr;
     }
     static QString file(const QString& name) { return dir_->filePath(name); }
-    static void ffmpeg(QStringList args, const QString& out) {
-        QProcess p;
-        args.prepend("-nostdin");
-        args.prepend("-y");
-        args << file(out);
-        p.start("ffmpeg", args);
-        ASSERT_TRUE(p.waitForFinished(120000)) << "ffmpeg did not finish";
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
+    static void ffmpeg(const QStringList& args, const QString& out) { qvtest::ffmpeg(args, file(out)); }
 
     QWidget parent_;
     static QTemporaryDir* dir_;

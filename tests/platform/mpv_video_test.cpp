@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/mpv_player.h"
+#include "support/media_tools.h"
 
 namespace {
 
@@ -72,15 +73,7 @@ protected:
 
     QString file(const QString& name) const { return dir_.filePath(name); }
 
-    void ffmpeg(QStringList args, const QString& out) {
-        QProcess p;
-        args.prepend("-nostdin");
-        args.prepend("-y");
-        args << file(out);
-        p.start("ffmpeg", args);
-        ASSERT_TRUE(p.waitForFinished(120000)) << "ffmpeg did not finish";
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
+    void ffmpeg(const QStringList& args, const QString& out) { qvtest::ffmpeg(args, file(out)); }
     // A film red in its upper half and blue in its lower half.
     void makeFilm(const QString& name, int seconds) {
         ffmpeg({"-f", "lavfi", "-i", QString("color=c=red:s=64x48:r=10:d=%1").arg(seconds), "-vf",

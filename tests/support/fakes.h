@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include "platform/services.h"
 
@@ -37,38 +40,90 @@ public:
     QWidget* widget() override { return nullptr; }
 };
 
-// Answers questions from a script; unanswered questions get `defaultYes`.
+// One dialog as the window asked for it: what the user would have seen.
+struct DialogRequest {
+    enum class Kind { Question, Stop, Alert, OpenFile };
+    Kind kind = Kind::Alert;
+    QString title;        // the caption; empty: the platform's default title
+    QString text;         // message boxes
+    QStringList buttons;  // message boxes, as labelled
+    QString folder;       // file dialog: the folder it opens in
+    QString prefilled;    // file dialog: the name in its file box
+    QString filter;       // file dialog: its one filter entry
+    bool operator==(const DialogRequest&) const = default;
+
+    static DialogRequest question(const QString& text, const QString& title) {
+        return {Kind::Question, title, text, qv::Dialogs::yesNoButtons(), {}, {}, {}};
+    }
+    static DialogRequest stop(const QString& text, const QString& title) {
+        return {Kind::Stop, title, text, qv::Dialogs::okButton(), {}, {}, {}};
+    }
+    static DialogRequest alert(const QString& text, const QString& title = QString()) {
+        return {Kind::Alert, title, text, qv::Dialogs::okButton(), {}, {}, {}};
+    }
+    static DialogRequest openFile(const QString& title, const QString& folder, const QString& prefilled,
+                                  const QString& filter) {
+        return {Kind::OpenFile, title, {}, {}, folder, prefilled, filter};
+    }
+};
+
+// For failure messages of EXPECT_EQ.
+inline std::ostream& operator<<(std::ostream& os, const DialogRequest& r) {
+    static const char* const kinds[] = {"question", "stop", "alert", "openFile"};
+    os << kinds[int(r.kind)] << " title=\"" << r.title.toStdString() << '"';
+    if (r.kind == DialogRequest::Kind::OpenFile)
+        return os << " folder=\"" << r.folder.toStdString() << "\" prefilled=\"" << r.prefilled.toStdString()
+                  << "\" filter=\"" << r.filter.toStdString() << '"';
+    return os << " text=\"" << r.text.toStdString() << "\" buttons=\"" << r.buttons.join('|').toStdString() << '"';
+}
+
+// Answers questions from a script; unanswered questions get `defaultYes`. Every dialog is
+// recorded with all it was given.
 class FakeDialogs : public qv::Dialogs {
 public:
     std::deque<bool> answers;
     bool defaultYes = false;
-    std::deque<QString> files;  // answers to openFile ("" = cancelled)
-    QStringList asked;          // texts of every question, stop message and alert
-    QStringList captions;
+    std::deque<QString> files;            // answers to openFile ("" = cancelled)
+    std::vector<DialogRequest> requests;  // every dialog, in order
+    std::function<void()> onStop;         // runs while a stop message is open
+    QStringList asked;                    // texts of every question, stop message and alert
+    QStringList captions;                 // captions of every dialog
     bool askYesNo(const QString& text, const QString& caption) override {
-        asked << text;
-        captions << caption;
+        record(DialogRequest::question(text, caption));
         if (answers.empty()) return defaultYes;
         bool a = answers.front();
         answers.pop_front();
         return a;
     }
     void stopMessage(const QString& text, const QString& caption) override {
-        asked << text;
-        captions << caption;
+        record(DialogRequest::stop(text, caption));
+        if (onStop) onStop();
     }
-    void alert(const QString& text, const QString& caption) override {
-        asked << text;
-        captions << caption;
-    }
-    QString openFile(const QString& caption, const QString&, const QString&, const QString&) override {
-        captions << caption;
+    void alert(const QString& text, const QString& caption) override { record(DialogRequest::alert(text, caption)); }
+    QString openFile(const QString& caption, const QString& folder, const QString& prefilledName,
+                     const QString& filter) override {
+        record(DialogRequest::openFile(caption, folder, prefilledName, filter));
         if (files.empty()) return QString();
         QString f = files.front();
         files.pop_front();
         // The real dialog makes the chosen folder current.
         if (!f.isEmpty()) QDir::setCurrent(QFileInfo(f).absolutePath());
         return f;
+    }
+
+    // The file dialogs among the requests.
+    std::vector<DialogRequest> fileDialogs() const {
+        std::vector<DialogRequest> out;
+        for (const DialogRequest& r : requests)
+            if (r.kind == DialogRequest::Kind::OpenFile) out.push_back(r);
+        return out;
+    }
+
+private:
+    void record(const DialogRequest& r) {
+        requests.push_back(r);
+        if (r.kind != DialogRequest::Kind::OpenFile) asked << r.text;
+        captions << r.title;
     }
 };
 

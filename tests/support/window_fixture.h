@@ -32,6 +32,19 @@ namespace qvtest {
 
 using Record = std::map<std::string, std::string>;
 
+// A library record with its tag fields and played mark.
+inline Record title(const std::string& name, const std::string& pfad, const std::string& titel,
+                    const std::string& interpret = "Band", const std::string& album = "Album",
+                    const std::string& genre = "Rock", bool played = false) {
+    return {{"NAME", name},
+            {"PFAD", pfad},
+            {"TITEL", titel},
+            {"INTERPRET", interpret},
+            {"ALBUM", album},
+            {"GENRE", genre},
+            {"ISTSCHON", played ? "T" : "F"}};
+}
+
 // Writes a table file with the given structure and records (a file of that name is replaced).
 inline void writeTable(const std::string& path, const std::vector<xbase::FieldDef>& fields,
                        const std::vector<Record>& records) {

@@ -5,86 +5,23 @@
 #include <QFile>
 #include <map>
 
+#include "import_fixture.h"
 #include "media/file_search.h"
-#include "support/window_fixture.h"
 
 namespace {
 
-using qvtest::Record;
+using namespace importtest;
 
-class RecordingDialogs : public qvtest::FakeDialogs {
-public:
-    struct Opened {
-        QString caption, folder, prefilled, filter;
-    };
-    std::vector<Opened> opened;
-    std::function<void()> onStop;  // runs while a stop message is open
-    QString openFile(const QString& caption, const QString& folder, const QString& prefilled,
-                     const QString& filter) override {
-        opened.push_back({caption, folder, prefilled, filter});
-        return FakeDialogs::openFile(caption, folder, prefilled, filter);
-    }
-    void stopMessage(const QString& text, const QString& caption) override {
-        FakeDialogs::stopMessage(text, caption);
-        if (onStop) onStop();
-    }
-};
-
-std::string trim(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::vector<Record> records(Playerlos* w) {
-    std::vector<Record> out;
-    xbase::Table* t = w->tables.area(1);
-    const uint32_t keep = t->recno();
-    for (uint32_t r = 1; r <= t->recCount(); ++r) {
-        t->go(r);
-        Record rec;
-        for (const char* f : {"NAME", "PFAD", "GENRE", "TITEL", "INTERPRET", "ALBUM", "KOMENTAR", "DATUM"})
-            rec[f] = trim(t->getRaw(f));
-        out.push_back(rec);
-    }
-    t->go(keep);
-    return out;
-}
-
-QString count10(long n) { return QString("%1").arg(n, 10); }
-
-class ImportTest : public ::testing::Test {
+// Film and single-file imports choose from the same tree.
+class ImportBase : public ImportTest {
 protected:
-    void SetUp() override {
-        dialogs = std::make_shared<RecordingDialogs>();
-        fx.fakes.dialogs = dialogs;
-        tree = QDir(fx.folder()).filePath("medien");
-        ASSERT_TRUE(QDir().mkpath(tree));
-    }
-    QString at(const QString& rel) const { return QDir(tree).filePath(rel); }
-    static std::string local(const QString& p) { return QFile::encodeName(p).toStdString(); }
-    void file(const QString& rel) {
-        QDir().mkpath(QFileInfo(at(rel)).absolutePath());
-        QFile f(at(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
-    }
-    Playerlos* start(const std::vector<Record>& library = {}) {
-        fx.library(library);
-        Playerlos* w = fx.start();
-        EXPECT_TRUE(w && !w->loadFailed());
-        return w;
-    }
-
-    qvtest::WindowFixture fx;
-    std::shared_ptr<RecordingDialogs> dialogs;
-    QString tree;
+    ImportBase() : ImportTest("medien") {}
 };
 
 // ---------------------------------------------------------------------------------------
 // Films
 
-class FilmImportTest : public ImportTest {
+class FilmImportTest : public ImportBase {
 protected:
     void import(Playerlos* w, const QString& folder) {
         dialogs->files.push_back(folder.isEmpty() ? QString() : QDir(folder).filePath("Film Verzeichniss"));
@@ -104,9 +41,9 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
     dialogs->onStop = [&] { timerDuringBox = w->Timer1->isActive(); };
     import(w, tree);
 
-    ASSERT_EQ(dialogs->opened.size(), 1u);
-    EXPECT_EQ(dialogs->opened[0].prefilled, "Film Verzeichniss");
-    EXPECT_EQ(dialogs->opened[0].filter, "Verzeichniss (*. )");
+    ASSERT_EQ(dialogs->fileDialogs().size(), 1u);
+    EXPECT_EQ(dialogs->fileDialogs()[0].prefilled, "Film Verzeichniss");
+    EXPECT_EQ(dialogs->fileDialogs()[0].filter, "Verzeichniss (*. )");
 
     const auto got = records(w);
     ASSERT_EQ(got.size(), 10u);
@@ -182,7 +119,7 @@ TEST_F(FilmImportTest, CancelledDialogWritesNothing) {
 // ---------------------------------------------------------------------------------------
 // A single file
 
-class SingleImportTest : public ImportTest {
+class SingleImportTest : public ImportBase {
 protected:
     void import(Playerlos* w, const QString& file) {
         dialogs->files.push_back(file);
@@ -203,9 +140,9 @@ TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
     };
     import(w, at("Hörspiel.ogg"));
 
-    ASSERT_EQ(dialogs->opened.size(), 1u);
-    EXPECT_EQ(dialogs->opened[0].prefilled, "Einzelne Datei");
-    EXPECT_EQ(dialogs->opened[0].filter, "Alles (*.*)");
+    ASSERT_EQ(dialogs->fileDialogs().size(), 1u);
+    EXPECT_EQ(dialogs->fileDialogs()[0].prefilled, "Einzelne Datei");
+    EXPECT_EQ(dialogs->fileDialogs()[0].filter, "Alles (*.*)");
 
     const auto got = records(w);
     ASSERT_EQ(got.size(), 3u);

@@ -8,117 +8,32 @@
 #include <map>
 #include <unistd.h>
 
+#include "import_fixture.h"
 #include "media/file_search.h"
-#include "support/window_fixture.h"
+#include "support/media_tools.h"
 
 namespace {
 
-using qvtest::Record;
+using namespace importtest;
 
-// Records what the import shows and in which state it shows it.
-class RecordingDialogs : public qvtest::FakeDialogs {
-public:
-    struct Opened {
-        QString caption, folder, prefilled, filter;
-    };
-    std::vector<Opened> opened;
-    std::function<void()> onStop;  // runs while a stop message is open
-    QString openFile(const QString& caption, const QString& folder, const QString& prefilled,
-                     const QString& filter) override {
-        opened.push_back({caption, folder, prefilled, filter});
-        return FakeDialogs::openFile(caption, folder, prefilled, filter);
-    }
-    void stopMessage(const QString& text, const QString& caption) override {
-        FakeDialogs::stopMessage(text, caption);
-        if (onStop) onStop();
-    }
-};
+using qvtest::run;
 
-void run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    ASSERT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAll().toStdString();
-}
-
-std::string trim(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-// The library's records in file order, fields trimmed.
-std::vector<Record> records(Playerlos* w) {
-    std::vector<Record> out;
-    xbase::Table* t = w->tables.area(1);
-    const uint32_t keep = t->recno();
-    for (uint32_t r = 1; r <= t->recCount(); ++r) {
-        t->go(r);
-        Record rec;
-        for (const char* f : {"NAME", "PFAD", "GENRE", "TITEL", "INTERPRET", "ALBUM", "KOMENTAR", "DATUM"})
-            rec[f] = trim(t->getRaw(f));
-        rec["ISTSCHON"] = t->getLogical("ISTSCHON") ? "T" : "F";
-        out.push_back(rec);
-    }
-    t->go(keep);
-    return out;
-}
-
-std::map<std::string, Record> byName(const std::vector<Record>& rs) {
-    std::map<std::string, Record> m;
-    for (const Record& r : rs) m[r.at("NAME")] = r;
-    return m;
-}
-
-class Mp3ImportTest : public ::testing::Test {
+class Mp3ImportTest : public ImportTest {
 protected:
-    void SetUp() override {
-        dialogs = std::make_shared<RecordingDialogs>();
-        fx.fakes.dialogs = dialogs;
-        tree = QDir(fx.folder()).filePath("musik");
-        ASSERT_TRUE(QDir().mkpath(tree));
-    }
-
-    QString at(const QString& rel) const { return QDir(tree).filePath(rel); }
-    static std::string local(const QString& p) { return QFile::encodeName(p).toStdString(); }
+    Mp3ImportTest() : ImportTest("musik") {}
 
     // A tenth of a second of silence, encoded by lame, at rel below the tree.
     QString mp3(const QString& rel) {
         const QString path = at(rel);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QString raw = QDir(fx.folder()).filePath("stille.raw");
-        if (!QFile::exists(raw)) {
-            QFile f(raw);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(8820, '\0'));
-        }
-        run("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", raw, path});
+        qvtest::silentMp3(path, fx.folder());
         return path;
     }
-    void file(const QString& rel, const QByteArray& bytes = {}) {
-        QDir().mkpath(QFileInfo(at(rel)).absolutePath());
-        QFile f(at(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    Playerlos* start(const std::vector<Record>& library = {}) {
-        fx.library(library);
-        Playerlos* w = fx.start();
-        EXPECT_TRUE(w && !w->loadFailed());
-        return w;
-    }
-
     // Runs the import with the dialog answered by a file name in the folder (cancelled for "").
     void import(Playerlos* w, const QString& folder) {
         dialogs->files.push_back(folder.isEmpty() ? QString() : QDir(folder).filePath("MP3 Verzeichniss"));
         w->mp3import_OnClick();
     }
-
-    qvtest::WindowFixture fx;
-    std::shared_ptr<RecordingDialogs> dialogs;
-    QString tree;
 };
 
 TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
@@ -147,11 +62,8 @@ TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
     import(w, tree);
 
     // The dialog: the platform's title, the pre-filled name and the folder filter.
-    ASSERT_EQ(dialogs->opened.size(), 1u);
-    EXPECT_EQ(dialogs->opened[0].caption, QString());
-    EXPECT_EQ(dialogs->opened[0].prefilled, "MP3 Verzeichniss");
-    EXPECT_EQ(dialogs->opened[0].filter, "Verzeichniss (*. )");
-    EXPECT_EQ(dialogs->opened[0].folder, before);
+    EXPECT_EQ(dialogs->fileDialogs(),
+              std::vector{qvtest::DialogRequest::openFile("", before, "MP3 Verzeichniss", "Verzeichniss (*. )")});
 
     const auto got = byName(records(w));
     const std::string pfad = local(tree);

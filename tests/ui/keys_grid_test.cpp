@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "support/window_actions.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -126,14 +127,7 @@ Record entry(const std::string& name, int nr, const std::string& pfad = "/musik"
     return {{"NAME", name}, {"PFAD", pfad}, {"NR", std::to_string(nr)}};
 }
 
-// Types the text into the search field and clicks into the playlist grid: the search runs
-// and the found grid takes the focus.
-void searchFor(Playerlos* w, const QString& text) {
-    w->suchen->setFocus(Qt::MouseFocusReason);
-    w->suchen->setText(text);
-    QWidget* vp = w->eigeneliste->view()->viewport();
-    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(vp->width() / 2, vp->height() - 3));
-}
+using qvtest::searchFor;
 
 class KeyTest : public ::testing::TestWithParam<KeyCase> {
 protected:
@@ -164,14 +158,7 @@ protected:
         for (uint32_t r : t->visibleRecnos()) names.push_back(xbase::upperAscii(t->peekRaw(r, "NAME")).substr(0, 6));
         return names;
     }
-    QString focus() const {
-        QWidget* f = QApplication::focusWidget();
-        if (f == w->mp3liste->view()) return "library";
-        if (f == w->fundliste->view()) return "found";
-        if (f == w->eigeneliste->view()) return "playlist";
-        if (f == w->suchen) return "search";
-        return "other";
-    }
+    QString focus() const { return qvtest::focusName(w); }
 
     void press(QWidget* target, const Key& k) {
         Qt::KeyboardModifiers mods = k.keypad ? Qt::KeypadModifier : Qt::NoModifier;

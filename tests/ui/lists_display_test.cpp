@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "support/window_actions.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -31,13 +32,7 @@ protected:
         w->Timer1->stop();
     }
 
-    // The search as the user runs it: type, then click into the playlist grid.
-    void searchFor(const QString& text) {
-        w->suchen->setFocus(Qt::MouseFocusReason);
-        w->suchen->setText(text);
-        QWidget* vp = w->eigeneliste->view()->viewport();
-        QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(vp->width() / 2, vp->height() - 3));
-    }
+    void searchFor(const QString& text) { qvtest::searchFor(w, text); }
 
     static QString shown(DataGrid* grid, int row, int column) {
         QAbstractItemModel* m = grid->view()->model();

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "support/window_actions.h"
 #include "support/window_fixture.h"
 #include "logic/search_pattern.h"
 
@@ -26,14 +27,7 @@ std::string pad(std::string s, size_t width) {
     return s;
 }
 
-// Runs the search as the user does: type into the field, then click into the playlist grid,
-// which takes the focus from the field.
-void searchFor(Playerlos* w, const QString& text) {
-    w->suchen->setFocus(Qt::MouseFocusReason);
-    w->suchen->setText(text);
-    QWidget* vp = w->eigeneliste->view()->viewport();
-    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(vp->width() / 2, vp->height() - 3));
-}
+using qvtest::searchFor;
 
 std::vector<std::string> foundNames(Playerlos* w) {
     std::vector<std::string> names;

@@ -8,36 +8,21 @@
 #include <QTest>
 #include <functional>
 
+#include "support/window_actions.h"
 #include "support/window_fixture.h"
 
 namespace {
 
+using qvtest::clickInto;
 using qvtest::Record;
-
-Record title(const std::string& name, const std::string& pfad, const std::string& titel, const std::string& interpret,
-             const std::string& album, const std::string& genre, bool played = false) {
-    return {{"NAME", name},
-            {"PFAD", pfad},
-            {"TITEL", titel},
-            {"INTERPRET", interpret},
-            {"ALBUM", album},
-            {"GENRE", genre},
-            {"ISTSCHON", played ? "T" : "F"}};
-}
+using qvtest::searchFor;
+using qvtest::title;
 
 // Five records whose order differs in every column.
 std::vector<Record> library() {
     return {title("c.mp3", "/e", "b", "d", "a", "c", true), title("a.mp3", "/d", "e", "c", "b", "d"),
             title("e.mp3", "/c", "a", "b", "c", "e", true), title("b.mp3", "/b", "d", "a", "d", "a"),
             title("d.mp3", "/a", "c", "e", "e", "b")};
-}
-
-void clickInto(QWidget* vp) { QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(vp->width() / 2, vp->height() - 3)); }
-
-void searchFor(Playerlos* w, const QString& text) {
-    w->suchen->setFocus(Qt::MouseFocusReason);
-    w->suchen->setText(text);
-    clickInto(w->eigeneliste->view()->viewport());
 }
 
 class ListsTest : public ::testing::Test {
@@ -53,14 +38,7 @@ protected:
         w->Timer1->stop();
     }
 
-    QString focus() const {
-        QWidget* f = QApplication::focusWidget();
-        if (f == w->mp3liste->view()) return "library";
-        if (f == w->fundliste->view()) return "found";
-        if (f == w->eigeneliste->view()) return "playlist";
-        if (f == w->suchen) return "search";
-        return f ? f->objectName() : "none";
-    }
+    QString focus() const { return qvtest::focusName(w); }
     QString leftGrid() const {
         if (w->mp3liste->isVisible() && !w->fundliste->isVisible()) return "library";
         if (w->fundliste->isVisible() && !w->mp3liste->isVisible()) return "found";

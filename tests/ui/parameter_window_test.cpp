@@ -4,31 +4,22 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "support/fakes.h"
+#include "support/side_window_fixture.h"
 #include "ui/Parameter.h"
 
 namespace {
 
-class ParameterWindow : public ::testing::Test {
+class ParameterWindow : public qvtest::SideWindowTest<Parameter> {
 protected:
-    QTemporaryDir dir;
-    xbase::Engine tables;
-    MainState state;
-    qvtest::FakeServices fakes;
-    qv::Services services;
-
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        SideWindowTest::SetUp();
         MaskedEdit::setInsertMode(true);
-        services = fakes.services(dir.path());
-        const std::string path = (dir.path() + "/param.DBF").toStdString();
-        xbase::Engine::create(path, {{"TIMER", 'C', 3, 0}, {"MITJPG", 'C', 1, 0}, {"MITST", 'C', 1, 0}});
-        tables.use(path, "PARAM", 5);
+        xbase::Engine::create(path("param.DBF"), {{"TIMER", 'C', 3, 0}, {"MITJPG", 'C', 1, 0}, {"MITST", 'C', 1, 0}});
+        tables.use(path("param.DBF"), "PARAM", 5);
     }
 
     void TearDown() override {
-        for (Parameter* w : Parameter::openWindows()) delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SideWindowTest::TearDown();
         MaskedEdit::setInsertMode(true);
     }
 
@@ -40,8 +31,6 @@ protected:
         param().putString("MITJPG", jpg);
         param().putString("MITST", st);
     }
-
-    Parameter* open() { return new Parameter(tables, state, services); }
 
     // Closes as the user does; the window is gone afterwards.
     static void closeWindow(Parameter* w) {
@@ -332,9 +321,8 @@ TEST_F(ParameterWindow, WithoutAnOpenSettingsTableItSaysSoAndWritesNothing) {
 
 TEST_F(ParameterWindow, ASettingsTableWithoutItsFieldsIsReportedAndLeftAlone) {
     tables.close(5);
-    const std::string path = (dir.path() + "/fremd.DBF").toStdString();
-    xbase::Engine::create(path, {{"TIMER", 'C', 3, 0}, {"ANDERS", 'C', 1, 0}});
-    tables.use(path, "PARAM", 5);
+    xbase::Engine::create(path("fremd.DBF"), {{"TIMER", 'C', 3, 0}, {"ANDERS", 'C', 1, 0}});
+    tables.use(path("fremd.DBF"), "PARAM", 5);
     Parameter* w = open();
     ASSERT_EQ(fakes.dialogs->asked.size(), 1);
     EXPECT_TRUE(fakes.dialogs->asked[0].contains("MITJPG"));

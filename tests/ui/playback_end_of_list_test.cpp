@@ -9,7 +9,6 @@ using namespace pbtest;
 
 class EndOfList : public PlaybackTest {
 protected:
-    std::string m;
     void SetUp() override {
         m = folder("m");
         fx.library({title("01.mp3", m, "01 Erstes Lied"), title("02.mp3", m, "02 Zweites Lied"),
@@ -18,7 +17,6 @@ protected:
                      entry("03.mp3", m, 3, "03 Drittes Lied")});
         start();
     }
-    QString file(const char* name) { return QString::fromStdString(m) + "/" + name; }
 
     QPoint rowCentre(DataGrid* grid, int row) {
         QTableView* view = grid->view();
@@ -101,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, EndOfListGesture,
 class AppendAfterRandomPlay : public PlaybackTest {};
 
 TEST_F(AppendAfterRandomPlay, TakesTheHighlightedTitle) {
-    const std::string m = folder("m");
+    m = folder("m");
     fx.library({title("01.mp3", m, "01 Erstes Lied"), title("02.mp3", m, "02 Zweites Lied"),
                 title("03.mp3", m, "03 Drittes Lied")});
     start();

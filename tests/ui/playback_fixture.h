@@ -16,17 +16,7 @@ namespace pbtest {
 
 using qvtest::Record;
 
-inline Record title(const std::string& name, const std::string& pfad, const std::string& titel,
-                    const std::string& interpret = "Band", const std::string& album = "Album",
-                    const std::string& genre = "Rock", bool played = false) {
-    return {{"NAME", name},
-            {"PFAD", pfad},
-            {"TITEL", titel},
-            {"INTERPRET", interpret},
-            {"ALBUM", album},
-            {"GENRE", genre},
-            {"ISTSCHON", played ? "T" : "F"}};
-}
+using qvtest::title;
 
 inline Record entry(const std::string& name, const std::string& pfad, int nr, const std::string& titel,
                     const std::string& interpret = "Band", const std::string& album = "Album",
@@ -57,6 +47,11 @@ protected:
         return full.toStdString();
     }
     QString qfolder(const std::string& rel) { return QString::fromStdString(folder(rel)); }
+
+    // The folder most tests keep their titles in (their SetUp makes it: m = folder("m")),
+    // and a title's file in it.
+    std::string m;
+    QString file(const char* name) const { return QString::fromStdString(m) + "/" + name; }
 
     // The titles' files exist, as on the machine that built the library: an empty file for
     // every title of the library and the playlist that lies in a folder of the test. Tests

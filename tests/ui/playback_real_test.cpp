@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include "platform/mpv_player.h"
+#include "support/media_tools.h"
 #include "ui/playback_fixture.h"
 
 namespace {
@@ -40,16 +41,9 @@ protected:
     // One second of a tone: sox writes the wave, lame encodes it.
     void makeMp3(const char* name, int hz) {
         const QString wav = fx.folder() + "/tone.wav";
-        run("sox", {"-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", QString::number(hz)});
-        run("lame", {"--quiet", wav, QString::fromStdString(music) + "/" + name});
+        qvtest::run("sox", {"-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", QString::number(hz)});
+        qvtest::run("lame", {"--quiet", wav, QString::fromStdString(music) + "/" + name});
         QFile::remove(wav);
-    }
-    static void run(const QString& program, const QStringList& args) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        ASSERT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-        ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAll().toStdString();
     }
 
     Playerlos* start() {

@@ -12,7 +12,6 @@ using namespace pbtest;
 
 class LibraryTimer : public PlaybackTest {
 protected:
-    std::string m;
     void SetUp() override {
         m = folder("m");
         // Record numbers 1..4; order `name`: a (2), b (4), c (1), d (3); order `titel`: the
@@ -22,7 +21,6 @@ protected:
              title("d.mp3", m, "A-Titel", "Band", "Alb", "Pop"), title("b.mp3", m, "C-Titel", "Band", "Alb", "Pop")});
         start();
     }
-    QString file(const char* name) { return QString::fromStdString(m) + "/" + name; }
 };
 
 TEST_F(LibraryTimer, PlaysOnInTheControllingOrderToTheEnd) {
@@ -118,7 +116,6 @@ TEST_F(LibraryTimer, EmptiedLibraryPlaysNothing) {
 
 class PlaylistTimer : public PlaybackTest {
 protected:
-    std::string m;
     void SetUp() override {
         m = folder("m");
         fx.library({title("p1.mp3", m, "Eins"), title("p2.mp3", m, "Zwei"), title("p4.mp3", m, "Vier"),
@@ -130,7 +127,6 @@ protected:
                      entry("p6.mp3", m, 6, "Sechs", "Band", "Alb", "Pop")});
         start();
     }
-    QString file(const char* name) { return QString::fromStdString(m) + "/" + name; }
     void startAt(int nr) {
         playlistCursorToNr(nr);
         w->eigeneliste_OnLButtonDblClk();
@@ -269,7 +265,6 @@ TEST_F(PlaylistTimer, RandomPlayWithDeleteEmptiesThePlaylistAndEnds) {
 
 class FoundTimer : public PlaybackTest {
 protected:
-    std::string m;
     void SetUp() override {
         m = folder("m");
         fx.library({title("f1.mp3", m, "Eins"), title("f2.mp3", m, "Zwei"), title("f3.mp3", m, "Drei")});
@@ -288,7 +283,6 @@ protected:
         w->mp3liste->hide();
         w->fundliste->refresh();
     }
-    QString file(const char* name) { return QString::fromStdString(m) + "/" + name; }
 };
 
 TEST_F(FoundTimer, PlaysOnRowByRowAndStaysOnTheLastRow) {

@@ -11,7 +11,6 @@ using namespace pbtest;
 
 class Unplayable : public PlaybackTest {
 protected:
-    std::string m;
     // Five titles 1.mp3 .. 5.mp3 in library and playlist (NR 1..5); only those named in
     // `present` are left on disk.
     void build(std::initializer_list<int> present) {

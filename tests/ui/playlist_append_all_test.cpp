@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QWindow>
 
+#include "support/window_actions.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -27,12 +28,7 @@ protected:
         w->Timer1->stop();
     }
 
-    void searchFor(const QString& text) {
-        w->suchen->setFocus(Qt::MouseFocusReason);
-        w->suchen->setText(text);
-        QWidget* vp = w->eigeneliste->view()->viewport();
-        QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(vp->width() / 2, vp->height() - 3));
-    }
+    void searchFor(const QString& text) { qvtest::searchFor(w, text); }
 
     std::vector<std::string> playlistNames() {
         std::vector<std::string> names;

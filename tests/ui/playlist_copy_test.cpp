@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "support/file_limit.h"
+#include "support/window_actions.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -71,10 +72,7 @@ protected:
         return {{"NAME", name}, {"PFAD", at(folder).toStdString()}, {"NR", std::to_string(nr)}};
     }
 
-    void chooseDrive(const QString& root) {
-        w->playlistenlaufwerk->addItem(root + "\tTEST");
-        w->playlistenlaufwerk->setCurrentIndex(w->playlistenlaufwerk->count() - 1);
-    }
+    void chooseDrive(const QString& root) { qvtest::chooseDrive(w, root); }
 
     // NAME:PFAD of every library record in record order.
     std::string libraryFolders() {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <sstream>
 
+#include "support/window_actions.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -51,13 +52,8 @@ protected:
     // "p1 q2 a3" in playlist order, then "|" and the entry the playlist stands on.
     std::string picture() {
         xbase::Table& t = pl();
-        const uint32_t cursor = t.eof() ? 0 : t.recno();
         std::ostringstream s;
-        for (uint32_t r : t.visibleRecnos()) {
-            t.go(r);
-            s << t.getTrimmed("NAME") << long(t.getNumber("NR")) << ' ';
-        }
-        t.go(cursor);
+        qvtest::eachRecord(t, [&] { s << t.getTrimmed("NAME") << long(t.getNumber("NR")) << ' '; });
         s << '|' << (t.eof() ? std::string("-") : t.getTrimmed("NAME"));
         return s.str();
     }
@@ -68,13 +64,7 @@ protected:
 
     std::string libraryName() { return liste().eof() ? "-" : liste().getTrimmed("NAME"); }
 
-    QString focus() const {
-        QWidget* f = QApplication::focusWidget();
-        if (f == w->mp3liste->view()) return "library";
-        if (f == w->fundliste->view()) return "found";
-        if (f == w->eigeneliste->view()) return "playlist";
-        return f ? f->objectName() : "none";
-    }
+    QString focus() const { return qvtest::focusName(w); }
 
     // Fills the found list with rows of these names and makes it the active list.
     void foundList(const std::vector<std::string>& names, int currentRow = 1) {

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <sstream>
 
+#include "support/window_actions.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -63,20 +64,14 @@ protected:
     // "name:NR:PFAD" of every entry in playlist order.
     std::string picture() {
         xbase::Table& t = pl();
-        const uint32_t cursor = t.eof() ? 0 : t.recno();
         std::ostringstream s;
-        for (uint32_t r : t.visibleRecnos()) {
-            t.go(r);
+        qvtest::eachRecord(t, [&] {
             s << t.getTrimmed("NAME") << ':' << long(t.getNumber("NR")) << ':' << t.getTrimmed("PFAD") << ' ';
-        }
-        t.go(cursor);
+        });
         return s.str();
     }
 
-    void chooseDrive(const QString& root) {
-        w->playlistenlaufwerk->addItem(root + "\tTEST");
-        w->playlistenlaufwerk->setCurrentIndex(w->playlistenlaufwerk->count() - 1);
-    }
+    void chooseDrive(const QString& root) { qvtest::chooseDrive(w, root); }
 
     QString inStart(const QString& name) const { return QDir(fx.folder()).filePath(name); }
     QStringList filesInStart() const { return QDir(fx.folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }

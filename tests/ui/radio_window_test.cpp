@@ -7,7 +7,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
-#include "support/fakes.h"
+#include "support/side_window_fixture.h"
 #include "ui/radio.h"
 #include "logic/sites.h"
 #include "xbase/cp1252.h"
@@ -17,17 +17,10 @@ namespace {
 const QString kKey = "Software\\Microsoft\\Internet Explorer";
 const QString kValue = "Download Directory";
 
-class RadioWindow : public ::testing::Test {
+class RadioWindow : public qvtest::SideWindowTest<radio> {
 protected:
-    QTemporaryDir dir;
-    xbase::Engine tables;
-    MainState state;
-    qvtest::FakeServices fakes;
-    qv::Services services;
-
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        services = fakes.services(dir.path());
+        SideWindowTest::SetUp();
         sites::setOrigin(sites::Site::CoverSearch, {"http", "127.0.0.1:8001"});
         sites::setOrigin(sites::Site::Surfmusik, {"http", "127.0.0.1:8002"});
         sites::setOrigin(sites::Site::Liveradio, {"http", "127.0.0.1:8003"});
@@ -36,17 +29,14 @@ protected:
         sites::setOrigin(sites::Site::Download, {"http", "127.0.0.1:8006"});
 
         const std::vector<xbase::FieldDef> fields = {{"NAME", 'C', 100, 0}, {"PFAD", 'C', 230, 0}};
-        const std::string liste = (dir.path() + "/liste.DBF").toStdString();
-        const std::string playliste = (dir.path() + "/playliste.DBF").toStdString();
-        xbase::Engine::create(liste, fields);
-        xbase::Engine::create(playliste, fields);
-        tables.use(liste, "LISTE", 1);
-        tables.use(playliste, "playliste", 2);
+        xbase::Engine::create(path("liste.DBF"), fields);
+        xbase::Engine::create(path("playliste.DBF"), fields);
+        tables.use(path("liste.DBF"), "LISTE", 1);
+        tables.use(path("playliste.DBF"), "playliste", 2);
     }
 
     void TearDown() override {
-        for (radio* w : radio::openWindows()) delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SideWindowTest::TearDown();
         sites::resetOrigins();
     }
 
@@ -58,7 +48,6 @@ protected:
         t->putString("PFAD", cp1252::fromUtf8(folder.toStdString()));
     }
 
-    radio* open() { return new radio(tables, state, services); }
     qvtest::FakeBrowser* browserOf(int n) { return fakes.browsers.at(n); }
 };
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <random>
 
+#include "support/text.h"
 #include "support/window_fixture.h"
 #include "logic/genre_tree.h"
 #include "logic/tabledefs.h"
@@ -48,10 +49,7 @@ private:
     QTemporaryDir dir_;
 };
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using qvtest::rtrim;
 
 // The nodes one to a line, indented by level, trailing blanks left off.
 std::vector<std::string> outline(const std::vector<treeref::Node>& nodes) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/keys.h"
+#include "support/text.h"
 #include "support/window_fixture.h"
 #include "ui/tree_reference.h"
 
@@ -26,10 +27,7 @@ Record title(const std::string& genre, const std::string& artist, const std::str
             {"NAME", name},   {"PFAD", pfad},        {"ISTSCHON", "F"}};
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using qvtest::rtrim;
 
 // Every node opened, depth first, as the user would see it after opening them all.
 std::vector<treeref::Node> treeNodes(QTreeWidget* tree) {

@@ -37,13 +37,28 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return out;
 }
 
-// Runs changes in a child process that is killed after `bytes` written bytes; true when the
-// changes ended before that (the child then closes its tables and ends).
-template <class Changes>
-bool killedAfter(uint64_t bytes, Changes&& changes) {
+// The files of makeTable, kept to be put back before each kill.
+struct Saved {
+    std::string table, index;
+};
+Saved saved(const TempDir& dir) { return {xbt::readAll(dir.file("t.dbf")), xbt::readAll(dir.file("nr.ntx"))}; }
+
+// Puts the saved files back and runs change on the table, opened with its order, in a child
+// process that is killed after `bytes` written bytes; true when the change ended before that
+// (the child then closes its tables and ends).
+template <class Change>
+bool killedDuring(const TempDir& dir, const Saved& files, uint64_t bytes, Change&& change) {
+    xbt::writeAll(dir.file("t.dbf"), files.table);
+    xbt::writeAll(dir.file("nr.ntx"), files.index);
     pid_t pid = ::fork();
     if (pid == 0) {
-        changes(bytes);
+        {
+            Engine e;
+            Table& t = e.use(dir.file("t.dbf"), "T", 1);
+            t.attachIndex(dir.file("nr.ntx"));
+            detail::killAfterBytes(bytes);
+            change(t);
+        }
         ::_exit(0);
     }
     int status = 0;
@@ -106,8 +121,7 @@ void makeTable(const TempDir& dir, int n, const std::vector<uint32_t>& deleted =
 TEST(Breaks, PackKilledAtAnyMomentLeavesTheOldTableOrTheNew) {
     TempDir dir;
     makeTable(dir, 12, {2, 5, 11});
-    const std::string table = xbt::readAll(dir.file("t.dbf"));
-    const std::string index = xbt::readAll(dir.file("nr.ntx"));
+    const Saved files = saved(dir);
     std::vector<std::pair<int, bool>> before, after;
     for (int i = 1; i <= 12; ++i) {
         before.push_back({i, i == 2 || i == 5 || i == 11});
@@ -116,15 +130,7 @@ TEST(Breaks, PackKilledAtAnyMomentLeavesTheOldTableOrTheNew) {
     int kills = 0, packed = 0;
     for (uint64_t bytes = 0;; bytes += 29) {
         SCOPED_TRACE("killed after " + std::to_string(bytes) + " bytes");
-        xbt::writeAll(dir.file("t.dbf"), table);
-        xbt::writeAll(dir.file("nr.ntx"), index);
-        const bool ended = killedAfter(bytes, [&](uint64_t budget) {
-            Engine e;
-            Table& t = e.use(dir.file("t.dbf"), "T", 1);
-            t.attachIndex(dir.file("nr.ntx"));
-            detail::killAfterBytes(budget);
-            t.pack();
-        });
+        const bool ended = killedDuring(dir, files, bytes, [](Table& t) { t.pack(); });
         std::vector<std::pair<int, bool>> recs;
         expectSound(dir, &recs, kills % 5 == 0 || ended);
         EXPECT_TRUE(recs == before || recs == after) << recs.size() << " records";
@@ -142,18 +148,11 @@ TEST(Breaks, PackKilledAtAnyMomentLeavesTheOldTableOrTheNew) {
 TEST(Breaks, AppendsKilledAtAnyMomentLeaveHeaderAndOrderAgreeing) {
     TempDir dir;
     makeTable(dir, 5);
-    const std::string table = xbt::readAll(dir.file("t.dbf"));
-    const std::string index = xbt::readAll(dir.file("nr.ntx"));
+    const Saved files = saved(dir);
     std::set<size_t> counts;
     for (uint64_t bytes = 0, round = 0;; bytes += 5, ++round) {
         SCOPED_TRACE("killed after " + std::to_string(bytes) + " bytes");
-        xbt::writeAll(dir.file("t.dbf"), table);
-        xbt::writeAll(dir.file("nr.ntx"), index);
-        const bool ended = killedAfter(bytes, [&](uint64_t budget) {
-            Engine e;
-            Table& t = e.use(dir.file("t.dbf"), "T", 1);
-            t.attachIndex(dir.file("nr.ntx"));
-            detail::killAfterBytes(budget);
+        const bool ended = killedDuring(dir, files, bytes, [](Table& t) {
             for (int i = 6; i <= 8; ++i) t.appendRecord({{"NAME", "neu"}, {"NR", std::to_string(i)}});
         });
         std::vector<std::pair<int, bool>> recs;

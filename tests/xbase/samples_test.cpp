@@ -24,6 +24,27 @@ std::string copySample(const TempDir& dir, const std::string& name) {
     return to;
 }
 
+// The sample table jbox.dbf copied into a folder of its own and opened with its deleted
+// records shown; sample index files are copied beside it and attached.
+struct Jbox {
+    TempDir dir;
+    std::string dbf = copySample(dir, "jbox.dbf");
+    Engine e;
+    Table& t = open();
+
+    std::string attach(const std::string& index) {
+        std::string x = copySample(dir, index);
+        t.attachIndex(x);
+        return x;
+    }
+
+private:
+    Table& open() {
+        e.settings().deletedHidden = false;
+        return e.use(dbf);
+    }
+};
+
 }  // namespace
 
 TEST(Samples, TablesReadAsTheIndependentReaderReadsThem) {
@@ -122,13 +143,9 @@ const IndexCase kIndexes[] = {
 TEST(Samples, IndexFilesWalkAsTheIndependentReaderWalksThem) {
     for (const auto& c : kIndexes) {
         SCOPED_TRACE(c.file);
-        TempDir dir;
-        std::string f = copySample(dir, "jbox.dbf");
-        std::string x = copySample(dir, c.file);
-        Engine e;
-        e.settings().deletedHidden = false;
-        Table& t = e.use(f);
-        t.attachIndex(x);
+        Jbox jbox;
+        Table& t = jbox.t;
+        const std::string x = jbox.attach(c.file);
         EXPECT_EQ(t.order(), 1);
         std::vector<Entry> keys = dumpKeys(x);
         EXPECT_EQ(t.visibleRecnos(), recnos(keys));
@@ -148,14 +165,9 @@ TEST(Samples, IndexFilesWalkAsTheIndependentReaderWalksThem) {
 }
 
 TEST(Samples, NumericKeysOfNegativeNumbersAndDatesAreSought) {
-    TempDir dir;
-    std::string f = copySample(dir, "jbox.dbf");
-    Engine e;
-    e.settings().deletedHidden = false;
-    Table& t = e.use(f);
-    t.attachIndex(copySample(dir, "jnr.ntx"));
-    t.attachIndex(copySample(dir, "vdate.ntx"));
-    t.attachIndex(copySample(dir, "vdec.ntx"));
+    Jbox jbox;
+    Table& t = jbox.t;
+    for (const char* index : {"jnr.ntx", "vdate.ntx", "vdec.ntx"}) jbox.attach(index);
     for (uint32_t r = 1; r <= 200; r += 3) {
         t.setOrder(1);
         double nr = std::stod(t.peekRaw(r, "NR"));
@@ -174,13 +186,10 @@ TEST(Samples, NumericKeysOfNegativeNumbersAndDatesAreSought) {
 TEST(Samples, ChangesKeepForeignIndexFilesValid) {
     for (const auto& c : kIndexes) {
         SCOPED_TRACE(c.file);
-        TempDir dir;
-        std::string f = copySample(dir, "jbox.dbf");
-        std::string x = copySample(dir, c.file);
-        Engine e;
-        e.settings().deletedHidden = false;
-        Table& t = e.use(f);
-        t.attachIndex(x);
+        Jbox jbox;
+        Table& t = jbox.t;
+        const std::string x = jbox.attach(c.file);
+        const std::string& f = jbox.dbf;
         if (!c.writable) {
             std::string before = xbt::readAll(x) + xbt::readAll(f);
             EXPECT_THROW(t.append(), Error);
@@ -245,13 +254,9 @@ TEST(Samples, ChangesKeepForeignIndexFilesValid) {
 TEST(Samples, FreeListOfAForeignFileIsKept) {
     // ffor.ntx has free pages 4096 -> 2048 -> 3072; its condition cannot be evaluated here,
     // so it is read only. Our own files reuse their free pages before growing.
-    TempDir dir;
-    std::string f = copySample(dir, "jbox.dbf");
-    std::string x = copySample(dir, "ffor.ntx");
-    Engine e;
-    e.settings().deletedHidden = false;
-    Table& t = e.use(f);
-    t.attachIndex(x);
+    Jbox jbox;
+    Table& t = jbox.t;
+    const std::string x = jbox.attach("ffor.ntx");
     EXPECT_EQ(t.visibleRecnos(), recnos(dumpKeys(x)));
     EXPECT_EQ(t.orderKeyExpression(1), "NR");
 }
