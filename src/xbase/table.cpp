@@ -465,10 +465,11 @@ struct Table::Impl {
         return false;
     }
 
-    // Before the controlling order is read other than by seek or as a whole.
+    // Before the controlling order is read other than by seek or as a whole: the pending keys
+    // go in, and an order waiting in memory brings the held orders up to date.
     void leaveMemory() {
-        if (!held.memory() || held.refused()) return;
         flush();
+        if (!held.memory() || held.refused()) return;
         try {
             releaseHeld();
         } catch (const Error&) {
@@ -477,6 +478,14 @@ struct Table::Impl {
             // anew at the next open. reindex() and releaseOrders() try again and report.
             held.refuse();
         }
+    }
+
+    // A walk through the controlling order (not a seek nor a whole-order read), healed where
+    // it meets damage.
+    template <class Walk>
+    auto walkOrder(Walk&& walk) -> decltype(walk()) {
+        leaveMemory();
+        return healing(walk);
     }
 
     // Seek on the controlling order while its new keys are kept in memory: the first visible
@@ -676,18 +685,14 @@ bool Table::bof() const { return d->bof; }
 bool Table::found() const { return d->found; }
 
 void Table::goTop() {
-    d->flush();
-    d->leaveMemory();
-    d->healing([&] {
+    d->walkOrder([&] {
         d->found = false;
         if (!d->top()) d->setEnd(true);
     });
 }
 
 void Table::goBottom() {
-    d->flush();
-    d->leaveMemory();
-    d->healing([&] {
+    d->walkOrder([&] {
         d->found = false;
         if (!d->bottom()) d->setEnd(true);
     });
@@ -703,9 +708,7 @@ void Table::go(uint32_t r) {
 }
 
 void Table::skip(long n) {
-    d->flush();
-    d->leaveMemory();
-    d->healing([&] { skipOn(n); });
+    d->walkOrder([&] { skipOn(n); });
 }
 
 void Table::skipOn(long n) {
@@ -914,7 +917,6 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
     if (!k.ok())
         throw Error(target, "Der Schlüsselausdruck \"" + keyExpression + "\" für die Indexdatei \"" + target +
                                 "\" wird nicht unterstützt.");
-    d->flush();
     d->leaveMemory();
     d->requireKeyRoom(size_t(k.length()));
     d->detachFile(target);
@@ -974,7 +976,6 @@ int Table::order() const { return d->order; }
 
 void Table::setOrder(int n) {
     if (n < 0 || n > int(d->orders.size()) || n == d->order) return;
-    d->flush();
     d->leaveMemory();
     if (n > 0 && d->held.holds(*d->orders[size_t(n - 1)])) {
         // An order is read only when it agrees with the table.
@@ -1018,9 +1019,7 @@ bool Table::seek(double key, bool soft) {
 }
 
 bool Table::wildSeek(const std::string& pattern) {
-    d->flush();
-    d->leaveMemory();
-    return d->healing([&] { return wildSeekOn(pattern); });
+    return d->walkOrder([&] { return wildSeekOn(pattern); });
 }
 
 bool Table::wildSeekOn(const std::string& pattern) {
