@@ -94,6 +94,16 @@ void expectAgrees(Table& t, const TempDir& dir, int order) {
     EXPECT_EQ(inFile, visible);
 }
 
+// Records appended during a hold, then a read through the order whose release finds no room
+// (a full disk): the grown index files do not fit.
+void holdAndRefuseRelease(Table& t) {
+    importFiles(t, 20);
+    t.holdOrders();
+    importFiles(t, 200);
+    qvtest::FileSizeLimit limit(1024);
+    t.goTop();
+}
+
 }  // namespace
 
 TEST(HeldOrders, AnImportThatHoldsTheOrdersEndsWithTheSameFilesAsOneThatKeepsThem) {
@@ -281,13 +291,7 @@ TEST(HeldOrders, AHoldAfterARefusedReleaseIsReleasedAgain) {
     TempDir dir;
     Engine e;
     Table& t = openLibrary(e, dir, true);
-    importFiles(t, 20);
-    t.holdOrders();
-    importFiles(t, 200);
-    {
-        qvtest::FileSizeLimit limit(1024);  // the grown index files do not fit
-        t.goTop();
-    }
+    holdAndRefuseRelease(t);
     t.reindex();
     t.holdOrders();
     t.appendRecord({{"NAME", "Aaa zuerst.mp3"}, {"PFAD", "/musik"}});
@@ -295,4 +299,18 @@ TEST(HeldOrders, AHoldAfterARefusedReleaseIsReleasedAgain) {
     EXPECT_EQ(t.getTrimmed("NAME"), "Aaa zuerst.mp3");
     t.releaseOrders();
     for (int o = 1; o <= 7; ++o) expectAgrees(t, dir, o);
+}
+
+// The order waiting in memory is built anew under its file's name while the release is
+// refused: the keys kept for it go with it and are not read as another order's.
+TEST(HeldOrders, AnOrderBuiltAnewDuringAHoldLeavesNoKeptKeysBehind) {
+    TempDir dir;
+    Engine e;
+    Table& t = openLibrary(e, dir, true);
+    holdAndRefuseRelease(t);
+    t.createIndex(dir.file("name"), kOrders[0][1]);
+    t.setOrder(1);  // the order of PFAD now
+    EXPECT_EQ(t.visibleRecnos().size(), t.recCount());
+    t.releaseOrders();
+    EXPECT_EQ(t.visibleRecnos().size(), t.recCount());
 }
