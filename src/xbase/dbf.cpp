@@ -1,5 +1,7 @@
 #include "xbase/dbf.h"
 
+#include "xbase/bytes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -12,18 +14,6 @@
 namespace xbase::detail {
 
 namespace {
-
-uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void wr16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void wr32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 constexpr uint8_t kEof = 0x1A;
 
@@ -119,27 +109,50 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace
-
-// The new file is written whole under a temporary name beside the target and then renamed
-// over it: a break or a full disk leaves the old file, never a short one.
-void writeTableFile(const std::string& path, std::string header, const std::string& records, uint32_t count) {
+// A whole table file, header (its date and count set here) and count records of recLen bytes,
+// record i at recordAt(i), is written under a hidden name beside target and renamed over it
+// when whole, synced before and its folder after: a break or a full disk leaves the old file,
+// never a short one. Returns the new file, open and locked.
+template <class RecordAt>
+std::unique_ptr<File> writeBeside(const std::string& target, std::string header, uint32_t count, uint32_t recLen,
+                                  RecordAt&& recordAt) {
     uint8_t* h = reinterpret_cast<uint8_t*>(header.data());
     headerDate(h + 1);
     wr32(h + 4, count);
-    const std::string target = File::replaceTarget(path);
-    ReplaceLock lock(target);
-    std::unique_ptr<File> f = File::createBeside(target);
+    std::unique_ptr<File> fresh = File::createBeside(target);
     try {
-        f->writeLarge(0, header.data(), header.size());
-        std::string tail = records;
-        tail += char(kEof);
-        f->writeLarge(header.size(), tail.data(), tail.size());
-        f->replace(target);
+        fresh->writeLarge(0, header.data(), header.size());
+        constexpr size_t kPiece = 256 * 1024;
+        std::string piece;
+        piece.reserve(kPiece + recLen + 1);
+        uint64_t at = header.size();
+        for (uint32_t i = 0; i <= count; ++i) {
+            if (i < count)
+                piece.append(reinterpret_cast<const char*>(recordAt(i)), recLen);
+            else
+                piece += char(kEof);
+            if (piece.size() >= kPiece || i == count) {
+                fresh->writeLarge(at, piece.data(), piece.size());
+                at += piece.size();
+                piece.clear();
+            }
+        }
+        fresh->replace(target);
     } catch (...) {
-        f->discard();
+        fresh->discard();
         throw;
     }
+    return fresh;
+}
+
+}  // namespace
+
+void writeTableFile(const std::string& path, std::string header, const std::string& records, uint32_t count) {
+    const std::string target = File::replaceTarget(path);
+    ReplaceLock lock(target);
+    const uint32_t recLen = rd16(reinterpret_cast<const uint8_t*>(header.data()) + 10);
+    writeBeside(target, std::move(header), count, recLen,
+                [&](uint32_t i) { return records.data() + size_t(i) * recLen; });
 }
 
 void Dbf::create(const std::string& path, const std::vector<FieldDef>& fieldsIn) {
@@ -388,35 +401,9 @@ void Dbf::zap() {
 // when whole: a break at any moment leaves either the old table or the new one.
 void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
     file_->requireWritable();
-    std::string header = headerBytes();
-    uint8_t* h = reinterpret_cast<uint8_t*>(header.data());
-    headerDate(h + 1);
-    wr32(h + 4, uint32_t(kept.size()));
-    const std::string target = File::replaceTarget(path_);
-    std::unique_ptr<File> fresh = File::createBeside(target);
-    try {
-        fresh->writeLarge(0, header.data(), header.size());
-        constexpr size_t kPiece = 256 * 1024;
-        std::string piece;
-        piece.reserve(kPiece + recLen_ + 1);
-        uint64_t at = hdrLen_;
-        for (size_t i = 0; i <= kept.size(); ++i) {
-            if (i < kept.size())
-                piece.append(reinterpret_cast<const char*>(record(kept[i])), recLen_);
-            else
-                piece += char(kEof);
-            if (piece.size() >= kPiece || i == kept.size()) {
-                fresh->writeLarge(at, piece.data(), piece.size());
-                at += piece.size();
-                piece.clear();
-            }
-        }
-        fresh->replace(target);
-    } catch (...) {
-        fresh->discard();
-        throw;
-    }
-    file_ = std::move(fresh);  // the old file and its lock go
+    // The old file and its lock go once the new one has taken its place.
+    file_ = writeBeside(File::replaceTarget(path_), headerBytes(), uint32_t(kept.size()), recLen_,
+                        [&](uint32_t i) { return record(kept[i]); });
     count_ = uint32_t(kept.size());
     prepared_ = true;
     cutShort_ = false;

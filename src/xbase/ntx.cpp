@@ -1,5 +1,6 @@
 #include "xbase/ntx.h"
 
+#include "xbase/bytes.h"
 #include "xbase/ntx_sort.h"
 #include "xbase/xbase.h"
 
@@ -10,18 +11,6 @@
 namespace xbase::detail {
 
 namespace {
-
-uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void wr16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void wr32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 // This program's marks in the header's unused tail (see ntx.h): the table file's state at
 // the last clean close, then "QV", the open byte, the marks' form, the table's record count,
@@ -416,8 +405,10 @@ int Ntx::compare(const uint8_t* a, const uint8_t* b, size_t n) const {
     return params_.descending ? -r : r;
 }
 
-bool Ntx::lowerBound(Cursor& c, const uint8_t* key, size_t n) const {
-    n = std::min(n, size_t(params_.keyLength));
+// The path from the root to a leaf where the sought place is: in each page, a binary search
+// for the first entry that after(page, i) puts after it, and down the child to its left.
+template <class After>
+void Ntx::descend(Cursor& c, After&& after) const {
     c.depth = 0;
     uint32_t off = root_;
     for (;;) {
@@ -425,39 +416,36 @@ bool Ntx::lowerBound(Cursor& c, const uint8_t* key, size_t n) const {
         int lo = 0, hi = v.n;
         while (lo < hi) {
             int mid = (lo + hi) / 2;
-            if (compare(keyOf(v, mid), key, n) < 0)
-                lo = mid + 1;
-            else
+            if (after(v, mid))
                 hi = mid;
+            else
+                lo = mid + 1;
         }
         push(c, off, lo);
-        if (isLeaf(v)) break;
+        if (isLeaf(v)) return;
         off = childOf(v, lo);
     }
+}
+
+// Where a new entry (key, recno) goes: after the keys equal to it, or, where the order sorts
+// equal keys by record number, before those of higher numbers.
+void Ntx::descendAfter(Cursor& c, const uint8_t* key, uint32_t rec) const {
+    const size_t n = size_t(params_.keyLength);
+    const bool byRecno = sortsRecno();
+    descend(c, [&](const PageView& v, int i) {
+        int r = compare(keyOf(v, i), key, n);
+        return r > 0 || (r == 0 && byRecno && recnoOf(v, i) > rec);
+    });
+}
+
+bool Ntx::lowerBound(Cursor& c, const uint8_t* key, size_t n) const {
+    n = std::min(n, size_t(params_.keyLength));
+    descend(c, [&](const PageView& v, int i) { return compare(keyOf(v, i), key, n) >= 0; });
     return normaliseForward(c);
 }
 
 bool Ntx::upperBound(Cursor& c, const uint8_t* key, uint32_t rec) const {
-    size_t n = size_t(params_.keyLength);
-    bool byRecno = sortsRecno();
-    c.depth = 0;
-    uint32_t off = root_;
-    for (;;) {
-        PageView v = view(off);
-        int lo = 0, hi = v.n;
-        while (lo < hi) {
-            int mid = (lo + hi) / 2;
-            int r = compare(keyOf(v, mid), key, n);
-            bool after = r > 0 || (r == 0 && byRecno && recnoOf(v, mid) > rec);
-            if (after)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        push(c, off, lo);
-        if (isLeaf(v)) break;
-        off = childOf(v, lo);
-    }
+    descendAfter(c, key, rec);
     return normaliseForward(c);
 }
 
@@ -550,7 +538,7 @@ namespace {
 std::vector<uint8_t> marksFor(bool open, const TableState& t, uint32_t pages, uint16_t version) {
     std::vector<uint8_t> m(kPage - kTableMarks, 0);
     if (!open) {
-        for (int i = 0; i < 8; ++i) m[size_t(i)] = uint8_t(uint64_t(t.file.seconds) >> (8 * i));
+        wr64(m.data(), uint64_t(t.file.seconds));
         wr32(m.data() + 8, t.file.nanoseconds);
         wr32(m.data() + 12, uint32_t(t.file.size));
     }
@@ -778,29 +766,7 @@ void Ntx::insert(const uint8_t* key, uint32_t rec) {
     const size_t kl = size_t(params_.keyLength);
     if (params_.unique && lowerBound(c, key, kl) && std::memcmp(this->key(c), key, kl) == 0) return;
     touch();
-    // The path to the leaf where the key goes: after all equal keys.
-    c.depth = 0;
-    {
-        uint32_t off = root_;
-        size_t n = kl;
-        bool byRecno = sortsRecno();
-        for (;;) {
-            PageView v = view(off);
-            int lo = 0, hi = v.n;
-            while (lo < hi) {
-                int mid = (lo + hi) / 2;
-                int r = compare(keyOf(v, mid), key, n);
-                bool after = r > 0 || (r == 0 && byRecno && recnoOf(v, mid) > rec);
-                if (after)
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            push(c, off, lo);
-            if (isLeaf(v)) break;
-            off = childOf(v, lo);
-        }
-    }
+    descendAfter(c, key, rec);
     if (insertInLeaf(c.page[c.depth - 1], c.idx[c.depth - 1], key, rec)) return;
     // A split takes a new page on every full level (and a new root when all are full): their
     // room is asked for first, so a full disk refuses the key before the tree is touched.

@@ -1,6 +1,7 @@
 // One NTX index file: a B-tree of fixed-length keys in 1024-byte pages.
 #pragma once
 
+#include "xbase/bytes.h"
 #include "xbase/file.h"
 
 #include <cstdint>
@@ -166,7 +167,7 @@ private:
     struct PageView {
         const uint8_t* p;
         int n;
-        uint16_t slot(int i) const { return uint16_t(p[2 + 2 * i] | (p[3 + 2 * i] << 8)); }
+        uint16_t slot(int i) const { return rd16(p + 2 + 2 * i); }
     };
     struct Node;
 
@@ -187,6 +188,9 @@ private:
     bool isLeaf(const PageView& v) const;
     bool slotsSound() const;
     void push(Cursor& c, uint32_t off, int idx) const;
+    template <class After>
+    void descend(Cursor& c, After&& after) const;
+    void descendAfter(Cursor& c, const uint8_t* key, uint32_t recno) const;
     void descendLeft(Cursor& c, uint32_t off) const;
     void descendRight(Cursor& c, uint32_t off) const;
     bool normaliseForward(Cursor& c) const;

@@ -1,14 +1,15 @@
 #include "xbase/xbase.h"
 
 #include "xbase/dbf.h"
+#include "xbase/held_orders.h"
 #include "xbase/keyexpr.h"
 #include "xbase/ntx.h"
+#include "xbase/order.h"
 #include "xbase/paths.h"
 #include "xbase/wildcard.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <unistd.h>
 
 namespace xbase {
@@ -19,28 +20,6 @@ using detail::KeyExpr;
 using detail::KeyList;
 using detail::Ntx;
 using detail::NtxParams;
-
-// One attached index file with what is needed to keep its keys.
-class Order {
-public:
-    std::unique_ptr<Ntx> ntx;
-    KeyExpr expr;
-    detail::ForExpr forExpr;
-    bool writable = false;  // keys of records can be built here
-    bool numeric = false;   // keys are numbers in key form
-    std::vector<uint8_t> oldKey, newKey;
-    // The current record's key as this order holds it, kept at its first field write while
-    // the order is not brought up to date yet.
-    bool saved = false;
-    bool savedIn = false;
-    // Not kept while held: rebuilt from the table when released.
-    bool held = false;
-
-    bool usesField(size_t f) const { return expr.uses(f) || forExpr.uses(f); }
-    bool included(const uint8_t* rec, const std::vector<Field>& fields) const {
-        return !ntx->hasFor() || forExpr.eval(rec, fields);
-    }
-};
 
 struct Table::Impl {
     const Settings* settings = nullptr;
@@ -70,16 +49,11 @@ struct Table::Impl {
     bool pending = false;     // some order saved the record's old key
     bool pendingNew = false;  // appended: its keys are in no order yet
     uint32_t pendingRec = 0;
-    bool heldBehind = false;  // a record changed while orders were held
-    // While the orders are held, the controlling order's file waits too: the keys of the
-    // records appended since are kept here in the order's sequence (equal keys in record
-    // order), and seeks and whole-order reads take the file's keys and these together.
-    // Reading through the order in any other way brings the orders up to date first.
-    std::multimap<std::string, uint32_t> heldKeys;
-    int heldCtl = 0;                  // the order kept so, 0: none
-    bool releaseRefused = false;      // bringing the held orders up to date found no room
-    uint32_t heldFrom = 0;            // the first record appended while held
     std::vector<uint8_t> pendingOld;  // the record as it was before its first write
+
+    // Orders whose files wait during a run of appends. Reading through the controlling order
+    // other than by seek or as a whole brings them up to date first (leaveMemory).
+    HeldOrders held;
 
     // Index files found at attach not to agree with the table and built anew.
     std::vector<std::string> rebuilt;
@@ -191,39 +165,28 @@ struct Table::Impl {
         return false;
     }
 
+    // In natural order, from record r on in direction, the first visible record.
+    bool settleNatural(uint32_t r, bool forward) {
+        for (; r >= 1 && r <= count(); forward ? ++r : --r)
+            if (!hidden(r)) {
+                setRec(r);
+                return true;
+            }
+        return false;
+    }
+
     bool top() {
-        if (order == 0) {
-            for (uint32_t r = 1; r <= count(); ++r)
-                if (!hidden(r)) {
-                    setRec(r);
-                    return true;
-                }
-            return false;
-        }
+        if (order == 0) return settleNatural(1, true);
         Ntx::Cursor c;
         return settle(c, ctl().ntx->first(c), true);
     }
     bool bottom() {
-        if (order == 0) {
-            for (uint32_t r = count(); r >= 1; --r)
-                if (!hidden(r)) {
-                    setRec(r);
-                    return true;
-                }
-            return false;
-        }
+        if (order == 0) return settleNatural(count(), false);
         Ntx::Cursor c;
         return settle(c, ctl().ntx->last(c), false);
     }
     bool stepForward() {
-        if (order == 0) {
-            for (uint32_t r = rec + 1; r <= count(); ++r)
-                if (!hidden(r)) {
-                    setRec(r);
-                    return true;
-                }
-            return false;
-        }
+        if (order == 0) return settleNatural(rec + 1, true);
         Ntx::Cursor c;
         bool exact = false;
         bool ok = cursorAtCurrent(c, exact);
@@ -231,14 +194,7 @@ struct Table::Impl {
         return settle(c, ok, true);
     }
     bool stepBackward() {
-        if (order == 0) {
-            for (uint32_t r = std::min(rec, count() + 1) - 1; r >= 1; --r)
-                if (!hidden(r)) {
-                    setRec(r);
-                    return true;
-                }
-            return false;
-        }
+        if (order == 0) return settleNatural(std::min(rec, count() + 1) - 1, false);
         Ntx::Cursor c;
         bool exact = false;
         bool ok = cursorAtCurrent(c, exact);
@@ -261,7 +217,7 @@ struct Table::Impl {
     // and keeps its mark of changes under way, to be compared at the next open.
     void sealOrders() {
         for (auto& o : orders) {
-            if (o->held) continue;
+            if (held.holds(*o)) continue;
             try {
                 o->ntx->seal(state());
             } catch (const std::exception&) {}
@@ -327,15 +283,17 @@ struct Table::Impl {
         requireWritableOrders();
         if ((pending || pendingNew) && pendingRec != rec) flush();
         // A record from before the hold holds its key in the file, which cannot follow it.
-        if (heldCtl && rec < heldFrom && orders[size_t(heldCtl - 1)]->usesField(f)) releaseHeld();
+        if (held.changeNeedsRelease(rec, f)) releaseHeld();
         beginChange();
         if (!pending && !pendingNew) pendingOld.assign(r, r + dbf->recordLength());
         if (!pendingNew) {
             for (auto& op : orders) {
                 Order& o = *op;
-                const bool memo = inMemory(&o);
-                if (o.held && !memo && o.usesField(f)) heldBehind = true;
-                if (o.saved || (o.held && !memo) || !o.usesField(f)) continue;
+                if (held.waits(o)) {
+                    if (o.usesField(f)) held.fallBehind();
+                    continue;
+                }
+                if (o.saved || !o.usesField(f)) continue;
                 o.oldKey.resize(size_t(o.ntx->keyLength()));
                 o.expr.eval(r, dbf->fields(), o.oldKey.data());
                 o.savedIn = o.included(r, dbf->fields());
@@ -362,8 +320,7 @@ struct Table::Impl {
         std::vector<Change> todo;
         todo.reserve(orders.size());
         for (auto& op : orders) {
-            if ((fresh && (!op->held || inMemory(op.get()))) || op->saved)
-                todo.push_back({op.get(), !fresh && op->savedIn, false});
+            if ((fresh && !held.waits(*op)) || op->saved) todo.push_back({op.get(), !fresh && op->savedIn, false});
             op->saved = false;
         }
         if (r == 0 || r > dbf->count()) return;
@@ -377,9 +334,9 @@ struct Table::Impl {
             o.expr.eval(p, dbf->fields(), o.newKey.data());
             ch.isIn = o.included(p, dbf->fields());
             if (!fresh && ch.isIn == ch.wasIn && (!ch.isIn || o.oldKey == o.newKey)) continue;
-            if (inMemory(&o)) {
-                if (ch.wasIn) eraseHeldKey(o.oldKey, r);
-                if (ch.isIn) heldKeys.emplace(std::string(o.newKey.begin(), o.newKey.end()), r);
+            if (held.inMemory(o)) {
+                if (ch.wasIn) held.eraseKey(o.oldKey, r);
+                if (ch.isIn) held.addKey(o.newKey, r);
                 continue;
             }
             todo[n++] = ch;
@@ -426,21 +383,47 @@ struct Table::Impl {
     void releaseHeld() {
         flush();
         Keys keys(*this);
-        for (auto& o : orders) {
-            if (!o->held) continue;
-            if (heldBehind) o->ntx->rebuild(keysOf(*o));
-            o->held = false;
-            o->saved = false;
+        held.release(orders, [&](Order& o) {
+            if (held.behind()) o.ntx->rebuild(keysOf(o));
+            o.saved = false;
             curValid = false;
-        }
-        heldBehind = false;
-        heldKeys.clear();
-        heldCtl = 0;
-        releaseRefused = false;
+        });
     }
 
-    bool inMemory(const Order* o) const { return heldCtl > 0 && orders[size_t(heldCtl - 1)].get() == o; }
-    bool ctlInMemory() const { return heldCtl > 0 && heldCtl == order; }
+    // A record just appended becomes current; its keys go into the orders at the next flush.
+    void appended(uint32_t r) {
+        touch();
+        pendingNew = true;
+        pendingRec = r;
+        if (held.any()) held.fallBehind();
+        found = false;
+        setRec(r);
+    }
+
+    // Every order built anew from the table as it is now; a hold ends with it.
+    void rebuildOrders() {
+        Keys keys(*this);
+        for (auto& o : orders) {
+            o->ntx->rebuild(keysOf(*o));
+            held.letGo(*o);
+        }
+        held.clear();
+        curValid = false;
+        touch();
+    }
+
+    // Pack and zap: rewriteTable(dbf) writes the table anew (beside the old one and renamed
+    // over it, see Dbf), then every order is built from it. The orders' files are marked as in
+    // change before the table is touched, so that a break in between shows at their next open.
+    template <class RewriteTable>
+    void rewrite(RewriteTable&& rewriteTable) {
+        beginChange();
+        rewriteTable(*dbf);
+        touch();
+        rebuildOrders();
+    }
+
+    bool ctlInMemory() { return order > 0 && held.inMemory(ctl()); }
 
     // A read that meets damage in an order's file: with repairs on, the file is built anew
     // from the table, where it can be, and the read runs once more from where it began (the
@@ -473,7 +456,7 @@ struct Table::Impl {
                 o->ntx->markBroken();
                 return false;
             }
-            if (!o->writable || o->held || o->ntx->readOnly()) return false;
+            if (!o->writable || held.holds(*o) || o->ntx->readOnly()) return false;
             o->ntx->rebuild(keysOf(*o));
             rebuilt.push_back(file);
             touch();
@@ -482,27 +465,27 @@ struct Table::Impl {
         return false;
     }
 
-    // Before the controlling order is read other than by seek or as a whole.
+    // Before the controlling order is read other than by seek or as a whole: the pending keys
+    // go in, and an order waiting in memory brings the held orders up to date.
     void leaveMemory() {
-        if (!heldCtl || releaseRefused) return;
         flush();
+        if (!held.memory() || held.refused()) return;
         try {
             releaseHeld();
         } catch (const Error&) {
             // No room to bring the held orders up to date (a full disk): reading goes on with
             // the files as they are, which keep their marks of changes under way and are built
             // anew at the next open. reindex() and releaseOrders() try again and report.
-            releaseRefused = true;
+            held.refuse();
         }
     }
 
-    void eraseHeldKey(const std::vector<uint8_t>& key, uint32_t r) {
-        auto range = heldKeys.equal_range(std::string(key.begin(), key.end()));
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second == r) {
-                heldKeys.erase(it);
-                return;
-            }
+    // A walk through the controlling order (not a seek nor a whole-order read), healed where
+    // it meets damage.
+    template <class Walk>
+    auto walkOrder(Walk&& walk) -> decltype(walk()) {
+        leaveMemory();
+        return healing(walk);
     }
 
     // Seek on the controlling order while its new keys are kept in memory: the first visible
@@ -511,28 +494,22 @@ struct Table::Impl {
     // one that matches (or, soft, of the one to stand on), not of every new record passed.
     bool seekHeld(const std::string& k, bool soft) {
         Ntx& n = *ctl().ntx;
-        const size_t kl = size_t(n.keyLength());
         const uint8_t* kp = reinterpret_cast<const uint8_t*>(k.data());
         Ntx::Cursor c;
-        bool ok = n.lowerBound(c, kp, k.size());
-        auto it = heldKeys.lower_bound(k);
-        const uint64_t bound = n.entryBound() + heldKeys.size();
-        for (uint64_t steps = 0; ok || it != heldKeys.end(); ++steps) {
+        const bool ok = n.lowerBound(c, kp, k.size());
+        HeldOrders::Merged e(n, c, ok, held.keys().lower_bound(k), held.keys().end());
+        const uint64_t bound = n.entryBound() + held.keys().size();
+        for (uint64_t steps = 0; e.more(); ++steps) {
             if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
-            const bool fromFile = ok && (it == heldKeys.end() || std::memcmp(n.key(c), it->first.data(), kl) <= 0);
-            const uint8_t* key = fromFile ? n.key(c) : reinterpret_cast<const uint8_t*>(it->first.data());
-            const uint32_t r = fromFile ? n.recno(c) : it->second;
-            const bool match = std::memcmp(key, kp, k.size()) == 0;
+            const bool match = std::memcmp(e.key(), kp, k.size()) == 0;
             if (!match && !soft) break;  // the entries after it sort after it too
+            const uint32_t r = e.recno();
             if (hiddenIn(n, r)) {
-                if (fromFile)
-                    ok = n.next(c);
-                else
-                    ++it;
+                e.next();
                 continue;
             }
             setRec(r);
-            if (fromFile)
+            if (e.fromFile())
                 remember(c);
             else
                 curValid = false;
@@ -547,21 +524,14 @@ struct Table::Impl {
     std::vector<uint32_t> visibleHeld() {
         std::vector<uint32_t> out;
         Ntx& n = *ctl().ntx;
-        const size_t kl = size_t(n.keyLength());
         Ntx::Cursor c;
-        const uint64_t bound = n.entryBound();
-        bool ok = n.first(c);
-        auto it = heldKeys.begin();
-        for (uint64_t steps = 0; ok || it != heldKeys.end(); ++steps) {
-            if (steps > bound + heldKeys.size()) n.damaged("Schleife in der Schlüsselfolge");
-            uint32_t r;
-            if (ok && (it == heldKeys.end() || std::memcmp(n.key(c), it->first.data(), kl) <= 0)) {
-                r = n.recno(c);
-                ok = n.next(c);
-            } else {
-                r = it->second;
-                ++it;
-            }
+        const uint64_t bound = n.entryBound() + held.keys().size();
+        const bool ok = n.first(c);
+        HeldOrders::Merged e(n, c, ok, held.keys().begin(), held.keys().end());
+        for (uint64_t steps = 0; e.more(); ++steps) {
+            if (steps > bound) n.damaged("Schleife in der Schlüsselfolge");
+            const uint32_t r = e.recno();
+            e.next();
             if (!hiddenIn(n, r)) out.push_back(r);
         }
         return out;
@@ -675,6 +645,7 @@ struct Table::Impl {
     void detachFile(const std::string& file) {
         for (size_t i = 0; i < orders.size(); ++i) {
             if (orders[i]->ntx->path() != file) continue;
+            held.letGo(*orders[i]);
             orders.erase(orders.begin() + ptrdiff_t(i));
             if (order == int(i) + 1)
                 order = 0;
@@ -714,18 +685,14 @@ bool Table::bof() const { return d->bof; }
 bool Table::found() const { return d->found; }
 
 void Table::goTop() {
-    d->flush();
-    d->leaveMemory();
-    d->healing([&] {
+    d->walkOrder([&] {
         d->found = false;
         if (!d->top()) d->setEnd(true);
     });
 }
 
 void Table::goBottom() {
-    d->flush();
-    d->leaveMemory();
-    d->healing([&] {
+    d->walkOrder([&] {
         d->found = false;
         if (!d->bottom()) d->setEnd(true);
     });
@@ -741,9 +708,7 @@ void Table::go(uint32_t r) {
 }
 
 void Table::skip(long n) {
-    d->flush();
-    d->leaveMemory();
-    d->healing([&] { skipOn(n); });
+    d->walkOrder([&] { skipOn(n); });
 }
 
 void Table::skipOn(long n) {
@@ -876,14 +841,8 @@ void Table::append() {
     d->requireWritableOrders();
     d->flush();
     d->beginChange();
-    uint32_t r = d->dbf->appendBlank();
-    d->touch();
     // Its keys go into the orders when the record is left, with the fields written by then.
-    d->pendingNew = true;
-    d->pendingRec = r;
-    for (auto& o : d->orders) d->heldBehind = d->heldBehind || o->held;
-    d->found = false;
-    d->setRec(r);
+    d->appended(d->dbf->appendBlank());
 }
 
 void Table::appendRecord(const std::vector<std::pair<std::string, std::string>>& values) {
@@ -912,13 +871,7 @@ void Table::appendRecord(const std::vector<std::pair<std::string, std::string>>&
         std::memcpy(rec.data() + fd.offset, v.data(), size_t(fd.def.length));
     }
     d->beginChange();
-    const uint32_t r = d->dbf->appendRecord(rec.data());
-    d->touch();
-    d->pendingNew = true;
-    d->pendingRec = r;
-    for (auto& o : d->orders) d->heldBehind = d->heldBehind || o->held;
-    d->found = false;
-    d->setRec(r);
+    d->appended(d->dbf->appendRecord(rec.data()));
     // Its keys at once: should they not fit, the record goes again and the error is told.
     d->flush(rec.data());
 }
@@ -929,35 +882,15 @@ const std::vector<std::string>& Table::rebuiltIndexes() const { return d->rebuil
 void Table::pack() {
     d->requireWritableOrders();
     d->flush();
-    d->beginChange();
-    d->dbf->compact([&](uint32_t r) { return !d->dbf->deleted(r); });
-    d->touch();
-    Impl::Keys keys(*d);
-    for (auto& o : d->orders) {
-        o->ntx->rebuild(d->keysOf(*o));
-        o->held = false;
-    }
-    d->heldBehind = false;
-    d->heldKeys.clear();
-    d->heldCtl = 0;
-    d->curValid = false;
+    d->rewrite([](Dbf& dbf) { dbf.compact([&](uint32_t r) { return !dbf.deleted(r); }); });
     goTop();
 }
 
 void Table::zap() {
+    // What the current record waited to give its orders goes with it.
     d->pending = d->pendingNew = false;
     for (auto& o : d->orders) o->saved = false;
-    d->beginChange();
-    d->dbf->zap();
-    d->touch();
-    for (auto& o : d->orders) {
-        o->ntx->rebuild(KeyList{o->ntx->keyLength(), {}, {}});
-        o->held = false;
-    }
-    d->heldBehind = false;
-    d->heldKeys.clear();
-    d->heldCtl = 0;
-    d->curValid = false;
+    d->rewrite([](Dbf& dbf) { dbf.zap(); });
     d->found = false;
     d->setEnd(true);
 }
@@ -984,7 +917,6 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
     if (!k.ok())
         throw Error(target, "Der Schlüsselausdruck \"" + keyExpression + "\" für die Indexdatei \"" + target +
                                 "\" wird nicht unterstützt.");
-    d->flush();
     d->leaveMemory();
     d->requireKeyRoom(size_t(k.length()));
     d->detachFile(target);
@@ -1025,16 +957,7 @@ void Table::detachIndexes() {
 void Table::reindex() {
     d->requireWritableOrders();
     d->flush();
-    Impl::Keys keys(*d);
-    for (auto& o : d->orders) {
-        o->ntx->rebuild(d->keysOf(*o));
-        o->held = false;
-    }
-    d->heldBehind = false;
-    d->heldKeys.clear();
-    d->heldCtl = 0;
-    d->curValid = false;
-    d->touch();
+    d->rebuildOrders();
     goTop();
 }
 
@@ -1045,24 +968,7 @@ void Table::releaseOrders() {
 
 void Table::holdOrders() {
     d->flush();
-    // The controlling order waits too where its new keys can be kept in memory for seeks:
-    // an ascending order that holds every record once.
-    bool memo = d->heldCtl > 0;
-    if (!memo && d->order > 0) {
-        const Order& c = d->ctl();
-        memo = c.writable && !c.ntx->descending() && !c.ntx->unique() && !c.ntx->hasFor();
-        if (memo) {
-            d->heldCtl = d->order;
-            d->heldFrom = d->count() + 1;
-        }
-    }
-    for (size_t i = 0; i < d->orders.size(); ++i) {
-        if (int(i) + 1 == d->order && !memo) continue;
-        // From now on the file lags behind its table: a break before the rebuild shows at
-        // the next open, as an unfinished session of changes does.
-        d->orders[i]->ntx->beginSession();
-        d->orders[i]->held = true;
-    }
+    d->held.hold(d->orders, d->order > 0 ? &d->ctl() : nullptr, d->count() + 1);
 }
 
 int Table::orderCount() const { return int(d->orders.size()); }
@@ -1070,16 +976,15 @@ int Table::order() const { return d->order; }
 
 void Table::setOrder(int n) {
     if (n < 0 || n > int(d->orders.size()) || n == d->order) return;
-    d->flush();
     d->leaveMemory();
-    if (n > 0 && d->orders[size_t(n - 1)]->held) {
+    if (n > 0 && d->held.holds(*d->orders[size_t(n - 1)])) {
         // An order is read only when it agrees with the table.
         Order& o = *d->orders[size_t(n - 1)];
-        if (d->heldBehind) {
+        if (d->held.behind()) {
             Impl::Keys keys(*d);
             o.ntx->rebuild(d->keysOf(o));
         }
-        o.held = false;
+        d->held.letGo(o);
     }
     d->order = n;
     d->curValid = false;
@@ -1114,9 +1019,7 @@ bool Table::seek(double key, bool soft) {
 }
 
 bool Table::wildSeek(const std::string& pattern) {
-    d->flush();
-    d->leaveMemory();
-    return d->healing([&] { return wildSeekOn(pattern); });
+    return d->walkOrder([&] { return wildSeekOn(pattern); });
 }
 
 bool Table::wildSeekOn(const std::string& pattern) {
@@ -1130,18 +1033,11 @@ bool Table::wildSeekOn(const std::string& pattern) {
     const size_t kl = size_t(n.keyLength());
     Ntx::Cursor c;
     bool exact = false;
-    bool ok = d->cursorAtCurrent(c, exact);
-    if (ok && !exact) {
-        // c is already on the first entry after the current record's place: test it too.
-        if (pat.match(n.key(c), kl) && !d->hiddenIn(n, n.recno(c))) {
-            d->setRec(n.recno(c));
-            d->remember(c);
-            d->found = true;
-            return true;
-        }
-    }
-    if (ok &&
-        n.scanForward(c, [&](const uint8_t* key, uint32_t r) { return pat.match(key, kl) && !d->hiddenIn(n, r); })) {
+    const bool ok = d->cursorAtCurrent(c, exact);
+    auto accept = [&](const uint8_t* key, uint32_t r) { return pat.match(key, kl) && !d->hiddenIn(n, r); };
+    // Where c is not on the current record, it is on the first entry after its place: that
+    // one is tested too.
+    if (ok && ((!exact && accept(n.key(c), n.recno(c))) || n.scanForward(c, accept))) {
         d->setRec(n.recno(c));
         d->remember(c);
         d->found = true;

@@ -1,6 +1,7 @@
 // Orders held back during a long run of appends: the controlling order answers from its file
 // and from memory, the files are rebuilt at the end, and what they hold then is what keeping
 // them would have given.
+#include "support/file_limit.h"
 #include "xbase/xbase.h"
 #include "xbase_readers.h"
 #include "xbase_testutil.h"
@@ -91,6 +92,16 @@ void expectAgrees(Table& t, const TempDir& dir, int order) {
         if (!t.deleted()) inFile.push_back(k.recno);
     }
     EXPECT_EQ(inFile, visible);
+}
+
+// Records appended during a hold, then a read through the order whose release finds no room
+// (a full disk): the grown index files do not fit.
+void holdAndRefuseRelease(Table& t) {
+    importFiles(t, 20);
+    t.holdOrders();
+    importFiles(t, 200);
+    qvtest::FileSizeLimit limit(1024);
+    t.goTop();
 }
 
 }  // namespace
@@ -272,4 +283,34 @@ TEST(HeldOrders, OrdersThatNoChangeReachedAreNotRebuilt) {
     t.visibleRecnos();
     t.releaseOrders();
     EXPECT_EQ(orderFiles(dir), before);
+}
+
+// A release that finds no room (a full disk) lets reading go on in the files as they are. Once
+// the orders are rebuilt, that is over: a new hold is released again where reading needs it.
+TEST(HeldOrders, AHoldAfterARefusedReleaseIsReleasedAgain) {
+    TempDir dir;
+    Engine e;
+    Table& t = openLibrary(e, dir, true);
+    holdAndRefuseRelease(t);
+    t.reindex();
+    t.holdOrders();
+    t.appendRecord({{"NAME", "Aaa zuerst.mp3"}, {"PFAD", "/musik"}});
+    t.goTop();
+    EXPECT_EQ(t.getTrimmed("NAME"), "Aaa zuerst.mp3");
+    t.releaseOrders();
+    for (int o = 1; o <= 7; ++o) expectAgrees(t, dir, o);
+}
+
+// The order waiting in memory is built anew under its file's name while the release is
+// refused: the keys kept for it go with it and are not read as another order's.
+TEST(HeldOrders, AnOrderBuiltAnewDuringAHoldLeavesNoKeptKeysBehind) {
+    TempDir dir;
+    Engine e;
+    Table& t = openLibrary(e, dir, true);
+    holdAndRefuseRelease(t);
+    t.createIndex(dir.file("name"), kOrders[0][1]);
+    t.setOrder(1);  // the order of PFAD now
+    EXPECT_EQ(t.visibleRecnos().size(), t.recCount());
+    t.releaseOrders();
+    EXPECT_EQ(t.visibleRecnos().size(), t.recCount());
 }
