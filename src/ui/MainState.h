@@ -7,9 +7,12 @@
 
 class QTreeWidgetItem;
 
+// Where the playback timer takes the next title from.
+enum class Abspielquelle { Keine, Liste, Playliste, Fundliste };
+
 struct MainState {
-    QString startOrdner;                         // folder current at load
-    int abspielquelle = 0;                       // 0 none, 1 library, 2 playlist, 3 found list
+    QString startOrdner;  // folder current at load
+    Abspielquelle abspielquelle = Abspielquelle::Keine;
     int abspielposition = 0;                     // record number in LISTE, or NR in PLAYLISTE
     QStringList coverliste;                      // pictures below the playing title's folder
     int coverindex = 1;                          // next picture to show, from 1

@@ -11,13 +11,12 @@
 #include "media/file_search.h"
 #include "media/id3.h"
 #include "ui/Playerlos.h"
+#include "logic/tabledefs.h"
 #include "logic/playback_logic.h"
 #include "xbase/cp1252.h"
 
 namespace {
 
-constexpr int kAreaListe = 1;
-constexpr int kOrderName = 1;
 constexpr std::size_t kNameWidth = 100;
 constexpr std::size_t kPfadWidth = 230;
 
@@ -126,9 +125,33 @@ bool worthHolding(std::size_t films, uint32_t records) { return films * 8 >= rec
 // The library after a repaint, in the order the duplicate test needs; null when it was
 // closed meanwhile (only a window torn down under the import would do that).
 xbase::Table* resumed(xbase::Engine& tables) {
-    xbase::Table* liste = tables.area(kAreaListe);
-    if (liste) liste->setOrder(kOrderName);
+    xbase::Table* liste = tables.area(qv::kAreaListe);
+    if (liste) liste->setOrder(qv::kOrderName);
     return liste;
+}
+
+// The start of a folder import: the timer stops, the library is selected in the order `name`
+// and the user chooses the folder. Null, with the timer running again, when the user cancels
+// or the library is not open.
+xbase::Table* chooseImportFolder(Playerlos& w, const QString& caption, QString* folder) {
+    w.Timer1->stop();
+    if (xbase::Table* liste = w.selectLibrary()) liste->setOrder(qv::kOrderName);
+    const QString chosen = w.services.dialogs->openFile(QString(), QDir::currentPath(), caption, kFolderFilter);
+    xbase::Table* liste = w.tables.area(qv::kAreaListe);
+    if (chosen.isEmpty() || !liste) {
+        w.Timer1->start();
+        return nullptr;
+    }
+    *folder = folderOfChoice(chosen);
+    return liste;
+}
+
+// The end of an import, once the orders are whole again: `name` controls, the library stands
+// at its top and is written to disk.
+void settleLibrary(xbase::Table& liste) {
+    liste.setOrder(qv::kOrderName);
+    liste.goTop();
+    liste.sync();
 }
 
 }  // namespace
@@ -137,26 +160,17 @@ xbase::Table* resumed(xbase::Engine& tables) {
 // MP3 folder tree
 
 void Playerlos::mp3import_OnClick() {
-    Timer1->stop();
     const QString before = QDir::currentPath();
-    tables.select(kAreaListe);
-    if (xbase::Table* liste = tables.area(kAreaListe)) liste->setOrder(kOrderName);
-
-    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(),
-                                                      QStringLiteral("MP3 Verzeichniss"), kFolderFilter);
-    xbase::Table* liste = tables.area(kAreaListe);
-    if (chosen.isEmpty() || !liste) {
-        Timer1->start();
-        return;
-    }
-    const QString folder = folderOfChoice(chosen);
+    QString folder;
+    xbase::Table* liste = chooseImportFolder(*this, QStringLiteral("MP3 Verzeichniss"), &folder);
+    if (!liste) return;
 
     long imported = 0;
     long unstorable = 0;
     QString failure;
     Repaint repaint;
     try {
-        liste->setOrder(kOrderName);
+        liste->setOrder(qv::kOrderName);
         // Only `name` is sought during the walk; the other orders are rebuilt at its end.
         liste->holdOrders();
         QDir::setCurrent(folder);
@@ -190,14 +204,12 @@ void Playerlos::mp3import_OnClick() {
     }
 
     try {
-        if ((liste = tables.area(kAreaListe))) {
+        if ((liste = tables.area(qv::kAreaListe))) {
             mp3liste->setCaption("Gesamt Stücke: " + count10(long(liste->countVisible())));
             anzeige->setText("Import Nummer : " + count10(imported) + " Indexe aufbauen");
             repaint.now();
             liste->reindex();
-            liste->setOrder(kOrderName);
-            liste->goTop();
-            liste->sync();
+            settleLibrary(*liste);
         }
     } catch (const std::exception& e) {
         if (failure.isEmpty()) failure = failureNote(e);
@@ -216,18 +228,9 @@ void Playerlos::mp3import_OnClick() {
 // Film folder tree
 
 void Playerlos::filmimport_OnClick() {
-    Timer1->stop();
-    tables.select(kAreaListe);
-    if (xbase::Table* liste = tables.area(kAreaListe)) liste->setOrder(kOrderName);
-
-    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(),
-                                                      QStringLiteral("Film Verzeichniss"), kFolderFilter);
-    xbase::Table* liste = tables.area(kAreaListe);
-    if (chosen.isEmpty() || !liste) {
-        Timer1->start();
-        return;
-    }
-    const QString folder = folderOfChoice(chosen);
+    QString folder;
+    xbase::Table* liste = chooseImportFolder(*this, QStringLiteral("Film Verzeichniss"), &folder);
+    if (!liste) return;
 
     long imported = 0;
     long unstorable = 0;
@@ -235,7 +238,7 @@ void Playerlos::filmimport_OnClick() {
     Repaint repaint;
     try {
         QDir::setCurrent(folder);
-        liste->setOrder(kOrderName);
+        liste->setOrder(qv::kOrderName);
         anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
         repaint.now();
 
@@ -251,7 +254,7 @@ void Playerlos::filmimport_OnClick() {
                 }
         if (worthHolding(films, liste->recCount())) liste->holdOrders();
         for (const char* mask : kFilmMasks) {
-            liste->setOrder(kOrderName);
+            liste->setOrder(qv::kOrderName);
             for (const std::string& file : files) {
                 const std::string nameUtf8 = filesearch::nameOf(file);
                 if (!filesearch::matchesMask(nameUtf8, mask)) continue;
@@ -274,14 +277,12 @@ void Playerlos::filmimport_OnClick() {
         failure = failureNote(e);
     }
 
-    tables.select(kAreaListe);
+    tables.select(qv::kAreaListe);
     Timer1->start();
-    if ((liste = tables.area(kAreaListe))) {
+    if ((liste = tables.area(qv::kAreaListe))) {
         try {
             liste->releaseOrders();
-            liste->setOrder(kOrderName);
-            liste->goTop();
-            liste->sync();
+            settleLibrary(*liste);
         } catch (const std::exception& e) {
             if (failure.isEmpty()) failure = failureNote(e);
         }
@@ -298,11 +299,11 @@ void Playerlos::filmimport_OnClick() {
 
 void Playerlos::datenimport_OnClick() {
     Timer1->stop();
-    tables.select(kAreaListe);
+    tables.select(qv::kAreaListe);
 
     const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(), QStringLiteral("Einzelne Datei"),
                                                       QStringLiteral("Alles (*.*)"));
-    xbase::Table* liste = tables.area(kAreaListe);
+    xbase::Table* liste = tables.area(qv::kAreaListe);
     if (chosen.isEmpty() || !liste) {
         Timer1->start();
         return;
@@ -312,7 +313,7 @@ void Playerlos::datenimport_OnClick() {
 
     try {
         QDir::setCurrent(folder);
-        liste->setOrder(kOrderName);
+        liste->setOrder(qv::kOrderName);
         const LibraryName n = libraryName(onDisk(folder), onDisk(name));
         if (!n.storable) {
             services.dialogs->stopMessage(
@@ -331,11 +332,9 @@ void Playerlos::datenimport_OnClick() {
         services.dialogs->stopMessage(count10(count) + " Stücke Importiert", QString());
         mp3liste->setCaption("Gesamt  Stücke: " + count10(count));
         // The box let other handlers run; the library is addressed anew.
-        if ((liste = tables.area(kAreaListe))) {
+        if ((liste = tables.area(qv::kAreaListe))) {
             liste->reindex();
-            liste->setOrder(kOrderName);
-            liste->goTop();
-            liste->sync();
+            settleLibrary(*liste);
         }
     } catch (const std::exception& e) {
         services.dialogs->stopMessage("Die Datei\n" + QDir::toNativeSeparators(chosen) + "\nwurde nicht importiert:\n" +

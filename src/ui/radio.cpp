@@ -145,7 +145,8 @@ void radio::OptionBarButton1_OnClick() {
     if (detached_) return;
     std::string pfad;
     try {
-        xbase::Table* t = tables_.area(std::string(state_.abspielquelle == 1 ? "LISTE" : "PLAYLISTE"));
+        xbase::Table* t = tables_.area(
+            std::string(state_.abspielquelle == Abspielquelle::Liste ? "LISTE" : "PLAYLISTE"));
         if (t && t->fieldIndex("PFAD") >= 0) pfad = t->getRaw("PFAD");
     } catch (const std::exception& e) {
         if (services_.dialogs)

@@ -91,7 +91,7 @@ protected:
         for (int i = 0; i < n; ++i) w->Timer1_OnTimeOut();
     }
     // The title has played to its end.
-    void finish() { fx.fakes.player->state = 1; }
+    void finish() { fx.fakes.player->state = qv::PlayState::Stopped; }
     QStringList played() const { return fx.fakes.player->played; }
     QString lastPlayed() const { return played().isEmpty() ? QString() : played().last(); }
 

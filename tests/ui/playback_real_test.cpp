@@ -19,7 +19,7 @@ public:
         files << file;
         real.setURL(file);
     }
-    int playState() const override { return real.playState(); }
+    qv::PlayState playState() const override { return real.playState(); }
     QString status() const override { return real.status(); }
     void stop() override { real.stop(); }
     QString failure() const override { return real.failure(); }
@@ -88,11 +88,11 @@ TEST_F(RealPlayback, PlaylistOfThreeTitlesPlaysToItsEnd) {
             if (liste.peekRaw(r, "ISTSCHON") != "T") return false;
         return true;
     };
-    QV_WAIT_TRUE(allPlayed() && w->state.abspielposition == 3 && player->playState() == 1, 60000);
+    QV_WAIT_TRUE(allPlayed() && w->state.abspielposition == 3 && player->playState() == qv::PlayState::Stopped, 60000);
     // Some ticks later nothing else has been started.
     QTest::qWait(300);
     EXPECT_EQ(player->files, (QStringList{file("eins.mp3"), file("zwei.mp3"), file("drei.mp3")}));
-    EXPECT_EQ(player->playState(), 1);
+    EXPECT_EQ(player->playState(), qv::PlayState::Stopped);
     EXPECT_EQ(w->anzeige->text(), "Drei Band Album Rock");
 }
 
@@ -111,7 +111,7 @@ TEST_F(RealPlayback, MissingAndUnplayableTitlesAreSkipped) {
 
     w->tables.area(2)->goTop();
     w->eigeneliste_OnLButtonDblClk();
-    QV_WAIT_TRUE(w->state.abspielposition == 3 && player->playState() == 1, 60000);
+    QV_WAIT_TRUE(w->state.abspielposition == 3 && player->playState() == qv::PlayState::Stopped, 60000);
     EXPECT_EQ(player->files, (QStringList{file("kaputt.mp3"), file("gut.mp3")}));
 }
 
@@ -138,7 +138,7 @@ TEST_F(RealPlayback, RemovedFilesAreNeitherMarkedNorDeleted) {
 
     w->tables.area(2)->goTop();
     w->eigeneliste_OnLButtonDblClk();
-    QV_WAIT_TRUE(w->state.abspielquelle == 0, 60000);
+    QV_WAIT_TRUE(w->state.abspielquelle == Abspielquelle::Keine, 60000);
 
     EXPECT_EQ(player->files, (QStringList{file("eins.mp3"), file("kaputt.mp3"), file("drei.mp3")}));
     std::vector<std::string> left;

@@ -329,7 +329,7 @@ protected:
 };
 
 TEST_F(Ticks, PausedShowsThePlayersTextAndEveryTickSetsTheClock) {
-    fx.fakes.player->state = 2;
+    fx.fakes.player->state = qv::PlayState::Paused;
     fx.fakes.player->statusText = "Angehalten";
     fx.fakes.clock->t = QDateTime(QDate(2026, 1, 2), QTime(7, 8, 9));
     tick();
@@ -339,14 +339,14 @@ TEST_F(Ticks, PausedShowsThePlayersTextAndEveryTickSetsTheClock) {
     EXPECT_EQ(w->panel_datum->text(), "02/01/2026");
 
     // Playing again: the paused text stays until the next title; the clock runs on.
-    fx.fakes.player->state = 3;
+    fx.fakes.player->state = qv::PlayState::Playing;
     fx.fakes.clock->t = QDateTime(QDate(2026, 1, 2), QTime(21, 0, 0));
     tick();
     EXPECT_EQ(w->anzeige->text(), "Angehalten");
     EXPECT_EQ(w->Labeluhr->text(), "21:00:00");
 
     // Stopped without a play source: only the clock.
-    fx.fakes.player->state = 1;
+    fx.fakes.player->state = qv::PlayState::Stopped;
     w->anzeige->setText("x");
     fx.fakes.clock->t = QDateTime(QDate(2027, 12, 31), QTime(23, 59, 59));
     tick();
@@ -369,7 +369,7 @@ TEST(PlaybackTimerRunning, TicksOfTheRealTimerMoveOn) {
     Playerlos* w = fx.start();
     w->tables.area(1)->goTop();
     w->mp3liste_OnLButtonDblClk();
-    fx.fakes.player->state = 1;
+    fx.fakes.player->state = qv::PlayState::Stopped;
     QV_WAIT_EQ(fx.fakes.player->played.size(), 2, 10000);
     EXPECT_EQ(fx.fakes.player->played.last(), QString::fromStdString(m) + "/b.mp3");
 }

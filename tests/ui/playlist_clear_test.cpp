@@ -64,7 +64,7 @@ TEST_F(ClearLists, EmptyThePlaylistAfterYes) {
 
 TEST_F(ClearLists, NoKeepsThePlaylistAndRecountsIt) {
     start();
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     w->state.abspielposition = 5;
     w->eigeneliste->setCaption("vorher");
     w->eigeneliste->takeFocus();
@@ -73,7 +73,7 @@ TEST_F(ClearLists, NoKeepsThePlaylistAndRecountsIt) {
     EXPECT_EQ(w->eigeneliste->caption(), "Playlisten Stücke: " + Playerlos::countText(12));
     EXPECT_EQ(w->tables.selected(), 1);
     EXPECT_TRUE(libraryHasFocus());
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 5);
 }
 

@@ -258,7 +258,7 @@ TEST_F(PlaylistEdit, AppendAllNeedsTheActiveFoundList) {
 
 TEST_F(PlaylistEdit, InsertAfterTheCursorRowFromTheLibrary) {
     start({1, 2, 3, 4, 5});
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     w->state.abspielposition = 4;
     playlistRow(2);
     w->mp3liste->takeFocus();

@@ -128,7 +128,7 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
     w->rechtsloesch_OnClick();
     w->playname->clear();
     w->state.abspielposition = 77;
-    w->state.abspielquelle = 1;
+    w->state.abspielquelle = Abspielquelle::Liste;
     const auto rights = QFile::permissions(inStart("playliste.DBF"));
     load(inStart("Abend.dbf"));
     EXPECT_EQ(QFile::permissions(inStart("playliste.DBF")), rights);
@@ -137,7 +137,7 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
     EXPECT_EQ(w->playname->text(), "Abend");
     EXPECT_EQ(w->eigeneliste->caption(), "Stücke: " + Playerlos::countText(3));
     EXPECT_EQ(w->state.abspielposition, 1);
-    EXPECT_EQ(w->state.abspielquelle, 1);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Liste);
     EXPECT_EQ(w->tables.selected(), 2);
     EXPECT_EQ(pl().getTrimmed("NAME"), "F\xFCr.mp3");
     EXPECT_EQ(pl().getTrimmed("TITEL"), "T F\xFCr.mp3");

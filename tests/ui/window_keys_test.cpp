@@ -238,7 +238,7 @@ TEST(WindowActivation, WithoutAFocusedControlTheGridOfThePlaySourceGetsTheFocus)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isActiveWindow(); }));
     if (QWidget* f = w->focusWidget()) f->clearFocus();
     ASSERT_EQ(w->focusWidget(), nullptr);
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
     EXPECT_EQ(QApplication::focusWidget(), viewOf(w->eigeneliste));

@@ -56,7 +56,7 @@ TEST(WindowLoad, FirstStartInAnEmptyFolderCreatesEverythingAndGoesOn) {
     EXPECT_EQ(w->tables.area(2)->orderCount(), 1);
     EXPECT_EQ(w->mp3liste->caption(), "Gesamt  Stücke:          0");
     EXPECT_EQ(w->eigeneliste->caption(), "Playlisten Stücke:          0");
-    EXPECT_EQ(w->state.abspielquelle, 0);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Keine);
     EXPECT_EQ(w->state.startOrdner, QDir(fx.folder()).absolutePath());
     EXPECT_EQ(w->state.genreNamen.size(), 147);
 }
