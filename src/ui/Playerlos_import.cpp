@@ -98,6 +98,18 @@ QString failureNote(const std::exception& e) {
     return QStringLiteral("\n\nDer Import wurde abgebrochen:\n") + QString::fromUtf8(e.what());
 }
 
+// What a folder import counts, and the failure that ended it.
+struct Tally {
+    long imported = 0;
+    long unstorable = 0;  // files whose name or folder the library cannot hold
+    QString failure;
+    void fail(const std::exception& e) {
+        if (failure.isEmpty()) failure = failureNote(e);
+    }
+    // The closing message: the line that counts the imported files, and what went wrong.
+    QString message(const QString& done) const { return done + unstorableNote(unstorable) + failure; }
+};
+
 // Lets the window repaint now and then while a long import runs; no input is taken.
 class Repaint {
 public:
@@ -165,9 +177,7 @@ void Playerlos::mp3import_OnClick() {
     xbase::Table* liste = chooseImportFolder(*this, QStringLiteral("MP3 Verzeichniss"), &folder);
     if (!liste) return;
 
-    long imported = 0;
-    long unstorable = 0;
-    QString failure;
+    Tally tally;
     Repaint repaint;
     try {
         liste->setOrder(qv::kOrderName);
@@ -183,7 +193,7 @@ void Playerlos::mp3import_OnClick() {
         for (const std::string& file : filesearch::findFiles(onDisk(folder), "*.mp3")) {
             const LibraryName n = libraryName(file);
             if (!n.storable) {
-                ++unstorable;
+                ++tally.unstorable;
                 continue;
             }
             if (inLibrary(*liste, n.name)) continue;
@@ -195,28 +205,28 @@ void Playerlos::mp3import_OnClick() {
                         {"DATUM", tags.datum},
                         {"KOMENTAR", tags.komentar},
                         {"GENRE", tags.genre}});
-            anzeige->setText("Import Nummer : " + count10(imported));
-            ++imported;
+            anzeige->setText("Import Nummer : " + count10(tally.imported));
+            ++tally.imported;
             if (repaint.sometimes() && !(liste = resumed(tables))) break;
         }
     } catch (const std::exception& e) {
-        failure = failureNote(e);
+        tally.fail(e);
     }
 
     try {
         if ((liste = tables.area(qv::kAreaListe))) {
             mp3liste->setCaption("Gesamt Stücke: " + count10(long(liste->countVisible())));
-            anzeige->setText("Import Nummer : " + count10(imported) + " Indexe aufbauen");
+            anzeige->setText("Import Nummer : " + count10(tally.imported) + " Indexe aufbauen");
             repaint.now();
             liste->reindex();
             settleLibrary(*liste);
         }
     } catch (const std::exception& e) {
-        if (failure.isEmpty()) failure = failureNote(e);
+        tally.fail(e);
     }
 
-    const QString done = count10(imported) + " Stücke Importiert";
-    services.dialogs->stopMessage(done + unstorableNote(unstorable) + failure, QString());
+    const QString done = count10(tally.imported) + " Stücke Importiert";
+    services.dialogs->stopMessage(tally.message(done), QString());
     anzeige->setText(done);
     mp3liste->refresh();
     mp3liste->takeFocus();
@@ -232,9 +242,7 @@ void Playerlos::filmimport_OnClick() {
     xbase::Table* liste = chooseImportFolder(*this, QStringLiteral("Film Verzeichniss"), &folder);
     if (!liste) return;
 
-    long imported = 0;
-    long unstorable = 0;
-    QString failure;
+    Tally tally;
     Repaint repaint;
     try {
         QDir::setCurrent(folder);
@@ -260,21 +268,21 @@ void Playerlos::filmimport_OnClick() {
                 if (!filesearch::matchesMask(nameUtf8, mask)) continue;
                 const LibraryName n = libraryName(filesearch::folderOf(file), nameUtf8);
                 if (!n.storable) {
-                    ++unstorable;
+                    ++tally.unstorable;
                     continue;
                 }
                 if (inLibrary(*liste, n.name)) continue;
                 appendFile(*liste, n,
                            {{"TITEL", n.name}, {"DATUM", year}, {"KOMENTAR", "Importierter Film"}, {"GENRE", "Film"}});
-                ++imported;
-                anzeige->setText(count10(imported));
+                ++tally.imported;
+                anzeige->setText(count10(tally.imported));
                 if (repaint.sometimes() && !(liste = resumed(tables))) break;
             }
             if (!liste) break;
         }
         if (liste) mp3liste->setCaption("Gesamt  Stücke: " + count10(long(liste->countVisible())));
     } catch (const std::exception& e) {
-        failure = failureNote(e);
+        tally.fail(e);
     }
 
     tables.select(qv::kAreaListe);
@@ -284,14 +292,14 @@ void Playerlos::filmimport_OnClick() {
             liste->releaseOrders();
             settleLibrary(*liste);
         } catch (const std::exception& e) {
-            if (failure.isEmpty()) failure = failureNote(e);
+            tally.fail(e);
         }
     }
     mp3liste->refresh();
     mp3liste->takeFocus();
-    const QString done = count10(imported) + " Filme Importiert";
+    const QString done = count10(tally.imported) + " Filme Importiert";
     anzeige->setText(done);
-    services.dialogs->stopMessage(done + unstorableNote(unstorable) + failure, QString());
+    services.dialogs->stopMessage(tally.message(done), QString());
 }
 
 // ---------------------------------------------------------------------------------------

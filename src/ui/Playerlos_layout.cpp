@@ -144,6 +144,21 @@ void addColumns(Playerlos* w, DataGrid* grid, std::span<const ColumnDef> columns
     }
 }
 
+// The window's handlers of the events that every grid has.
+struct GridHandlers {
+    void (Playerlos::*setFocus)();
+    void (Playerlos::*character)(int);
+    void (Playerlos::*dlgCode)(int);
+    void (Playerlos::*dblClk)();
+};
+
+void connectGrid(Playerlos* w, DataGrid* grid, const GridHandlers& h) {
+    grid->onSetFocus = qv::guarded(w, [w, f = h.setFocus] { (w->*f)(); });
+    grid->onChar = qv::guarded(w, [w, f = h.character](int c) { (w->*f)(c); });
+    grid->onGetDlgCode = qv::guarded(w, [w, f = h.dlgCode](int k) { (w->*f)(k); });
+    grid->onDblClk = qv::guarded(w, [w, f = h.dblClk] { (w->*f)(); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -265,10 +280,9 @@ void Playerlos::buildPlaylistGrid() {
     eigeneliste->setFrozenFirstColumn(true);
     eigeneliste->setRelativeScrollBar(true);
     eigeneliste->bindTable(&tables, "playliste");
-    eigeneliste->onSetFocus = qv::guarded(this, [this] { eigeneliste_OnSetFocus(); });
-    eigeneliste->onChar = qv::guarded(this, [this](int c) { eigeneliste_OnChar(c); });
-    eigeneliste->onGetDlgCode = qv::guarded(this, [this](int k) { eigeneliste_OnGetDlgCode(k); });
-    eigeneliste->onDblClk = qv::guarded(this, [this] { eigeneliste_OnLButtonDblClk(); });
+    connectGrid(this, eigeneliste,
+                {&Playerlos::eigeneliste_OnSetFocus, &Playerlos::eigeneliste_OnChar,
+                 &Playerlos::eigeneliste_OnGetDlgCode, &Playerlos::eigeneliste_OnLButtonDblClk});
     Docking::Dock& d = place(eigeneliste, "eigeneliste", 542, 271, 463, 429);
     d.top.dockTo(anzeige, 3);
     d.right.dockTo(nullptr, 3);
@@ -306,10 +320,9 @@ void Playerlos::buildLibraryGrid() {
     mp3liste->setImages(&ImageList1);
     addLibraryColumns();
     mp3liste->bindTable(&tables, "LISTE");
-    mp3liste->onSetFocus = qv::guarded(this, [this] { mp3liste_OnSetFocus(); });
-    mp3liste->onChar = qv::guarded(this, [this](int c) { mp3liste_OnChar(c); });
-    mp3liste->onGetDlgCode = qv::guarded(this, [this](int k) { mp3liste_OnGetDlgCode(k); });
-    mp3liste->onDblClk = qv::guarded(this, [this] { mp3liste_OnLButtonDblClk(); });
+    connectGrid(this, mp3liste,
+                {&Playerlos::mp3liste_OnSetFocus, &Playerlos::mp3liste_OnChar, &Playerlos::mp3liste_OnGetDlgCode,
+                 &Playerlos::mp3liste_OnLButtonDblClk});
     Docking::Dock& d = place(mp3liste, "mp3liste", 10, 277, 418, 427);
     d.left.dockTo(nullptr, 3);
     d.top.dockTo(suchen, 3);
@@ -417,10 +430,9 @@ void Playerlos::buildFoundGrid() {
     addFoundColumns();
     fundliste->bindFoundList(&gefunden);
     fundliste->onClick = qv::guarded(this, [this] { fundliste_OnClick(); });
-    fundliste->onSetFocus = qv::guarded(this, [this] { fundliste_OnSetFocus(); });
-    fundliste->onChar = qv::guarded(this, [this](int c) { fundliste_OnChar(c); });
-    fundliste->onGetDlgCode = qv::guarded(this, [this](int k) { fundliste_OnGetDlgCode(k); });
-    fundliste->onDblClk = qv::guarded(this, [this] { fundliste_OnLButtonDblClk(); });
+    connectGrid(this, fundliste,
+                {&Playerlos::fundliste_OnSetFocus, &Playerlos::fundliste_OnChar, &Playerlos::fundliste_OnGetDlgCode,
+                 &Playerlos::fundliste_OnLButtonDblClk});
     fundliste->hide();
     Docking::Dock& d = place(fundliste, "fundliste", 14, 368, 405, 357);
     d.left.dockTo(nullptr);

@@ -89,6 +89,27 @@ void tellDriveKept(Playerlos& w, int kept) {
         QStringLiteral("Speichern"));
 }
 
+bool askDriveChange(Playerlos& w, const QString& drive) {
+    return w.services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive + QStringLiteral(" ändern"),
+                                        QStringLiteral("Speichern"));
+}
+
+// The stored folders of the table open under alias move to the drive chosen.
+void changeDrive(Playerlos& w, const char* alias, const QString& drive) {
+    if (xbase::Table* t = w.tables.area(alias))
+        tellDriveKept(w, playlist::changeDrive(*t, drive, qv::mountedDrives()).kept);
+}
+
+// After a command: the table open under alias stands at its top and its grid shows it.
+void showFromTop(Playerlos& w, const char* alias, DataGrid* grid, const QString& caption) {
+    try {
+        if (xbase::Table* t = w.tables.area(alias)) t->goTop();
+        grid->refresh();
+    } catch (const std::exception& e) {
+        tellTableError(w, e, caption);
+    }
+}
+
 // The file names of the program's open tables, so that none of them is loaded as a playlist.
 bool isOpenTable(Playerlos& w, const QString& canonical) {
     for (int area = 1; area <= 255; ++area) {
@@ -339,14 +360,8 @@ void Playerlos::Button_playlistespeichern_OnClick() {
 
     try {
         const QString drive = playlistenlaufwerk->chosenDrive();
-        if (!drive.isEmpty() &&
-            services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive + QStringLiteral(" ändern"),
-                                       QStringLiteral("Speichern"))) {
-            // A tick may have selected another area meanwhile: the playlist by its name.
-            if (xbase::Table* pl = tables.area("PLAYLISTE")) {
-                tellDriveKept(*this, playlist::changeDrive(*pl, drive, qv::mountedDrives()).kept);
-            }
-        }
+        // A tick may have selected another area meanwhile: the playlist by its name.
+        if (!drive.isEmpty() && askDriveChange(*this, drive)) changeDrive(*this, "PLAYLISTE", drive);
 
         const QString target = playlist::existingAnyCase(state.startOrdner, name + ".dbf");
         const bool write = !QFileInfo::exists(target) ||
@@ -362,12 +377,7 @@ void Playerlos::Button_playlistespeichern_OnClick() {
             QStringLiteral("Speichern"));
     }
 
-    try {
-        if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->goTop();
-        eigeneliste->refresh();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Speichern"));
-    }
+    showFromTop(*this, "PLAYLISTE", eigeneliste, QStringLiteral("Speichern"));
 }
 
 void Playerlos::Button_playlisteladen_OnClick() {
@@ -488,23 +498,15 @@ void Playerlos::CoolMenuItem18_OnClick() {
     try {
         if (drive.isEmpty()) {
             services.dialogs->alert(QStringLiteral("bitte zuerst einen Laufwerksbuchstaben auswählen "));
-        } else if (services.dialogs->askYesNo(
-                       QStringLiteral("Laufwerksbuchstaben in ") + drive + QStringLiteral(" ändern"),
-                       QStringLiteral("Speichern"))) {
-            if (xbase::Table* liste = tables.area("LISTE"))
-                tellDriveKept(*this, playlist::changeDrive(*liste, drive, qv::mountedDrives()).kept);
+        } else if (askDriveChange(*this, drive)) {
+            changeDrive(*this, "LISTE", drive);
             tables.sync();
         }
     } catch (const std::exception& e) {
         tellTableError(*this, e, QStringLiteral("Speichern"));
     }
     tables.select(qv::kAreaListe);
-    try {
-        if (xbase::Table* liste = tables.area("LISTE")) liste->goTop();
-        mp3liste->refresh();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Speichern"));
-    }
+    showFromTop(*this, "LISTE", mp3liste, QStringLiteral("Speichern"));
 }
 
 void Playerlos::CoolMenuItem22_OnClick() {
