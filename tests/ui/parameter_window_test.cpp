@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
+#include "logic/tabledefs.h"
 #include "ui/Parameter.h"
 
 namespace {
@@ -176,13 +177,13 @@ TEST_F(ParameterWindow, TheRadioButtonsFormOneGroup) {
 }
 
 TEST_F(ParameterWindow, LoadingLeavesWorkArea5SelectedAndClosingChangesNoArea) {
-    tables.select(1);
+    tables.select(qv::kAreaListe);
     Parameter* w = open();
-    EXPECT_EQ(tables.selected(), 5);
+    EXPECT_EQ(tables.selected(), qv::kAreaParam);
 
-    tables.select(2);  // a handler of the main window meanwhile
+    tables.select(qv::kAreaPlayliste);  // a handler of the main window meanwhile
     closeWindow(w);
-    EXPECT_EQ(tables.selected(), 2);
+    EXPECT_EQ(tables.selected(), qv::kAreaPlayliste);
 }
 
 TEST_F(ParameterWindow, OfTwoOpenWindowsTheOneClosedLastDecides) {

@@ -1,6 +1,7 @@
 // Starting a title from the library, the found list and the playlist; Skip, the option boxes
 // and the focus return.
 #include "ui/playback_fixture.h"
+#include "logic/tabledefs.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(Start, LibraryStartByDoubleClickAndByEnter) {
         EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Liste);
         EXPECT_EQ(w->state.abspielposition, int(rec));
         EXPECT_FALSE(w->state.fundlisteAktiv);
-        EXPECT_EQ(w->tables.selected(), 1);
+        EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
         EXPECT_TRUE(libraryPlayed(rec));
         EXPECT_EQ(QDir::currentPath(), QString::fromStdString(rock));
         EXPECT_EQ(lastPlayed(), QString::fromStdString(rock) + (byEnter ? "/d.mp3" : "/c.mp3"));
@@ -65,8 +66,8 @@ TEST_F(Start, FoundListStartMarksOnlyItsOwnLibraryRecord) {
     w->fundliste->show();
     w->fundliste->refresh();
     libraryCursor(3);
-    liste().setOrder(3);  // the user sorted by title
-    w->tables.select(2);
+    liste().setOrder(qv::kOrderTitel);  // the user sorted by title
+    w->tables.select(qv::kAreaPlayliste);
 
     QTest::keyClick(w->fundliste->view(), Qt::Key_Return);
 
@@ -79,8 +80,8 @@ TEST_F(Start, FoundListStartMarksOnlyItsOwnLibraryRecord) {
     for (uint32_t other : {1u, 2u, 3u}) EXPECT_FALSE(libraryPlayed(other)) << other;
     // The library keeps its record and its order; its work area stays selected.
     EXPECT_EQ(liste().recno(), 3u);
-    EXPECT_EQ(liste().order(), 3);
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(liste().order(), qv::kOrderTitel);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(QDir::currentPath(), QString::fromStdString(rock));
     EXPECT_EQ(lastPlayed(), QString::fromStdString(rock) + "/d.mp3");
     EXPECT_EQ(w->anzeige->text(), "Vier Band D Rock");
@@ -104,7 +105,7 @@ TEST_F(Start, PlaylistStartFindsTheLibraryRecordWhateverTheCase) {
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 5);
     EXPECT_FALSE(w->state.fundlisteAktiv);
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_TRUE(libraryPlayed(1));
     for (uint32_t other : {2u, 3u, 4u}) EXPECT_FALSE(libraryPlayed(other)) << other;
     EXPECT_EQ(w->anzeige->text(), "Drei Band C Metal");

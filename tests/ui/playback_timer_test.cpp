@@ -1,6 +1,7 @@
 // The playback timer: moving on in the library, the playlist and the found list, in order
 // and at random, with delete-after-play; the paused text and the clock.
 #include "support/wait.h"
+#include "logic/tabledefs.h"
 #include "ui/playback_fixture.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(LibraryTimer, PlaysOnInTheControllingOrderToTheEnd) {
     tick();
     EXPECT_EQ(played().size(), 4);
     EXPECT_TRUE(hasFocus(w->mp3liste));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 
 TEST_F(LibraryTimer, FollowsTheOrderChosenByAHeaderClick) {
@@ -155,7 +156,7 @@ TEST_F(PlaylistTimer, PlaysOnInNumberOrderAcrossGapsToTheEnd) {
     EXPECT_EQ(w->eigeneliste->caption(), caption(4));
     EXPECT_TRUE(libraryPlayed(4));
     EXPECT_FALSE(libraryPlayed(1));
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_TRUE(hasFocus(w->eigeneliste));
 
     finish();
@@ -299,7 +300,7 @@ TEST_F(FoundTimer, PlaysOnRowByRowAndStaysOnTheLastRow) {
     EXPECT_EQ(w->anzeige->text(), "T-f2.mp3 I G");  // no album
     EXPECT_TRUE(w->gefunden.getLogicalAt(2, "ISTSCHON"));
     EXPECT_TRUE(libraryPlayed(2));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(w->fundliste->currentRowIndex(), 1);
 
     finish();
@@ -367,7 +368,7 @@ TEST(PlaybackTimerRunning, TicksOfTheRealTimerMoveOn) {
     fx.library({title("a.mp3", m, "A"), title("b.mp3", m, "B")});
     fx.param("20", "0", "0");
     Playerlos* w = fx.start();
-    w->tables.area(1)->goTop();
+    w->tables.area(qv::kAreaListe)->goTop();
     w->mp3liste_OnLButtonDblClk();
     fx.fakes.player->state = qv::PlayState::Stopped;
     QV_WAIT_EQ(fx.fakes.player->played.size(), 2, 10000);

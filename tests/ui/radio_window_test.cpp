@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
+#include "logic/tabledefs.h"
 #include "ui/radio.h"
 #include "logic/sites.h"
 #include "xbase/cp1252.h"
@@ -157,10 +158,10 @@ class RadioCoverSearch : public RadioWindow, public ::testing::WithParamInterfac
 
 TEST_P(RadioCoverSearch, SearchesTheFolderNameAndPointsDownloadsAtTheFolder) {
     const CoverCase& c = GetParam();
-    if (*c.liste) addTitle(1, QString::fromUtf8(c.liste));
-    if (*c.playliste) addTitle(2, QString::fromUtf8(c.playliste));
+    if (*c.liste) addTitle(qv::kAreaListe, QString::fromUtf8(c.liste));
+    if (*c.playliste) addTitle(qv::kAreaPlayliste, QString::fromUtf8(c.playliste));
     state.abspielquelle = c.source;
-    tables.select(1);
+    tables.select(qv::kAreaListe);
 
     radio* w = open();
     w->OptionBarButton1->click();
@@ -178,8 +179,8 @@ TEST_P(RadioCoverSearch, SearchesTheFolderNameAndPointsDownloadsAtTheFolder) {
     EXPECT_EQ(query.queryItemValue("SearchString", QUrl::FullyDecoded).toStdString(), std::string(c.term));
 
     // The handler moves no record and selects no other area.
-    EXPECT_EQ(tables.selected(), 1);
-    EXPECT_EQ(tables.area(1)->recno(), 1u);
+    EXPECT_EQ(tables.selected(), qv::kAreaListe);
+    EXPECT_EQ(tables.area(qv::kAreaListe)->recno(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RadioWindow, TheSearchTermIsPercentEncodedInTheAddress) {
-    addTitle(2, "/musik/Tom & Jerry #1+2");
+    addTitle(qv::kAreaPlayliste, "/musik/Tom & Jerry #1+2");
     radio* w = open();
     w->OptionBarButton1->click();
     ASSERT_EQ(browserOf(0)->visited.size(), 1);
@@ -216,7 +217,7 @@ TEST_F(RadioWindow, TheSearchTermIsPercentEncodedInTheAddress) {
 }
 
 TEST_F(RadioWindow, TheStoreIsWrittenBeforeTheBrowserNavigates) {
-    addTitle(2, "/musik/Liste");
+    addTitle(qv::kAreaPlayliste, "/musik/Liste");
     QString storedAtNavigation = "unset";
     struct WatchingBrowser : qvtest::FakeBrowser {
         std::function<void()> onNavigate;
@@ -236,14 +237,14 @@ TEST_F(RadioWindow, TheStoreIsWrittenBeforeTheBrowserNavigates) {
 }
 
 TEST_F(RadioWindow, EveryClickReadsTheSourceAndTheRecordAnew) {
-    addTitle(1, "/musik/Eins");
-    addTitle(1, "/musik/Zwei");
-    addTitle(2, "/musik/Liste");
+    addTitle(qv::kAreaListe, "/musik/Eins");
+    addTitle(qv::kAreaListe, "/musik/Zwei");
+    addTitle(qv::kAreaPlayliste, "/musik/Liste");
     state.abspielquelle = Abspielquelle::Liste;
-    tables.area(1)->goTop();
+    tables.area(qv::kAreaListe)->goTop();
     radio* w = open();
     w->OptionBarButton1->click();
-    tables.area(1)->skip();
+    tables.area(qv::kAreaListe)->skip();
     w->OptionBarButton1->click();
     state.abspielquelle = Abspielquelle::Fundliste;
     w->OptionBarButton1->click();
@@ -259,10 +260,10 @@ TEST_F(RadioWindow, EveryClickReadsTheSourceAndTheRecordAnew) {
 }
 
 TEST_F(RadioWindow, ClosingLeavesTablesAndStateAsTheyWere) {
-    addTitle(1, "/musik/Eins");
-    addTitle(1, "/musik/Zwei");
-    tables.area(1)->go(2);
-    tables.select(2);
+    addTitle(qv::kAreaListe, "/musik/Eins");
+    addTitle(qv::kAreaListe, "/musik/Zwei");
+    tables.area(qv::kAreaListe)->go(2);
+    tables.select(qv::kAreaPlayliste);
     state.abspielquelle = Abspielquelle::Liste;
     state.abspielposition = 2;
     radio* w = open();
@@ -270,8 +271,8 @@ TEST_F(RadioWindow, ClosingLeavesTablesAndStateAsTheyWere) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(p.isNull());
-    EXPECT_EQ(tables.selected(), 2);
-    EXPECT_EQ(tables.area(1)->recno(), 2u);
+    EXPECT_EQ(tables.selected(), qv::kAreaPlayliste);
+    EXPECT_EQ(tables.area(qv::kAreaListe)->recno(), 2u);
     EXPECT_EQ(state.abspielquelle, Abspielquelle::Liste);
     EXPECT_EQ(state.abspielposition, 2);
     EXPECT_TRUE(fakes.store->values.empty());
