@@ -6,7 +6,6 @@
 #include <map>
 
 #include "media/file_search.h"
-#include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -39,7 +38,7 @@ std::string trim(const std::string& s) {
 
 std::vector<Record> records(Playerlos* w) {
     std::vector<Record> out;
-    xbase::Table* t = w->tables.area(qv::kAreaListe);
+    xbase::Table* t = w->tables.area(1);
     const uint32_t keep = t->recno();
     for (uint32_t r = 1; r <= t->recCount(); ++r) {
         t->go(r);
@@ -146,9 +145,9 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
     EXPECT_EQ(w->mp3liste->caption(), "Gesamt  Stücke: " + count10(10));
     // The chosen folder stays current.
     EXPECT_EQ(QDir::currentPath(), tree);
-    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
-    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
-    EXPECT_EQ(trim(w->tables.area(qv::kAreaListe)->getRaw("NAME")), "a.avi");
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.area(1)->order(), 1);
+    EXPECT_EQ(trim(w->tables.area(1)->getRaw("NAME")), "a.avi");
 }
 
 TEST_F(FilmImportTest, KnownNamesAndDoublesGetNoRecord) {
@@ -172,11 +171,11 @@ TEST_F(FilmImportTest, KnownNamesAndDoublesGetNoRecord) {
 TEST_F(FilmImportTest, CancelledDialogWritesNothing) {
     file("a.avi");
     Playerlos* w = start();
-    w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderInterpret);
+    w->tables.area(1)->setOrder(4);
     import(w, QString());
     EXPECT_TRUE(records(w).empty());
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
+    EXPECT_EQ(w->tables.area(1)->order(), 1);
     EXPECT_TRUE(dialogs->asked.isEmpty());
 }
 
@@ -224,8 +223,8 @@ TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
     EXPECT_EQ(QDir::currentPath(), tree);
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 7);
-    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
-    EXPECT_EQ(trim(w->tables.area(qv::kAreaListe)->getRaw("NAME")), "a.mp3");
+    EXPECT_EQ(w->tables.area(1)->order(), 1);
+    EXPECT_EQ(trim(w->tables.area(1)->getRaw("NAME")), "a.mp3");
 }
 
 TEST_F(SingleImportTest, DoubledSeparatorsOfTheChoiceAreNotStored) {
@@ -268,14 +267,14 @@ TEST_F(SingleImportTest, NameTheLibraryCannotHoldIsRefused) {
 
 TEST_F(SingleImportTest, CancelledDialogWritesAndPlaysNothing) {
     Playerlos* w = start({{{"NAME", "a.mp3"}}});
-    w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
-    w->tables.select(qv::kAreaPlayliste);
+    w->tables.area(1)->setOrder(3);
+    w->tables.select(2);
     import(w, QString());
     EXPECT_EQ(records(w).size(), 1u);
     EXPECT_TRUE(fx.fakes.player->played.isEmpty());
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
-    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderTitel);  // the order stays as it was
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.area(1)->order(), 3);  // the order stays as it was
     EXPECT_TRUE(dialogs->asked.isEmpty());
 }
 

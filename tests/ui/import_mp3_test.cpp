@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "media/file_search.h"
-#include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -52,7 +51,7 @@ std::string trim(const std::string& s) {
 // The library's records in file order, fields trimmed.
 std::vector<Record> records(Playerlos* w) {
     std::vector<Record> out;
-    xbase::Table* t = w->tables.area(qv::kAreaListe);
+    xbase::Table* t = w->tables.area(1);
     const uint32_t keep = t->recno();
     for (uint32_t r = 1; r <= t->recCount(); ++r) {
         t->go(r);
@@ -202,9 +201,9 @@ TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
     EXPECT_EQ(w->mp3liste->caption(), "Gesamt Stücke: " + QString("%1").arg(6, 10));
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(QDir::currentPath(), before);
-    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
-    xbase::Table* liste = w->tables.area(qv::kAreaListe);
-    EXPECT_EQ(liste->order(), qv::kOrderName);
+    EXPECT_EQ(w->tables.selected(), 1);
+    xbase::Table* liste = w->tables.area(1);
+    EXPECT_EQ(liste->order(), 1);
     EXPECT_EQ(trim(liste->getRaw("NAME")), "alt.mp3");  // the first record in order `name`
 }
 
@@ -264,14 +263,14 @@ TEST_F(Mp3ImportTest, NamesTheLibraryCannotHoldArePassedOverAndCounted) {
 TEST_F(Mp3ImportTest, CancelledDialogWritesNothing) {
     mp3("a.mp3");
     Playerlos* w = start({{{"NAME", "x.mp3"}}});
-    w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
-    w->tables.select(qv::kAreaPlayliste);
+    w->tables.area(1)->setOrder(3);
+    w->tables.select(2);
     const QString before = QDir::currentPath();
     import(w, QString());
     EXPECT_EQ(records(w).size(), 1u);
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
-    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.area(1)->order(), 1);
     EXPECT_EQ(QDir::currentPath(), before);
     EXPECT_TRUE(dialogs->asked.isEmpty());
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
-#include "logic/tabledefs.h"
 #include "ui/Parameter.h"
 
 namespace {
@@ -177,13 +176,13 @@ TEST_F(ParameterWindow, TheRadioButtonsFormOneGroup) {
 }
 
 TEST_F(ParameterWindow, LoadingLeavesWorkArea5SelectedAndClosingChangesNoArea) {
-    tables.select(qv::kAreaListe);
+    tables.select(1);
     Parameter* w = open();
-    EXPECT_EQ(tables.selected(), qv::kAreaParam);
+    EXPECT_EQ(tables.selected(), 5);
 
-    tables.select(qv::kAreaPlayliste);  // a handler of the main window meanwhile
+    tables.select(2);  // a handler of the main window meanwhile
     closeWindow(w);
-    EXPECT_EQ(tables.selected(), qv::kAreaPlayliste);
+    EXPECT_EQ(tables.selected(), 2);
 }
 
 TEST_F(ParameterWindow, OfTwoOpenWindowsTheOneClosedLastDecides) {

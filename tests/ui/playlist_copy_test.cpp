@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "support/file_limit.h"
-#include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -107,7 +106,7 @@ TEST_F(PlaylistCopy, CopiesEveryEntryIntoTheChosenFolderWithItsTime) {
            entry("q1/sub", "../c.mp3", 5), entry("q1", "sub/d.mp3", 6)});
     const int period = w->Timer1->period();
     w->eigeneliste->setCurrentRowIndex(1);
-    w->tables.select(qv::kAreaListe);
+    w->tables.select(1);
     QDir::setCurrent(at("q1"));
     dialogs->files = {at("ziel/Verzeichniss Wählen")};
 
@@ -128,7 +127,7 @@ TEST_F(PlaylistCopy, CopiesEveryEntryIntoTheChosenFolderWithItsTime) {
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->Timer1->period(), period);
-    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
+    EXPECT_EQ(w->tables.selected(), 2);
     EXPECT_EQ(w->tables.area("PLAYLISTE")->recno(), 2u);
     EXPECT_EQ(QDir::currentPath(), QDir(at("ziel")).canonicalPath());
     EXPECT_EQ(w->state.startOrdner, fx.folder());
@@ -162,13 +161,13 @@ TEST_F(PlaylistCopy, CancelChangesNothing) {
     start({}, {entry("q1", "a.mp3", 1)});
     w->Panel_status->setText("vorher");
     w->state.abspielquelle = Abspielquelle::Liste;
-    w->tables.select(qv::kAreaListe);
+    w->tables.select(1);
     dialogs->files = {QString()};
     w->CoolMenuItem22_OnClick();
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Liste);
     EXPECT_EQ(w->Panel_status->text(), "vorher");
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
+    EXPECT_EQ(w->tables.selected(), 1);
     EXPECT_EQ(w->state.startOrdner, fx.folder());
 }
 
@@ -224,14 +223,14 @@ TEST_F(PlaylistCopy, DriveChangeMovesTheRecordsOnTheFirstRecordsDrive) {
         chooseDrive("/mnt/neu");
         dialogs->asked.clear();
         dialogs->answers = {true};
-        w->tables.select(qv::kAreaPlayliste);
+        w->tables.select(2);
 
         w->CoolMenuItem18_OnClick();
 
         EXPECT_EQ(dialogs->asked, QStringList{"Laufwerksbuchstaben in /mnt/neu ändern"});
         EXPECT_EQ(dialogs->captions.last(), "Speichern");
         EXPECT_EQ(libraryFolders(), c.after);
-        EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
+        EXPECT_EQ(w->tables.selected(), 1);
         xbase::Table& liste = *w->tables.area("LISTE");
         const uint32_t first = liste.recno();
         liste.goTop();
@@ -250,11 +249,11 @@ TEST_F(PlaylistCopy, DriveChangeWithoutADriveOrAfterNo) {
     start(library, {});
 
     w->tables.area("LISTE")->goBottom();
-    w->tables.select(qv::kAreaPlayliste);
+    w->tables.select(2);
     w->CoolMenuItem18_OnClick();
     EXPECT_EQ(dialogs->asked, QStringList{"bitte zuerst einen Laufwerksbuchstaben auswählen "});
     EXPECT_EQ(libraryFolders(), unchanged);
-    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
+    EXPECT_EQ(w->tables.selected(), 1);
     EXPECT_EQ(w->tables.area("LISTE")->getTrimmed("NAME"), "a");  // the first in order `name`
 
     chooseDrive("/mnt/neu");

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
-#include "logic/tabledefs.h"
 #include "ui/radio.h"
 #include "logic/sites.h"
 #include "xbase/cp1252.h"
@@ -158,10 +157,10 @@ class RadioCoverSearch : public RadioWindow, public ::testing::WithParamInterfac
 
 TEST_P(RadioCoverSearch, SearchesTheFolderNameAndPointsDownloadsAtTheFolder) {
     const CoverCase& c = GetParam();
-    if (*c.liste) addTitle(qv::kAreaListe, QString::fromUtf8(c.liste));
-    if (*c.playliste) addTitle(qv::kAreaPlayliste, QString::fromUtf8(c.playliste));
+    if (*c.liste) addTitle(1, QString::fromUtf8(c.liste));
+    if (*c.playliste) addTitle(2, QString::fromUtf8(c.playliste));
     state.abspielquelle = c.source;
-    tables.select(qv::kAreaListe);
+    tables.select(1);
 
     radio* w = open();
     w->OptionBarButton1->click();
@@ -179,8 +178,8 @@ TEST_P(RadioCoverSearch, SearchesTheFolderNameAndPointsDownloadsAtTheFolder) {
     EXPECT_EQ(query.queryItemValue("SearchString", QUrl::FullyDecoded).toStdString(), std::string(c.term));
 
     // The handler moves no record and selects no other area.
-    EXPECT_EQ(tables.selected(), qv::kAreaListe);
-    EXPECT_EQ(tables.area(qv::kAreaListe)->recno(), 1u);
+    EXPECT_EQ(tables.selected(), 1);
+    EXPECT_EQ(tables.area(1)->recno(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RadioWindow, TheSearchTermIsPercentEncodedInTheAddress) {
-    addTitle(qv::kAreaPlayliste, "/musik/Tom & Jerry #1+2");
+    addTitle(2, "/musik/Tom & Jerry #1+2");
     radio* w = open();
     w->OptionBarButton1->click();
     ASSERT_EQ(browserOf(0)->visited.size(), 1);
@@ -217,7 +216,7 @@ TEST_F(RadioWindow, TheSearchTermIsPercentEncodedInTheAddress) {
 }
 
 TEST_F(RadioWindow, TheStoreIsWrittenBeforeTheBrowserNavigates) {
-    addTitle(qv::kAreaPlayliste, "/musik/Liste");
+    addTitle(2, "/musik/Liste");
     QString storedAtNavigation = "unset";
     struct WatchingBrowser : qvtest::FakeBrowser {
         std::function<void()> onNavigate;
@@ -237,14 +236,14 @@ TEST_F(RadioWindow, TheStoreIsWrittenBeforeTheBrowserNavigates) {
 }
 
 TEST_F(RadioWindow, EveryClickReadsTheSourceAndTheRecordAnew) {
-    addTitle(qv::kAreaListe, "/musik/Eins");
-    addTitle(qv::kAreaListe, "/musik/Zwei");
-    addTitle(qv::kAreaPlayliste, "/musik/Liste");
+    addTitle(1, "/musik/Eins");
+    addTitle(1, "/musik/Zwei");
+    addTitle(2, "/musik/Liste");
     state.abspielquelle = Abspielquelle::Liste;
-    tables.area(qv::kAreaListe)->goTop();
+    tables.area(1)->goTop();
     radio* w = open();
     w->OptionBarButton1->click();
-    tables.area(qv::kAreaListe)->skip();
+    tables.area(1)->skip();
     w->OptionBarButton1->click();
     state.abspielquelle = Abspielquelle::Fundliste;
     w->OptionBarButton1->click();
@@ -260,10 +259,10 @@ TEST_F(RadioWindow, EveryClickReadsTheSourceAndTheRecordAnew) {
 }
 
 TEST_F(RadioWindow, ClosingLeavesTablesAndStateAsTheyWere) {
-    addTitle(qv::kAreaListe, "/musik/Eins");
-    addTitle(qv::kAreaListe, "/musik/Zwei");
-    tables.area(qv::kAreaListe)->go(2);
-    tables.select(qv::kAreaPlayliste);
+    addTitle(1, "/musik/Eins");
+    addTitle(1, "/musik/Zwei");
+    tables.area(1)->go(2);
+    tables.select(2);
     state.abspielquelle = Abspielquelle::Liste;
     state.abspielposition = 2;
     radio* w = open();
@@ -271,8 +270,8 @@ TEST_F(RadioWindow, ClosingLeavesTablesAndStateAsTheyWere) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(p.isNull());
-    EXPECT_EQ(tables.selected(), qv::kAreaPlayliste);
-    EXPECT_EQ(tables.area(qv::kAreaListe)->recno(), 2u);
+    EXPECT_EQ(tables.selected(), 2);
+    EXPECT_EQ(tables.area(1)->recno(), 2u);
     EXPECT_EQ(state.abspielquelle, Abspielquelle::Liste);
     EXPECT_EQ(state.abspielposition, 2);
     EXPECT_TRUE(fakes.store->values.empty());

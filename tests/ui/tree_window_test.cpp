@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "platform/keys.h"
-#include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 #include "ui/tree_reference.h"
 
@@ -65,7 +64,7 @@ protected:
         return w;
     }
     void openTree() { w->menuItem("Baumauswertung")->trigger(); }
-    xbase::Table& liste() { return *w->tables.area(qv::kAreaListe); }
+    xbase::Table& liste() { return *w->tables.area(1); }
 
     qvtest::WindowFixture fx;
     Playerlos* w = nullptr;
@@ -93,8 +92,8 @@ TEST_F(TreeWindow, MenuItemBuildsShowsAndFocusesTheTree) {
     EXPECT_EQ(w->anzeige->text(), "         5");
     EXPECT_EQ(w->state.baumGenreKnoten, w->TreeView1->topLevelItem(1));
     // The library is left in `genre` order, selected, past its last record.
-    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
-    EXPECT_EQ(liste().order(), qv::kOrderGenre);
+    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(liste().order(), 6);
     EXPECT_TRUE(liste().eof());
 }
 
@@ -117,7 +116,7 @@ TEST_F(TreeWindow, TheTreeEqualsThePlainWalksOnRandomLibraries) {
         win->menuItem("Baumauswertung")->trigger();
         const std::vector<treeref::Node> shown = treeNodes(win->TreeView1);
         const std::string shownCounter = win->anzeige->text().toStdString();
-        const treeref::Result want = treeref::build(*win->tables.area(qv::kAreaListe));
+        const treeref::Result want = treeref::build(*win->tables.area(1));
         EXPECT_EQ(shown, want.nodes);
         if (want.lastShown >= 0) {
             EXPECT_EQ(shownCounter, Playerlos::countText(want.lastShown).toStdString());
@@ -138,18 +137,18 @@ TEST_F(TreeWindow, TheMenuItemShowsTheBuiltTreeAgainAndTheKeypadPointRebuildsIt)
     liste().putString("INTERPRET", "C");
     liste().putString("TITEL", "Z");
     liste().putString("NAME", "c1");
-    liste().setOrder(qv::kOrderName);
+    liste().setOrder(1);
     openTree();
     EXPECT_TRUE(w->TreeView1->isVisible());
     EXPECT_EQ(w->TreeView1->topLevelItem(0), pop);
     EXPECT_EQ(topLevel(w->TreeView1), (std::vector<std::string>{"Pop", "Rock"}));
-    EXPECT_EQ(liste().order(), qv::kOrderName);  // nothing was walked
+    EXPECT_EQ(liste().order(), 1);  // nothing was walked
 
     QTest::keyClick(w->TreeView1, Qt::Key_Period, Qt::KeypadModifier);
     EXPECT_EQ(topLevel(w->TreeView1), (std::vector<std::string>{"Jazz", "Pop", "Rock"}));
     EXPECT_EQ(w->state.baumGenreKnoten, w->TreeView1->topLevelItem(2));
     EXPECT_TRUE(w->TreeView1->isVisible());
-    EXPECT_EQ(liste().order(), qv::kOrderGenre);
+    EXPECT_EQ(liste().order(), 6);
     EXPECT_EQ(outline(treeNodes(w->TreeView1)),
               (std::vector<std::string>{"Jazz", "  C", "    Z", "      c1", "        ", "Pop", "  A", "    X",
                                         "      a1", "        /m", "Rock", "  B", "    Y", "      b1", "        /m"}));
