@@ -222,6 +222,20 @@ void playlistCommand(Playerlos& w, Command command) {
     }
 }
 
+// A command that takes the current title of the active left list into the playlist: take
+// gets the playlist, selected, the entry and where it came from.
+template <class Take>
+void takeIntoPlaylist(Playerlos& w, Take take) {
+    playlistCommand(w, [&] {
+        playlist::Entry entry;
+        const Source source = takeSource(w, &entry);
+        if (source == Source::None) return;
+        xbase::Table* pl = w.selectPlaylist();
+        if (!pl) return;
+        take(pl, entry, source);
+    });
+}
+
 // An entry taken from the library leaves the library's work area selected.
 void reselectSource(Playerlos& w, Source source) {
     if (source == Source::Library) w.tables.select(qv::kAreaListe);
@@ -250,12 +264,7 @@ void moveEntry(Playerlos& w, playlist::Outcome (*move)(xbase::Table&)) {
 }  // namespace
 
 void Playerlos::Button_anhaengen_OnClick() {
-    playlistCommand(*this, [&] {
-        playlist::Entry entry;
-        const Source source = takeSource(*this, &entry);
-        if (source == Source::None) return;
-        xbase::Table* pl = selectPlaylist();
-        if (!pl) return;
+    takeIntoPlaylist(*this, [&](xbase::Table* pl, const playlist::Entry& entry, Source source) {
         const playlist::Outcome outcome = playlist::append(*pl, entry, toTable(playname->text()));
         if (outcome == playlist::Outcome::TooHigh) {
             reselectSource(*this, source);
@@ -299,12 +308,7 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
 void Playerlos::CoolMenuItem24_OnClick() { Button_anheangen_OnLButtonDblClk(); }
 
 void Playerlos::Button_einfuegen_OnClick() {
-    playlistCommand(*this, [&] {
-        playlist::Entry entry;
-        const Source source = takeSource(*this, &entry);
-        if (source == Source::None) return;
-        xbase::Table* pl = selectPlaylist();
-        if (!pl) return;
+    takeIntoPlaylist(*this, [&](xbase::Table* pl, const playlist::Entry& entry, Source source) {
         long k = 0;
         // The order file lies in the start folder, where the load attaches it.
         const playlist::OrderFile order{
