@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     // A title plays from an album folder with its two pictures.
     QDir::setCurrent(tree + "/Interpret 0/Album 0");
     w.state.coverliste = qv::scanCovers(QDir::currentPath());
-    window.fakes().player->state = 3;
+    window.fakes().player->state = qv::PlayState::Playing;
 
     const int rounds = 30000;
     w.state.mitCover = true;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "logic/playlist_numbers.h"
+#include "logic/tabledefs.h"
 
 namespace playlist {
 
@@ -120,7 +121,8 @@ Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& li
 
     // Moving thousands of keys one by one costs more than building the order once.
     const bool rebuild = order && plan.writes.size() >= kRebuildFrom && t.orderCount() == 1 &&
-                         xbase::upperAscii(t.orderKeyExpression(1)) == xbase::upperAscii(order->expression);
+                         xbase::upperAscii(t.orderKeyExpression(qv::kOrderPlaynr)) ==
+                             xbase::upperAscii(order->expression);
     if (!rebuild) {
         write();
         return Outcome::Done;
@@ -130,12 +132,12 @@ Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& li
         write();
     } catch (...) {
         t.createIndex(order->path, order->expression);
-        t.setOrder(1);
+        t.setOrder(qv::kOrderPlaynr);
         throw;
     }
     const uint32_t added = t.recno();
     t.createIndex(order->path, order->expression);
-    t.setOrder(1);
+    t.setOrder(qv::kOrderPlaynr);
     t.go(added);
     return Outcome::Done;
 }

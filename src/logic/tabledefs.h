@@ -1,9 +1,12 @@
-// The structures of the program's tables and the index orders of the library, shared by the
-// load, the saved playlists and the tests.
+// The structures of the program's tables, the work areas they are kept in and the index orders
+// of the library and the playlist, shared by the windows, the load, the saved playlists and
+// the tests.
 #pragma once
 
 #include <cctype>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xbase/xbase.h"
@@ -34,23 +37,49 @@ inline const std::vector<xbase::FieldDef>& paramFields() {
     return f;
 }
 
+// The work areas the program keeps its tables in; the windows select them by number.
+inline constexpr int kAreaListe = 1;      // the library, alias LISTE
+inline constexpr int kAreaPlayliste = 2;  // the working playlist, alias PLAYLISTE
+inline constexpr int kAreaParam = 5;      // the settings, alias PARAM
+
 struct IndexDef {
     const char* file;        // file name without folder, ".ntx" added
     const char* expression;  // the key expression the index file holds
 };
 
 // The library's orders 1 to 7, in attach order.
+inline constexpr IndexDef kLibraryIndexes[] = {
+    {"name", "upper(liste->name)"},
+    {"pfad", "upper(liste->pfad)"},
+    {"titel", "upper(liste->titel)"},
+    {"interpret", "upper(liste->interpret)"},
+    {"album", "upper(liste->album)"},
+    {"genre", "upper(liste->genre)"},
+    {"such", "upper(liste->name+liste->pfad+liste->titel+liste->interpret+liste->album+liste->genre)"}};
+
 inline const std::vector<IndexDef>& libraryIndexes() {
-    static const std::vector<IndexDef> i = {
-        {"name", "upper(liste->name)"},
-        {"pfad", "upper(liste->pfad)"},
-        {"titel", "upper(liste->titel)"},
-        {"interpret", "upper(liste->interpret)"},
-        {"album", "upper(liste->album)"},
-        {"genre", "upper(liste->genre)"},
-        {"such", "upper(liste->name+liste->pfad+liste->titel+liste->interpret+liste->album+liste->genre)"}};
+    static const std::vector<IndexDef> i(std::begin(kLibraryIndexes), std::end(kLibraryIndexes));
     return i;
 }
+
+// The number of the library's order kept in the index file named; a name that is not in the
+// list above stops the build.
+consteval int libraryOrder(std::string_view file) {
+    int number = 0;
+    for (const IndexDef& index : kLibraryIndexes) {
+        ++number;
+        if (file == index.file) return number;
+    }
+    throw "no order of the library is kept in this file";
+}
+
+inline constexpr int kOrderName = libraryOrder("name");
+inline constexpr int kOrderPfad = libraryOrder("pfad");
+inline constexpr int kOrderTitel = libraryOrder("titel");
+inline constexpr int kOrderInterpret = libraryOrder("interpret");
+inline constexpr int kOrderAlbum = libraryOrder("album");
+inline constexpr int kOrderGenre = libraryOrder("genre");
+inline constexpr int kOrderSuch = libraryOrder("such");
 
 // The first of the fields given that the table lacks or holds with another type or length,
 // or nullptr when it has them all (further fields do not matter).
@@ -66,9 +95,11 @@ inline const xbase::FieldDef* missingField(const xbase::Table& t, const std::vec
     return nullptr;
 }
 
+// The playlist's one order.
 inline const IndexDef& playlistIndex() {
     static const IndexDef i = {"playnr", "playliste->nr"};
     return i;
 }
+inline constexpr int kOrderPlaynr = 1;
 
 }  // namespace qv

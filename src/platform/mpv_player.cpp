@@ -350,13 +350,13 @@ void MpvPlayer::setVolume(int percent) {
     mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v);
 }
 
-int MpvPlayer::playState() const {
+PlayState MpvPlayer::playState() const {
     // Read what mpv has reported so far, so the answer is current whenever it is asked.
     const_cast<MpvPlayer*>(this)->drainEvents();
     switch (state_) {
     case State::Loading:
-    case State::Playing: return paused_ ? 2 : 3;
-    default: return 1;
+    case State::Playing: return paused_ ? PlayState::Paused : PlayState::Playing;
+    default: return PlayState::Stopped;
     }
 }
 

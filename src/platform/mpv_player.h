@@ -26,7 +26,7 @@ public:
     ~MpvPlayer() override;
 
     void setURL(const QString& file) override;
-    int playState() const override;
+    PlayState playState() const override;
     QString status() const override;
     void stop() override;
     QString failure() const override;

@@ -14,15 +14,17 @@ class QWidget;
 
 namespace qv {
 
+// What the player is doing; a file that could not be played leaves it stopped.
+enum class PlayState { Stopped, Paused, Playing };  // Playing includes loading
+
 // The embedded media player. Only these members are used by the program.
 class MediaPlayer {
 public:
     virtual ~MediaPlayer() = default;
     // Loads the file (UTF-8 path as a QString) and starts playing it at once.
     virtual void setURL(const QString& file) = 0;
-    // 1 = stopped (ended, stop called, or the file could not be played), 2 = paused,
-    // anything else = playing or loading.
-    virtual int playState() const = 0;
+    // Stopped once the title has ended, stop was called or the file could not be played.
+    virtual PlayState playState() const = 0;
     // A short German text of the state, shown unchanged while paused.
     virtual QString status() const = 0;
     // The stop operation of the player's own controls.

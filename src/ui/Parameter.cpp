@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "logic/tabledefs.h"
 #include "ui/window_frame.h"
 #include "xbase/cp1252.h"
 
@@ -97,7 +98,7 @@ void Parameter::report(const std::exception& e) {
 
 void Parameter::Parameter_OnLoad() {
     try {
-        tables_.select(5);
+        tables_.select(qv::kAreaParam);
         xbase::Table* t = param();
         if (!t) {
             throw xbase::Error("param.DBF", "Die Einstellungstabelle PARAM ist nicht geöffnet.");

@@ -167,6 +167,10 @@ public:
     // The text of a table field for the windows (Windows-1252 to Unicode).
     static QString fromTable(const std::string& bytes);
     static std::string toTable(const QString& text, bool* lossless = nullptr);
+    // Selects the work area of the library (of the playlist); its table, or null while it is
+    // not open.
+    xbase::Table* selectLibrary();
+    xbase::Table* selectPlaylist();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -11,13 +11,12 @@
 #include "media/file_search.h"
 #include "media/id3.h"
 #include "ui/Playerlos.h"
+#include "logic/tabledefs.h"
 #include "logic/playback_logic.h"
 #include "xbase/cp1252.h"
 
 namespace {
 
-constexpr int kAreaListe = 1;
-constexpr int kOrderName = 1;
 constexpr std::size_t kNameWidth = 100;
 constexpr std::size_t kPfadWidth = 230;
 
@@ -99,6 +98,18 @@ QString failureNote(const std::exception& e) {
     return QStringLiteral("\n\nDer Import wurde abgebrochen:\n") + QString::fromUtf8(e.what());
 }
 
+// What a folder import counts, and the failure that ended it.
+struct Tally {
+    long imported = 0;
+    long unstorable = 0;  // files whose name or folder the library cannot hold
+    QString failure;
+    void fail(const std::exception& e) {
+        if (failure.isEmpty()) failure = failureNote(e);
+    }
+    // The closing message: the line that counts the imported files, and what went wrong.
+    QString message(const QString& done) const { return done + unstorableNote(unstorable) + failure; }
+};
+
 // Lets the window repaint now and then while a long import runs; no input is taken.
 class Repaint {
 public:
@@ -126,9 +137,33 @@ bool worthHolding(std::size_t films, uint32_t records) { return films * 8 >= rec
 // The library after a repaint, in the order the duplicate test needs; null when it was
 // closed meanwhile (only a window torn down under the import would do that).
 xbase::Table* resumed(xbase::Engine& tables) {
-    xbase::Table* liste = tables.area(kAreaListe);
-    if (liste) liste->setOrder(kOrderName);
+    xbase::Table* liste = tables.area(qv::kAreaListe);
+    if (liste) liste->setOrder(qv::kOrderName);
     return liste;
+}
+
+// The start of a folder import: the timer stops, the library is selected in the order `name`
+// and the user chooses the folder. Null, with the timer running again, when the user cancels
+// or the library is not open.
+xbase::Table* chooseImportFolder(Playerlos& w, const QString& caption, QString* folder) {
+    w.Timer1->stop();
+    if (xbase::Table* liste = w.selectLibrary()) liste->setOrder(qv::kOrderName);
+    const QString chosen = w.services.dialogs->openFile(QString(), QDir::currentPath(), caption, kFolderFilter);
+    xbase::Table* liste = w.tables.area(qv::kAreaListe);
+    if (chosen.isEmpty() || !liste) {
+        w.Timer1->start();
+        return nullptr;
+    }
+    *folder = folderOfChoice(chosen);
+    return liste;
+}
+
+// The end of an import, once the orders are whole again: `name` controls, the library stands
+// at its top and is written to disk.
+void settleLibrary(xbase::Table& liste) {
+    liste.setOrder(qv::kOrderName);
+    liste.goTop();
+    liste.sync();
 }
 
 }  // namespace
@@ -137,26 +172,15 @@ xbase::Table* resumed(xbase::Engine& tables) {
 // MP3 folder tree
 
 void Playerlos::mp3import_OnClick() {
-    Timer1->stop();
     const QString before = QDir::currentPath();
-    tables.select(kAreaListe);
-    if (xbase::Table* liste = tables.area(kAreaListe)) liste->setOrder(kOrderName);
+    QString folder;
+    xbase::Table* liste = chooseImportFolder(*this, QStringLiteral("MP3 Verzeichniss"), &folder);
+    if (!liste) return;
 
-    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(),
-                                                      QStringLiteral("MP3 Verzeichniss"), kFolderFilter);
-    xbase::Table* liste = tables.area(kAreaListe);
-    if (chosen.isEmpty() || !liste) {
-        Timer1->start();
-        return;
-    }
-    const QString folder = folderOfChoice(chosen);
-
-    long imported = 0;
-    long unstorable = 0;
-    QString failure;
+    Tally tally;
     Repaint repaint;
     try {
-        liste->setOrder(kOrderName);
+        liste->setOrder(qv::kOrderName);
         // Only `name` is sought during the walk; the other orders are rebuilt at its end.
         liste->holdOrders();
         QDir::setCurrent(folder);
@@ -169,7 +193,7 @@ void Playerlos::mp3import_OnClick() {
         for (const std::string& file : filesearch::findFiles(onDisk(folder), "*.mp3")) {
             const LibraryName n = libraryName(file);
             if (!n.storable) {
-                ++unstorable;
+                ++tally.unstorable;
                 continue;
             }
             if (inLibrary(*liste, n.name)) continue;
@@ -181,30 +205,28 @@ void Playerlos::mp3import_OnClick() {
                         {"DATUM", tags.datum},
                         {"KOMENTAR", tags.komentar},
                         {"GENRE", tags.genre}});
-            anzeige->setText("Import Nummer : " + count10(imported));
-            ++imported;
+            anzeige->setText("Import Nummer : " + count10(tally.imported));
+            ++tally.imported;
             if (repaint.sometimes() && !(liste = resumed(tables))) break;
         }
     } catch (const std::exception& e) {
-        failure = failureNote(e);
+        tally.fail(e);
     }
 
     try {
-        if ((liste = tables.area(kAreaListe))) {
+        if ((liste = tables.area(qv::kAreaListe))) {
             mp3liste->setCaption("Gesamt Stücke: " + count10(long(liste->countVisible())));
-            anzeige->setText("Import Nummer : " + count10(imported) + " Indexe aufbauen");
+            anzeige->setText("Import Nummer : " + count10(tally.imported) + " Indexe aufbauen");
             repaint.now();
             liste->reindex();
-            liste->setOrder(kOrderName);
-            liste->goTop();
-            liste->sync();
+            settleLibrary(*liste);
         }
     } catch (const std::exception& e) {
-        if (failure.isEmpty()) failure = failureNote(e);
+        tally.fail(e);
     }
 
-    const QString done = count10(imported) + " Stücke Importiert";
-    services.dialogs->stopMessage(done + unstorableNote(unstorable) + failure, QString());
+    const QString done = count10(tally.imported) + " Stücke Importiert";
+    services.dialogs->stopMessage(tally.message(done), QString());
     anzeige->setText(done);
     mp3liste->refresh();
     mp3liste->takeFocus();
@@ -216,26 +238,15 @@ void Playerlos::mp3import_OnClick() {
 // Film folder tree
 
 void Playerlos::filmimport_OnClick() {
-    Timer1->stop();
-    tables.select(kAreaListe);
-    if (xbase::Table* liste = tables.area(kAreaListe)) liste->setOrder(kOrderName);
+    QString folder;
+    xbase::Table* liste = chooseImportFolder(*this, QStringLiteral("Film Verzeichniss"), &folder);
+    if (!liste) return;
 
-    const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(),
-                                                      QStringLiteral("Film Verzeichniss"), kFolderFilter);
-    xbase::Table* liste = tables.area(kAreaListe);
-    if (chosen.isEmpty() || !liste) {
-        Timer1->start();
-        return;
-    }
-    const QString folder = folderOfChoice(chosen);
-
-    long imported = 0;
-    long unstorable = 0;
-    QString failure;
+    Tally tally;
     Repaint repaint;
     try {
         QDir::setCurrent(folder);
-        liste->setOrder(kOrderName);
+        liste->setOrder(qv::kOrderName);
         anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
         repaint.now();
 
@@ -251,46 +262,44 @@ void Playerlos::filmimport_OnClick() {
                 }
         if (worthHolding(films, liste->recCount())) liste->holdOrders();
         for (const char* mask : kFilmMasks) {
-            liste->setOrder(kOrderName);
+            liste->setOrder(qv::kOrderName);
             for (const std::string& file : files) {
                 const std::string nameUtf8 = filesearch::nameOf(file);
                 if (!filesearch::matchesMask(nameUtf8, mask)) continue;
                 const LibraryName n = libraryName(filesearch::folderOf(file), nameUtf8);
                 if (!n.storable) {
-                    ++unstorable;
+                    ++tally.unstorable;
                     continue;
                 }
                 if (inLibrary(*liste, n.name)) continue;
                 appendFile(*liste, n,
                            {{"TITEL", n.name}, {"DATUM", year}, {"KOMENTAR", "Importierter Film"}, {"GENRE", "Film"}});
-                ++imported;
-                anzeige->setText(count10(imported));
+                ++tally.imported;
+                anzeige->setText(count10(tally.imported));
                 if (repaint.sometimes() && !(liste = resumed(tables))) break;
             }
             if (!liste) break;
         }
         if (liste) mp3liste->setCaption("Gesamt  Stücke: " + count10(long(liste->countVisible())));
     } catch (const std::exception& e) {
-        failure = failureNote(e);
+        tally.fail(e);
     }
 
-    tables.select(kAreaListe);
+    tables.select(qv::kAreaListe);
     Timer1->start();
-    if ((liste = tables.area(kAreaListe))) {
+    if ((liste = tables.area(qv::kAreaListe))) {
         try {
             liste->releaseOrders();
-            liste->setOrder(kOrderName);
-            liste->goTop();
-            liste->sync();
+            settleLibrary(*liste);
         } catch (const std::exception& e) {
-            if (failure.isEmpty()) failure = failureNote(e);
+            tally.fail(e);
         }
     }
     mp3liste->refresh();
     mp3liste->takeFocus();
-    const QString done = count10(imported) + " Filme Importiert";
+    const QString done = count10(tally.imported) + " Filme Importiert";
     anzeige->setText(done);
-    services.dialogs->stopMessage(done + unstorableNote(unstorable) + failure, QString());
+    services.dialogs->stopMessage(tally.message(done), QString());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -298,11 +307,11 @@ void Playerlos::filmimport_OnClick() {
 
 void Playerlos::datenimport_OnClick() {
     Timer1->stop();
-    tables.select(kAreaListe);
+    tables.select(qv::kAreaListe);
 
     const QString chosen = services.dialogs->openFile(QString(), QDir::currentPath(), QStringLiteral("Einzelne Datei"),
                                                       QStringLiteral("Alles (*.*)"));
-    xbase::Table* liste = tables.area(kAreaListe);
+    xbase::Table* liste = tables.area(qv::kAreaListe);
     if (chosen.isEmpty() || !liste) {
         Timer1->start();
         return;
@@ -312,7 +321,7 @@ void Playerlos::datenimport_OnClick() {
 
     try {
         QDir::setCurrent(folder);
-        liste->setOrder(kOrderName);
+        liste->setOrder(qv::kOrderName);
         const LibraryName n = libraryName(onDisk(folder), onDisk(name));
         if (!n.storable) {
             services.dialogs->stopMessage(
@@ -331,11 +340,9 @@ void Playerlos::datenimport_OnClick() {
         services.dialogs->stopMessage(count10(count) + " Stücke Importiert", QString());
         mp3liste->setCaption("Gesamt  Stücke: " + count10(count));
         // The box let other handlers run; the library is addressed anew.
-        if ((liste = tables.area(kAreaListe))) {
+        if ((liste = tables.area(qv::kAreaListe))) {
             liste->reindex();
-            liste->setOrder(kOrderName);
-            liste->goTop();
-            liste->sync();
+            settleLibrary(*liste);
         }
     } catch (const std::exception& e) {
         services.dialogs->stopMessage("Die Datei\n" + QDir::toNativeSeparators(chosen) + "\nwurde nicht importiert:\n" +

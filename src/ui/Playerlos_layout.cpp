@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
+#include <span>
 
 #include "ui/handler_guard.h"
 #include "platform/keys.h"
@@ -110,6 +111,52 @@ void colourCalendar(QCalendarWidget* calendar) {
         }
         days->setPalette(dp);
     }
+}
+
+// One column of a grid, as the builders list them: the fields of GridColumn, and the window's
+// handlers in place of its callbacks.
+struct ColumnDef {
+    const char* name;
+    const char* caption;
+    const char* field;
+    int width;
+    QColor textColor = {};
+    void (Playerlos::*headerClick)() = nullptr;
+    int (Playerlos::*queryImageIndex)(const GridRow&) = nullptr;
+    bool fixed = false;
+    Qt::Alignment alignment = GridColumn().alignment;
+};
+
+void addColumns(Playerlos* w, DataGrid* grid, std::span<const ColumnDef> columns) {
+    for (const ColumnDef& def : columns) {
+        GridColumn c;
+        c.name = def.name;
+        c.caption = def.caption;
+        c.field = def.field;
+        c.width = def.width;
+        c.textColor = def.textColor;
+        c.alignment = def.alignment;
+        c.fixed = def.fixed;
+        if (const auto click = def.headerClick) c.headerClick = qv::guarded(w, [w, click] { (w->*click)(); });
+        if (const auto image = def.queryImageIndex)
+            c.queryImageIndex = [w, image](const GridRow& row) { return (w->*image)(row); };
+        grid->addColumn(c);
+    }
+}
+
+// The window's handlers of the events that every grid has.
+struct GridHandlers {
+    void (Playerlos::*setFocus)();
+    void (Playerlos::*character)(int);
+    void (Playerlos::*dlgCode)(int);
+    void (Playerlos::*dblClk)();
+};
+
+void connectGrid(Playerlos* w, DataGrid* grid, const GridHandlers& h) {
+    grid->onSetFocus = qv::guarded(w, [w, f = h.setFocus] { (w->*f)(); });
+    grid->onChar = qv::guarded(w, [w, f = h.character](int c) { (w->*f)(c); });
+    grid->onGetDlgCode = qv::guarded(w, [w, f = h.dlgCode](int k) { (w->*f)(k); });
+    grid->onDblClk = qv::guarded(w, [w, f = h.dblClk] { (w->*f)(); });
 }
 
 }  // namespace
@@ -219,36 +266,23 @@ void Playerlos::buildPlaylistGrid() {
     eigeneliste->setCaption("Playlisten Stücke:");
     eigeneliste->setToolTip("Eigene Abspielliste");
     eigeneliste->setColours(QColor(0, 100, 0), QColor(255, 0, 255), Qt::black);
-    const struct {
-        const char* name;
-        const char* caption;
-        const char* field;
-        int width;
-    } cols[] = {{"GridColumn5", "Nr", "NR", 40},
-                {"GridColumn10", "Titel", "TITEL", 220},
-                {"GridColumn11", "Interpret", "INTERPRET", 300},
-                {"GridColumn6", "Name", "NAME", 300},
-                {"GridColumn9", "Genre", "GENRE", 300},
-                {"GridColumn12", "Album", "ALBUM", 300},
-                {"GridColumn8", "Listname", "LISTNAME", 300},
-                {"GridColumn7", "Pfad", "PFAD", 300}};
-    for (const auto& c : cols) {
-        GridColumn col;
-        col.name = c.name;
-        col.caption = c.caption;
-        col.field = c.field;
-        col.width = c.width;
-        if (col.name == "GridColumn5") col.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        if (col.name == "GridColumn10") col.textColor = blue;
-        eigeneliste->addColumn(col);
-    }
+    const ColumnDef columns[] = {
+        {"GridColumn5", "Nr", "NR", 40, {}, nullptr, nullptr, false, Qt::AlignRight | Qt::AlignVCenter},
+        {"GridColumn10", "Titel", "TITEL", 220, blue},
+        {"GridColumn11", "Interpret", "INTERPRET", 300},
+        {"GridColumn6", "Name", "NAME", 300},
+        {"GridColumn9", "Genre", "GENRE", 300},
+        {"GridColumn12", "Album", "ALBUM", 300},
+        {"GridColumn8", "Listname", "LISTNAME", 300},
+        {"GridColumn7", "Pfad", "PFAD", 300},
+    };
+    addColumns(this, eigeneliste, columns);
     eigeneliste->setFrozenFirstColumn(true);
     eigeneliste->setRelativeScrollBar(true);
     eigeneliste->bindTable(&tables, "playliste");
-    eigeneliste->onSetFocus = qv::guarded(this, [this] { eigeneliste_OnSetFocus(); });
-    eigeneliste->onChar = qv::guarded(this, [this](int c) { eigeneliste_OnChar(c); });
-    eigeneliste->onGetDlgCode = qv::guarded(this, [this](int k) { eigeneliste_OnGetDlgCode(k); });
-    eigeneliste->onDblClk = qv::guarded(this, [this] { eigeneliste_OnLButtonDblClk(); });
+    connectGrid(this, eigeneliste,
+                {&Playerlos::eigeneliste_OnSetFocus, &Playerlos::eigeneliste_OnChar,
+                 &Playerlos::eigeneliste_OnGetDlgCode, &Playerlos::eigeneliste_OnLButtonDblClk});
     Docking::Dock& d = place(eigeneliste, "eigeneliste", 542, 271, 463, 429);
     d.top.dockTo(anzeige, 3);
     d.right.dockTo(nullptr, 3);
@@ -286,10 +320,9 @@ void Playerlos::buildLibraryGrid() {
     mp3liste->setImages(&ImageList1);
     addLibraryColumns();
     mp3liste->bindTable(&tables, "LISTE");
-    mp3liste->onSetFocus = qv::guarded(this, [this] { mp3liste_OnSetFocus(); });
-    mp3liste->onChar = qv::guarded(this, [this](int c) { mp3liste_OnChar(c); });
-    mp3liste->onGetDlgCode = qv::guarded(this, [this](int k) { mp3liste_OnGetDlgCode(k); });
-    mp3liste->onDblClk = qv::guarded(this, [this] { mp3liste_OnLButtonDblClk(); });
+    connectGrid(this, mp3liste,
+                {&Playerlos::mp3liste_OnSetFocus, &Playerlos::mp3liste_OnChar, &Playerlos::mp3liste_OnGetDlgCode,
+                 &Playerlos::mp3liste_OnLButtonDblClk});
     Docking::Dock& d = place(mp3liste, "mp3liste", 10, 277, 418, 427);
     d.left.dockTo(nullptr, 3);
     d.top.dockTo(suchen, 3);
@@ -299,65 +332,17 @@ void Playerlos::buildLibraryGrid() {
 
 // The library's columns; a click on most headers sorts by that column.
 void Playerlos::addLibraryColumns() {
-    GridColumn c;
-    c.name = "mp3name";
-    c.caption = "Name";
-    c.field = "NAME";
-    c.width = 300;
-    c.queryImageIndex = [this](const GridRow& row) { return mp3name_OnQueryImageIndex(row); };
-    c.headerClick = qv::guarded(this, [this] { mp3name_OnHeaderClick(); });
-    mp3liste->addColumn(c);
-    c = {};
-    c.name = "mp3titel";
-    c.caption = "Titel";
-    c.field = "TITEL";
-    c.width = 220;
-    c.textColor = blue;
-    c.headerClick = qv::guarded(this, [this] { mp3titel_OnHeaderClick(); });
-    mp3liste->addColumn(c);
-    c = {};
-    c.name = "mp3interpret";
-    c.caption = "Interpret";
-    c.field = "INTERPRET";
-    c.width = 300;
-    c.textColor = green;
-    c.headerClick = qv::guarded(this, [this] { mp3interpret_OnHeaderClick(); });
-    mp3liste->addColumn(c);
-    c = {};
-    c.name = "mp3album";
-    c.caption = "Album";
-    c.field = "ALBUM";
-    c.width = 300;
-    c.headerClick = qv::guarded(this, [this] { mp3album_OnHeaderClick(); });
-    mp3liste->addColumn(c);
-    c = {};
-    c.name = "mp3genre";
-    c.caption = "Genre";
-    c.field = "GENRE";
-    c.width = 200;
-    c.headerClick = qv::guarded(this, [this] { mp3genre_OnHeaderClick(); });
-    mp3liste->addColumn(c);
-    c = {};
-    c.name = "mp3datum";
-    c.caption = "Datum";
-    c.field = "DATUM";
-    c.width = 60;
-    c.fixed = true;
-    mp3liste->addColumn(c);
-    c = {};
-    c.name = "mp3pfad";
-    c.caption = "Pfad";
-    c.field = "PFAD";
-    c.width = 300;
-    c.headerClick = qv::guarded(this, [this] { mp3pfad_OnHeaderClick(); });
-    mp3liste->addColumn(c);
-    c = {};
-    c.name = "mp3istschon";
-    c.caption = "Istschon";
-    c.field = "ISTSCHON";
-    c.width = 70;
-    c.alignment = Qt::AlignCenter;
-    mp3liste->addColumn(c);
+    const ColumnDef columns[] = {
+        {"mp3name", "Name", "NAME", 300, {}, &Playerlos::mp3name_OnHeaderClick, &Playerlos::mp3name_OnQueryImageIndex},
+        {"mp3titel", "Titel", "TITEL", 220, blue, &Playerlos::mp3titel_OnHeaderClick},
+        {"mp3interpret", "Interpret", "INTERPRET", 300, green, &Playerlos::mp3interpret_OnHeaderClick},
+        {"mp3album", "Album", "ALBUM", 300, {}, &Playerlos::mp3album_OnHeaderClick},
+        {"mp3genre", "Genre", "GENRE", 200, {}, &Playerlos::mp3genre_OnHeaderClick},
+        {"mp3datum", "Datum", "DATUM", 60, {}, nullptr, nullptr, true},
+        {"mp3pfad", "Pfad", "PFAD", 300, {}, &Playerlos::mp3pfad_OnHeaderClick},
+        {"mp3istschon", "Istschon", "ISTSCHON", 70, {}, nullptr, nullptr, false, Qt::AlignCenter},
+    };
+    addColumns(this, mp3liste, columns);
 }
 
 // Button_anheangen, Button_einfuegen: from the left list into the playlist
@@ -445,10 +430,9 @@ void Playerlos::buildFoundGrid() {
     addFoundColumns();
     fundliste->bindFoundList(&gefunden);
     fundliste->onClick = qv::guarded(this, [this] { fundliste_OnClick(); });
-    fundliste->onSetFocus = qv::guarded(this, [this] { fundliste_OnSetFocus(); });
-    fundliste->onChar = qv::guarded(this, [this](int c) { fundliste_OnChar(c); });
-    fundliste->onGetDlgCode = qv::guarded(this, [this](int k) { fundliste_OnGetDlgCode(k); });
-    fundliste->onDblClk = qv::guarded(this, [this] { fundliste_OnLButtonDblClk(); });
+    connectGrid(this, fundliste,
+                {&Playerlos::fundliste_OnSetFocus, &Playerlos::fundliste_OnChar, &Playerlos::fundliste_OnGetDlgCode,
+                 &Playerlos::fundliste_OnLButtonDblClk});
     fundliste->hide();
     Docking::Dock& d = place(fundliste, "fundliste", 14, 368, 405, 357);
     d.left.dockTo(nullptr);
@@ -458,58 +442,17 @@ void Playerlos::buildFoundGrid() {
 }
 
 void Playerlos::addFoundColumns() {
-    GridColumn c;
-    c.name = "gefunden_name";
-    c.caption = "Name";
-    c.field = "NAME";
-    c.width = 300;
-    c.queryImageIndex = [this](const GridRow& row) { return gefunden_name_OnQueryImageIndex(row); };
-    fundliste->addColumn(c);
-    c = {};
-    c.name = "gefunden_titel";
-    c.caption = "Titel";
-    c.field = "TITEL";
-    c.width = 220;
-    c.textColor = blue;
-    fundliste->addColumn(c);
-    c = {};
-    c.name = "gefunden_album";
-    c.caption = "Album";
-    c.field = "ALBUM";
-    c.width = 210;
-    fundliste->addColumn(c);
-    c = {};
-    c.name = "gefunden_genre";
-    c.caption = "Genre";
-    c.field = "GENRE";
-    c.width = 140;
-    fundliste->addColumn(c);
-    c = {};
-    c.name = "gefunden_interpret";
-    c.caption = "Interpret";
-    c.field = "INTERPRET";
-    c.width = 210;
-    c.textColor = green;
-    fundliste->addColumn(c);
-    c = {};
-    c.name = "gefunden_datum";
-    c.caption = "Datum";
-    c.field = "DATUM";
-    c.width = 49;
-    fundliste->addColumn(c);
-    c = {};
-    c.name = "gefunden_pfad";
-    c.caption = "Pfad";
-    c.field = "PFAD";
-    c.width = 1610;
-    fundliste->addColumn(c);
-    c = {};
-    c.name = "gefunden_istschon";
-    c.caption = "Istschon";
-    c.field = "ISTSCHON";
-    c.width = 70;
-    c.alignment = Qt::AlignCenter;
-    fundliste->addColumn(c);
+    const ColumnDef columns[] = {
+        {"gefunden_name", "Name", "NAME", 300, {}, nullptr, &Playerlos::gefunden_name_OnQueryImageIndex},
+        {"gefunden_titel", "Titel", "TITEL", 220, blue},
+        {"gefunden_album", "Album", "ALBUM", 210},
+        {"gefunden_genre", "Genre", "GENRE", 140},
+        {"gefunden_interpret", "Interpret", "INTERPRET", 210, green},
+        {"gefunden_datum", "Datum", "DATUM", 49},
+        {"gefunden_pfad", "Pfad", "PFAD", 1610},
+        {"gefunden_istschon", "Istschon", "ISTSCHON", 70, {}, nullptr, nullptr, false, Qt::AlignCenter},
+    };
+    addColumns(this, fundliste, columns);
 }
 
 // playlistenlaufwerk, loeschbox, zufallbox: the playlist drive and the playback options

@@ -39,6 +39,12 @@ bool existsAnyCase(const QString& folder, const QString& name) {
 
 std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// A step of the load that failed: the file concerned and what was being done with it.
+struct LoadStep {
+    QString file;
+    QString action;  // "anlegen" or "öffnen"
+};
+
 // A table whose file ends before the records its header counts has lost records: it is not
 // used (a change would make the loss final), and the user is told which file it is.
 void refuseCutShort(const xbase::Table& t) {
@@ -60,6 +66,18 @@ void refuseForeignStructure(const xbase::Table& t, const std::vector<xbase::Fiel
                            ", Länge " + std::to_string(f->length) +
                            ") fehlt oder hat einen anderen Typ oder eine andere Länge. Sie bleibt unverändert.",
                        xbase::Error::Kind::Damaged);
+}
+
+// Opens a table of the program, found by its name in any case, in its work area. One cut
+// short or without the program's fields is refused.
+xbase::Table& openTable(xbase::Engine& tables, int area, const QString& folder, const QString& name, const char* alias,
+                        const std::vector<xbase::FieldDef>& fields, LoadStep& step) {
+    step = {existingName(folder, name), "öffnen"};
+    tables.select(area);
+    xbase::Table& t = tables.use(local(step.file), alias, area);
+    refuseCutShort(t);
+    refuseForeignStructure(t, fields);
+    return t;
 }
 
 // Key expressions compared as the index files may write them: case, blanks and the alias
@@ -95,12 +113,6 @@ QString rebuiltNote(const QStringList& files) {
     if (names.size() == 1) return "Index " + names[0] + " war beschädigt und wurde neu aufgebaut";
     return "Indexe " + names.join(", ") + " waren beschädigt und wurden neu aufgebaut";
 }
-
-// A step of the load that failed: the file concerned and what was being done with it.
-struct LoadStep {
-    QString file;
-    QString action;  // "anlegen" or "öffnen"
-};
 
 }  // namespace
 
@@ -170,6 +182,16 @@ std::string Playerlos::toTable(const QString& text, bool* lossless) {
     return cp1252::fromUtf8(text.toStdString(), lossless);
 }
 
+xbase::Table* Playerlos::selectLibrary() {
+    tables.select(qv::kAreaListe);
+    return tables.current();
+}
+
+xbase::Table* Playerlos::selectPlaylist() {
+    tables.select(qv::kAreaPlayliste);
+    return tables.current();
+}
+
 bool Playerlos::showPicture(const QString& file) {
     const QImage image = qv::loadPicture(file);
     if (image.isNull()) return false;
@@ -184,7 +206,7 @@ void Playerlos::Playerlos_OnLoad() {
     state.startOrdner = start;
     state.fundlisteAktiv = false;
     state.abspielposition = 0;
-    state.abspielquelle = 0;
+    state.abspielquelle = Abspielquelle::Keine;
     state.coverindex = 1;
     state.covertakt = 0;
     state.genreNamen = qv::genreNames();
@@ -205,11 +227,7 @@ void Playerlos::Playerlos_OnLoad() {
             xbase::Engine::create(local(step.file), qv::paramFields());
             paramCreated = true;
         }
-        step = {existingName(start, "param.DBF"), "öffnen"};
-        tables.select(5);
-        xbase::Table& param = tables.use(local(step.file), "PARAM", 5);
-        refuseCutShort(param);
-        refuseForeignStructure(param, qv::paramFields());
+        xbase::Table& param = openTable(tables, qv::kAreaParam, start, "param.DBF", "PARAM", qv::paramFields(), step);
         if (paramCreated) {
             param.append();
             param.putString("TIMER", "80");
@@ -235,12 +253,9 @@ void Playerlos::Playerlos_OnLoad() {
         }
 
         // Library in work area 1 with its seven orders, `name` controlling.
-        tables.select(1);
         mp3daten_OnInit();
-        step = {existingName(program, "liste.DBF"), "öffnen"};
-        xbase::Table& liste = tables.use(local(step.file), "LISTE");
-        refuseCutShort(liste);
-        refuseForeignStructure(liste, qv::libraryFields());
+        xbase::Table& liste = openTable(tables, qv::kAreaListe, program, "liste.DBF", "LISTE", qv::libraryFields(),
+                                        step);
         // Without `name` all seven are built; a new table gets new orders too, since index
         // files left from an earlier table would point at records it does not have. Any other
         // missing one is built alone.
@@ -257,18 +272,15 @@ void Playerlos::Playerlos_OnLoad() {
             step = {existingName(start, QString(index.file) + ".ntx"), "öffnen"};
             attachOrBuild(liste, step.file, index.expression, rebuilt);
         }
-        liste.setOrder(1);
+        liste.setOrder(qv::kOrderName);
         mp3liste->setCaption("Gesamt  Stücke: " + countText(long(liste.countVisible())));
         showPicture(QDir(start).filePath("qv.bmp"));
         liste.goTop();
 
         // Playlist in work area 2 with `playnr`; entries left deleted are removed.
-        tables.select(2);
         mp3eigeneliste_OnInit();
-        step = {existingName(program, "playliste.DBF"), "öffnen"};
-        xbase::Table& playliste = tables.use(local(step.file), "playliste");
-        refuseCutShort(playliste);
-        refuseForeignStructure(playliste, qv::playlistFields());
+        xbase::Table& playliste = openTable(tables, qv::kAreaPlayliste, program, "playliste.DBF", "playliste",
+                                            qv::playlistFields(), step);
         // A save or a load that was killed left its hidden file behind. This copy holds the
         // tables of both folders now, so no other copy is writing one there.
         playlist::removeLeftovers(start, playlist::kSaveTemporary);
@@ -292,7 +304,7 @@ void Playerlos::Playerlos_OnLoad() {
         // The first reads of the whole lists: an index file found damaged on the way is
         // built anew by the engine and named with the others.
         step = {existingName(program, "liste.DBF"), "öffnen"};
-        tables.select(1);
+        tables.select(qv::kAreaListe);
         mp3liste->refresh();
         eigeneliste->refresh();
         for (const xbase::Table* t : {&liste, &playliste})
@@ -304,7 +316,7 @@ void Playerlos::Playerlos_OnLoad() {
         return;
     }
 
-    tables.select(1);
+    tables.select(qv::kAreaListe);
     Timer1->start();
     mp3liste->takeFocus();
 }
@@ -348,7 +360,7 @@ void Playerlos::Playerlos_OnDestroy() {
     Parameter::saveAndCloseAll(tables);
     radio::closeAll(tables);
     tables.closeAll();
-    tables.select(1);
+    tables.select(qv::kAreaListe);
 }
 
 void Playerlos::ueber_OnClick() {

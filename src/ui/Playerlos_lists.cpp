@@ -5,18 +5,10 @@
 #include <QString>
 
 #include "ui/Playerlos.h"
+#include "logic/tabledefs.h"
 #include "logic/search_pattern.h"
 
 namespace {
-
-// Orders of LISTE by number.
-constexpr int kOrderName = 1;
-constexpr int kOrderPfad = 2;
-constexpr int kOrderTitel = 3;
-constexpr int kOrderInterpret = 4;
-constexpr int kOrderAlbum = 5;
-constexpr int kOrderGenre = 6;
-constexpr int kOrderSuch = 7;
 
 constexpr int kPlayedMark = 16;  // image of ImageList1 for a played title
 
@@ -41,8 +33,7 @@ int libraryField(const xbase::Table& liste, const std::string& name) {
 // Search field and search
 
 void Playerlos::suchen_OnSetFocus() {
-    tables.select(1);
-    xbase::Table* liste = tables.current();
+    xbase::Table* liste = selectLibrary();
     if (!liste) return;
     try {
         liste->goTop();
@@ -53,12 +44,11 @@ void Playerlos::suchen_OnSetFocus() {
 }
 
 void Playerlos::suchen_OnKillFocus() {
-    tables.select(1);
-    xbase::Table* liste = tables.current();
+    xbase::Table* liste = selectLibrary();
     if (!liste) return;
     try {
         // `such` controls from here on, even when the text turns out to be empty.
-        if (liste->orderCount() >= kOrderSuch) liste->setOrder(kOrderSuch);
+        if (liste->orderCount() >= qv::kOrderSuch) liste->setOrder(qv::kOrderSuch);
     } catch (const std::exception& e) {
         tellListError(*this, e, QStringLiteral("Suchen"));
         return;
@@ -126,7 +116,7 @@ void Playerlos::suchen_OnKillFocus() {
 }
 
 void Playerlos::Button_suchen_OnClick() {
-    tables.select(1);
+    tables.select(qv::kAreaListe);
     mp3liste->show();
     mp3liste->refresh();
     // The focus moves before the found grid is hidden, so that hiding it passes the focus
@@ -137,7 +127,7 @@ void Playerlos::Button_suchen_OnClick() {
 
 void Playerlos::button_umschalten_OnClick() {
     if (state.fundlisteAktiv) {
-        tables.select(1);
+        tables.select(qv::kAreaListe);
         button_umschalten->setText(QStringLiteral("Suchliste (Q)"));
         state.fundlisteAktiv = false;
         showLeftGrid(mp3liste, fundliste);
@@ -164,8 +154,7 @@ void Playerlos::showLeftGrid(DataGrid* shown, DataGrid* hidden) {
 // Column headers of the library grid: the current record stays, only its neighbours change.
 
 void Playerlos::sortLibrary(int order) {
-    tables.select(1);
-    xbase::Table* liste = tables.current();
+    xbase::Table* liste = selectLibrary();
     if (!liste || order > liste->orderCount()) return;
     try {
         liste->setOrder(order);
@@ -175,12 +164,12 @@ void Playerlos::sortLibrary(int order) {
     }
 }
 
-void Playerlos::mp3name_OnHeaderClick() { sortLibrary(kOrderName); }
-void Playerlos::mp3pfad_OnHeaderClick() { sortLibrary(kOrderPfad); }
-void Playerlos::mp3titel_OnHeaderClick() { sortLibrary(kOrderTitel); }
-void Playerlos::mp3interpret_OnHeaderClick() { sortLibrary(kOrderInterpret); }
-void Playerlos::mp3album_OnHeaderClick() { sortLibrary(kOrderAlbum); }
-void Playerlos::mp3genre_OnHeaderClick() { sortLibrary(kOrderGenre); }
+void Playerlos::mp3name_OnHeaderClick() { sortLibrary(qv::kOrderName); }
+void Playerlos::mp3pfad_OnHeaderClick() { sortLibrary(qv::kOrderPfad); }
+void Playerlos::mp3titel_OnHeaderClick() { sortLibrary(qv::kOrderTitel); }
+void Playerlos::mp3interpret_OnHeaderClick() { sortLibrary(qv::kOrderInterpret); }
+void Playerlos::mp3album_OnHeaderClick() { sortLibrary(qv::kOrderAlbum); }
+void Playerlos::mp3genre_OnHeaderClick() { sortLibrary(qv::kOrderGenre); }
 
 // ---------------------------------------------------------------------------------------
 // Played mark
@@ -202,7 +191,7 @@ void Playerlos::showEditingButtons(bool leftList) {
 
 void Playerlos::mp3liste_OnSetFocus() {
     showEditingButtons(true);
-    tables.select(1);
+    tables.select(qv::kAreaListe);
 }
 
 void Playerlos::fundliste_OnSetFocus() {

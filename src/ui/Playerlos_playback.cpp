@@ -8,16 +8,12 @@
 #include "media/cover_scan.h"
 #include "platform/pictures.h"
 #include "ui/Playerlos.h"
+#include "logic/tabledefs.h"
 #include "logic/picture_cache.h"
 #include "logic/playback_logic.h"
 
 namespace {
 
-constexpr int kAreaListe = 1;
-constexpr int kAreaPlayliste = 2;
-constexpr int kOrderPfad = 2;
-constexpr int kStopped = 1;
-constexpr int kPaused = 2;
 constexpr int kSlideTicks = 3;  // a new picture every third tick
 
 using playback::nowPlaying;
@@ -36,15 +32,15 @@ void enterFolder(const std::string& pfad) { QDir::setCurrent(titleFolder(pfad));
 // Starting a title
 
 void Playerlos::mp3liste_OnLButtonDblClk() {
-    xbase::Table* liste = tables.area(kAreaListe);
+    xbase::Table* liste = tables.area(qv::kAreaListe);
     // An empty library (or one standing past its last record) has no title to start.
     if (!liste || liste->eof()) return;
     try {
         beginUserStart();
         state.fundlisteAktiv = false;
-        tables.select(kAreaListe);
+        tables.select(qv::kAreaListe);
         state.abspielposition = int(liste->recno());
-        state.abspielquelle = 1;
+        state.abspielquelle = Abspielquelle::Liste;
         const std::string pfad = liste->getRaw("PFAD");
         const std::string name = liste->getRaw("NAME");
         if (!tryTitle(pfad, name)) return;
@@ -69,9 +65,9 @@ void Playerlos::fundliste_OnLButtonDblClk() {
         if (playable) markPlayedInLibrary(pfad, name);
         state.fundlisteAktiv = true;
         if (playable) markFoundRow();
-        xbase::Table* liste = tables.area(kAreaListe);
+        xbase::Table* liste = tables.area(qv::kAreaListe);
         state.abspielposition = liste ? int(liste->recno()) : 0;
-        state.abspielquelle = 3;
+        state.abspielquelle = Abspielquelle::Fundliste;
         if (!playable) return;
         enterFolder(pfad);
         coverScan(CoverCall::ListStart);
@@ -83,7 +79,7 @@ void Playerlos::fundliste_OnLButtonDblClk() {
 }
 
 void Playerlos::eigeneliste_OnLButtonDblClk() {
-    xbase::Table* playliste = tables.area(kAreaPlayliste);
+    xbase::Table* playliste = tables.area(qv::kAreaPlayliste);
     if (!playliste || playliste->eof()) return;  // an empty playlist has no title
     try {
         beginUserStart();
@@ -92,8 +88,8 @@ void Playerlos::eigeneliste_OnLButtonDblClk() {
         const std::string name = playliste->getRaw("NAME");
         const bool playable = tryTitle(pfad, name);
         if (playable) markPlayedInLibrary(pfad, name);
-        tables.select(kAreaPlayliste);
-        state.abspielquelle = 2;
+        tables.select(qv::kAreaPlayliste);
+        state.abspielquelle = Abspielquelle::Playliste;
         state.abspielposition = int(playliste->getNumber("NR"));
         if (!playable) return;
         enterFolder(pfad);
@@ -117,18 +113,17 @@ void Playerlos::zufallbox_OnClick() { zufallOption_ = zufallbox->isChecked() ? 1
 
 void Playerlos::Playerlos_OnSetFocus() {
     switch (state.abspielquelle) {
-    case 1: mp3liste->takeFocus(); break;
-    case 2: eigeneliste->takeFocus(); break;
-    case 3: fundliste->takeFocus(); break;
-    default: break;
+    case Abspielquelle::Liste: mp3liste->takeFocus(); break;
+    case Abspielquelle::Playliste: eigeneliste->takeFocus(); break;
+    case Abspielquelle::Fundliste: fundliste->takeFocus(); break;
+    case Abspielquelle::Keine: break;
     }
 }
 
 // The library record with the title's folder and file name (both compared in upper case)
 // gets its played mark. The library keeps its record and its controlling order.
 void Playerlos::markPlayedInLibrary(const std::string& pfad, const std::string& name) {
-    tables.select(kAreaListe);
-    xbase::Table* liste = tables.area(kAreaListe);
+    xbase::Table* liste = selectLibrary();
     if (!liste) return;
     const int order = liste->order();
     const uint32_t recno = liste->recno();
@@ -137,8 +132,8 @@ void Playerlos::markPlayedInLibrary(const std::string& pfad, const std::string& 
     auto sameFolder = [&](const xbase::Table& t) { return xbase::upperAscii(trimBlanks(t.getRaw("PFAD"))) == folder; };
     auto sameFile = [&](const xbase::Table& t) { return xbase::upperAscii(trimBlanks(t.getRaw("NAME"))) == file; };
     bool found = false;
-    if (liste->orderCount() >= kOrderPfad) {
-        liste->setOrder(kOrderPfad);
+    if (liste->orderCount() >= qv::kOrderPfad) {
+        liste->setOrder(qv::kOrderPfad);
         // The key is the whole field, so that "/a" does not also find "/ab".
         std::string key = folder;
         const int width = liste->fieldIndex("PFAD") >= 0 ? liste->fields()[size_t(liste->fieldIndex("PFAD"))].length
@@ -168,7 +163,7 @@ void Playerlos::playTitle(const QString& file) {
 // A table that cannot be read or written stops the play source, so that the following ticks
 // do not run into the same fault again while the message waits.
 void Playerlos::playbackFailed(const std::exception& e) {
-    state.abspielquelle = 0;
+    state.abspielquelle = Abspielquelle::Keine;
     services.dialogs->stopMessage(
         QStringLiteral("Der Titel kann nicht gespielt werden: %1").arg(QString::fromStdString(e.what())),
         QStringLiteral("Abspielen"));
@@ -202,7 +197,7 @@ bool Playerlos::tryTitle(const std::string& pfad, const std::string& name) {
     const QString why = playback::whyNotPlayable(attempt_.file);
     if (why.isEmpty()) return true;
     noteUnplayable(why);
-    if (Player && Player->playState() != kStopped) Player->stop();
+    if (Player && Player->playState() != qv::PlayState::Stopped) Player->stop();
     return false;
 }
 
@@ -246,7 +241,7 @@ void Playerlos::markFoundRow() {
 
 // Only rows that still hold the title lose their mark: the lists may have changed since.
 void Playerlos::takeBackMarks() {
-    xbase::Table* liste = tables.area(kAreaListe);
+    xbase::Table* liste = tables.area(qv::kAreaListe);
     const uint32_t rec = attempt_.markedRecord;
     if (liste && rec && rowKey(liste->peekRaw(rec, "PFAD"), liste->peekRaw(rec, "NAME")) == attempt_.markedRecordKey) {
         const uint32_t back = liste->recno();
@@ -272,7 +267,7 @@ void Playerlos::takeBackMarks() {
 // highlights, so that a double-click, Enter or a button acts on what the user sees.
 void Playerlos::endOfSource(DataGrid* grid, bool onlyUnplayableLeft) {
     if (!lastTitlePlayed() || onlyUnplayableLeft) {
-        state.abspielquelle = 0;
+        state.abspielquelle = Abspielquelle::Keine;
         Panel_status->setText(unplayable_.endLine());
     }
     if (grid) grid->setCurrentRowIndex(grid->currentRowIndex());
@@ -282,15 +277,15 @@ void Playerlos::endOfSource(DataGrid* grid, bool onlyUnplayableLeft) {
 // The playback timer
 
 void Playerlos::Timer1_OnTimeOut() {
-    const int playState = Player ? Player->playState() : kStopped;
-    if (playState == kStopped) {
+    const qv::PlayState playState = Player ? Player->playState() : qv::PlayState::Stopped;
+    if (playState == qv::PlayState::Stopped) {
         try {
             advance();
         } catch (const std::exception& e) {
             playbackFailed(e);
         }
     } else {
-        if (playState == kPaused) anzeige->setText(Player->status());
+        if (playState == qv::PlayState::Paused) anzeige->setText(Player->status());
         slideStep();
     }
     showClock();
@@ -300,16 +295,16 @@ void Playerlos::Timer1_OnTimeOut() {
 // the same tick, so that a list of missing files comes to its end at once; each one passed
 // over leaves fewer titles to try, and the bound only keeps a tick short.
 void Playerlos::advance() {
-    if (state.abspielquelle == 0) return;
+    if (state.abspielquelle == Abspielquelle::Keine) return;
     settleAttempt();
     constexpr int kMostPerTick = 100000;
     for (int i = 0; i < kMostPerTick; ++i) {
         bool tried = false;
         switch (state.abspielquelle) {
-        case 1: tried = advanceLibrary(); break;
-        case 2: tried = advancePlaylist(); break;
-        case 3: tried = advanceFoundList(); break;
-        default: break;
+        case Abspielquelle::Liste: tried = advanceLibrary(); break;
+        case Abspielquelle::Playliste: tried = advancePlaylist(); break;
+        case Abspielquelle::Fundliste: tried = advanceFoundList(); break;
+        case Abspielquelle::Keine: break;
         }
         if (!tried || lastTitlePlayed()) return;
     }
@@ -317,8 +312,7 @@ void Playerlos::advance() {
 
 bool Playerlos::advanceLibrary() {
     mp3liste->takeFocus();
-    tables.select(kAreaListe);
-    xbase::Table* liste = tables.area(kAreaListe);
+    xbase::Table* liste = selectLibrary();
     if (!liste) return false;
     liste->go(uint32_t(std::max(0, state.abspielposition)));
     if (zufallOption_ == 1) {
@@ -363,8 +357,7 @@ bool Playerlos::advanceLibrary() {
 
 bool Playerlos::advancePlaylist() {
     eigeneliste->takeFocus();
-    tables.select(kAreaPlayliste);
-    xbase::Table* playliste = tables.area(kAreaPlayliste);
+    xbase::Table* playliste = selectPlaylist();
     if (!playliste) return false;
     long count = long(playliste->countVisible());
     const bool lastFound = playliste->seek(double(state.abspielposition));
@@ -378,7 +371,7 @@ bool Playerlos::advancePlaylist() {
         Button_rechts_raus_OnClick();
         removed = true;
         --count;
-        tables.select(kAreaPlayliste);
+        tables.select(qv::kAreaPlayliste);
     }
     bool next = false;
     bool passedOver = false;
@@ -406,7 +399,7 @@ bool Playerlos::advancePlaylist() {
         enterFolder(pfad);
         coverScan(CoverCall::TimerLibraryOrPlaylist);
         markPlayedInLibrary(pfad, name);
-        tables.select(kAreaPlayliste);
+        tables.select(qv::kAreaPlayliste);
         anzeige->setText(nowPlaying({playliste->getRaw("TITEL"), playliste->getRaw("INTERPRET"),
                                      playliste->getRaw("ALBUM"), playliste->getRaw("GENRE")}));
     }

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kLibraryArea = 1;
-constexpr int kPlaylistArea = 2;
-
 const QString kPlaylistCaption = QStringLiteral("Playlisten Stücke: ");
 
 std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -48,8 +45,8 @@ QString whyNotCreated(int error) {
 // Where append and insert take their title from: the library while its work area is
 // selected and the found list is not the active list, else the found list when it has rows.
 Source takeSource(Playerlos& w, playlist::Entry* e) {
-    if (w.tables.selected() == kLibraryArea && !w.state.fundlisteAktiv) {
-        xbase::Table* liste = w.tables.area(kLibraryArea);
+    if (w.tables.selected() == qv::kAreaListe && !w.state.fundlisteAktiv) {
+        xbase::Table* liste = w.tables.area(qv::kAreaListe);
         if (!liste || liste->eof()) return Source::None;
         *e = {liste->getString("NAME"),  liste->getString("PFAD"),      liste->getString("GENRE"),
               liste->getString("TITEL"), liste->getString("INTERPRET"), liste->getString("ALBUM")};
@@ -90,6 +87,27 @@ void tellDriveKept(Playerlos& w, int kept) {
                        "zu lang oder enthält Zeichen, die die Tabelle nicht speichern kann.")
             .arg(kept),
         QStringLiteral("Speichern"));
+}
+
+bool askDriveChange(Playerlos& w, const QString& drive) {
+    return w.services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive + QStringLiteral(" ändern"),
+                                        QStringLiteral("Speichern"));
+}
+
+// The stored folders of the table open under alias move to the drive chosen.
+void changeDrive(Playerlos& w, const char* alias, const QString& drive) {
+    if (xbase::Table* t = w.tables.area(alias))
+        tellDriveKept(w, playlist::changeDrive(*t, drive, qv::mountedDrives()).kept);
+}
+
+// After a command: the table open under alias stands at its top and its grid shows it.
+void showFromTop(Playerlos& w, const char* alias, DataGrid* grid, const QString& caption) {
+    try {
+        if (xbase::Table* t = w.tables.area(alias)) t->goTop();
+        grid->refresh();
+    } catch (const std::exception& e) {
+        tellTableError(w, e, caption);
+    }
 }
 
 // The file names of the program's open tables, so that none of them is loaded as a playlist.
@@ -192,38 +210,79 @@ void writeSavedPlaylist(const xbase::Table& pl, const QString& target) {
 // =======================================================================================
 // Editing
 
-void Playerlos::Button_anhaengen_OnClick() {
+namespace {
+
+// Runs a command of the playlist's buttons: a table error ends it with a message.
+template <class Command>
+void playlistCommand(Playerlos& w, Command command) {
     try {
+        command();
+    } catch (const std::exception& e) {
+        tellTableError(w, e, QStringLiteral("Playliste"));
+    }
+}
+
+// A command that takes the current title of the active left list into the playlist: take
+// gets the playlist, selected, the entry and where it came from.
+template <class Take>
+void takeIntoPlaylist(Playerlos& w, Take take) {
+    playlistCommand(w, [&] {
         playlist::Entry entry;
-        const Source source = takeSource(*this, &entry);
+        const Source source = takeSource(w, &entry);
         if (source == Source::None) return;
-        tables.select(kPlaylistArea);
-        xbase::Table* pl = tables.current();
+        xbase::Table* pl = w.selectPlaylist();
         if (!pl) return;
+        take(pl, entry, source);
+    });
+}
+
+// An entry taken from the library leaves the library's work area selected.
+void reselectSource(Playerlos& w, Source source) {
+    if (source == Source::Library) w.tables.select(qv::kAreaListe);
+}
+
+// The left list that gave the entry moves on to its next row and takes the focus.
+void moveOnInSource(Playerlos& w, Source source) {
+    DataGrid* grid = source == Source::Library ? w.mp3liste : w.fundliste;
+    grid->skipRow();
+    grid->refresh();
+    grid->takeFocus();
+}
+
+// Moves the playlist's current entry one place up or down.
+void moveEntry(Playerlos& w, playlist::Outcome (*move)(xbase::Table&)) {
+    playlistCommand(w, [&] {
+        xbase::Table* pl = w.selectPlaylist();
+        if (!pl) return;
+        const playlist::Outcome outcome = move(*pl);
+        if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(w);
+        if (outcome != playlist::Outcome::Done) return;
+        w.eigeneliste->refresh();
+    });
+}
+
+}  // namespace
+
+void Playerlos::Button_anhaengen_OnClick() {
+    takeIntoPlaylist(*this, [&](xbase::Table* pl, const playlist::Entry& entry, Source source) {
         const playlist::Outcome outcome = playlist::append(*pl, entry, toTable(playname->text()));
         if (outcome == playlist::Outcome::TooHigh) {
-            if (source == Source::Library) tables.select(kLibraryArea);
+            reselectSource(*this, source);
             tellNumberTooHigh(*this);
             return;
         }
         if (outcome == playlist::Outcome::Done) countPlaylist(*this, *pl);
-        if (source == Source::Library) tables.select(kLibraryArea);
+        reselectSource(*this, source);
         eigeneliste->refresh();
         eigeneliste->takeFocus();
-        DataGrid* grid = source == Source::Library ? mp3liste : fundliste;
-        grid->skipRow();
-        grid->refresh();
-        grid->takeFocus();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Playliste"));
-    }
+        moveOnInSource(*this, source);
+    });
 }
 
 void Playerlos::Button_anheangen_OnLButtonDblClk() {
     if (!state.fundlisteAktiv || gefunden.count() < 1) return;
-    try {
-        tables.select(kPlaylistArea);
-        xbase::Table* pl = tables.current();
+    playlistCommand(*this, [&] {
+        xbase::Table* pl = selectPlaylist();
         if (!pl) return;
         const std::string listname = toTable(playname->text());
         bool tooHigh = false;
@@ -243,21 +302,13 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
         fundliste->refresh();
         fundliste->takeFocus();
         if (tooHigh) tellNumberTooHigh(*this);
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Playliste"));
-    }
+    });
 }
 
 void Playerlos::CoolMenuItem24_OnClick() { Button_anheangen_OnLButtonDblClk(); }
 
 void Playerlos::Button_einfuegen_OnClick() {
-    try {
-        playlist::Entry entry;
-        const Source source = takeSource(*this, &entry);
-        if (source == Source::None) return;
-        tables.select(kPlaylistArea);
-        xbase::Table* pl = tables.current();
-        if (!pl) return;
+    takeIntoPlaylist(*this, [&](xbase::Table* pl, const playlist::Entry& entry, Source source) {
         long k = 0;
         // The order file lies in the start folder, where the load attaches it.
         const playlist::OrderFile order{
@@ -266,27 +317,21 @@ void Playerlos::Button_einfuegen_OnClick() {
         const playlist::Outcome outcome = playlist::insertAfterCursor(*pl, entry, toTable(playname->text()), &k,
                                                                       &order);
         if (outcome == playlist::Outcome::Nothing || outcome == playlist::Outcome::TooHigh) {
-            if (source == Source::Library) tables.select(kLibraryArea);
+            reselectSource(*this, source);
             if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(*this);
             return;
         }
         countPlaylist(*this, *pl);
         pl->seek(double(k));
         eigeneliste->refresh();
-        if (source == Source::Library) tables.select(kLibraryArea);
-        DataGrid* grid = source == Source::Library ? mp3liste : fundliste;
-        grid->skipRow();
-        grid->refresh();
-        grid->takeFocus();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Playliste"));
-    }
+        reselectSource(*this, source);
+        moveOnInSource(*this, source);
+    });
 }
 
 void Playerlos::Button_rechts_raus_OnClick() {
-    try {
-        tables.select(kPlaylistArea);
-        xbase::Table* pl = tables.current();
+    playlistCommand(*this, [&] {
+        xbase::Table* pl = selectPlaylist();
         if (!pl) return;
         const long removed = playlist::removeCurrent(*pl);
         pl->sync();
@@ -294,38 +339,12 @@ void Playerlos::Button_rechts_raus_OnClick() {
         pl->seek(double(removed + 1), true);
         eigeneliste->refresh();
         eigeneliste->takeFocus();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Playliste"));
-    }
+    });
 }
 
-void Playerlos::Button_nach_oben_OnClick() {
-    try {
-        tables.select(kPlaylistArea);
-        xbase::Table* pl = tables.current();
-        if (!pl) return;
-        const playlist::Outcome outcome = playlist::moveUp(*pl);
-        if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(*this);
-        if (outcome != playlist::Outcome::Done) return;
-        eigeneliste->refresh();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Playliste"));
-    }
-}
+void Playerlos::Button_nach_oben_OnClick() { moveEntry(*this, playlist::moveUp); }
 
-void Playerlos::Button_nach_unten_OnClick() {
-    try {
-        tables.select(kPlaylistArea);
-        xbase::Table* pl = tables.current();
-        if (!pl) return;
-        const playlist::Outcome outcome = playlist::moveDown(*pl);
-        if (outcome == playlist::Outcome::TooHigh) tellNumberTooHigh(*this);
-        if (outcome != playlist::Outcome::Done) return;
-        eigeneliste->refresh();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Playliste"));
-    }
-}
+void Playerlos::Button_nach_unten_OnClick() { moveEntry(*this, playlist::moveDown); }
 
 // =======================================================================================
 // Saved playlists
@@ -341,18 +360,12 @@ void Playerlos::Button_playlistespeichern_OnClick() {
         return;
     }
     QDir::setCurrent(state.startOrdner);
-    tables.select(kPlaylistArea);
+    tables.select(qv::kAreaPlayliste);
 
     try {
         const QString drive = playlistenlaufwerk->chosenDrive();
-        if (!drive.isEmpty() &&
-            services.dialogs->askYesNo(QStringLiteral("Laufwerksbuchstaben in ") + drive + QStringLiteral(" ändern"),
-                                       QStringLiteral("Speichern"))) {
-            // A tick may have selected another area meanwhile: the playlist by its name.
-            if (xbase::Table* pl = tables.area("PLAYLISTE")) {
-                tellDriveKept(*this, playlist::changeDrive(*pl, drive, qv::mountedDrives()).kept);
-            }
-        }
+        // A tick may have selected another area meanwhile: the playlist by its name.
+        if (!drive.isEmpty() && askDriveChange(*this, drive)) changeDrive(*this, "PLAYLISTE", drive);
 
         const QString target = playlist::existingAnyCase(state.startOrdner, name + ".dbf");
         const bool write = !QFileInfo::exists(target) ||
@@ -368,12 +381,7 @@ void Playerlos::Button_playlistespeichern_OnClick() {
             QStringLiteral("Speichern"));
     }
 
-    try {
-        if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->goTop();
-        eigeneliste->refresh();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Speichern"));
-    }
+    showFromTop(*this, "PLAYLISTE", eigeneliste, QStringLiteral("Speichern"));
 }
 
 void Playerlos::Button_playlisteladen_OnClick() {
@@ -397,7 +405,7 @@ void Playerlos::Button_playlisteladen_OnClick() {
                    .arg(chosen));
         return;
     }
-    xbase::Table* working = tables.area(kPlaylistArea);
+    xbase::Table* working = tables.area(qv::kAreaPlayliste);
     if (!working) return;
     const std::string workingPath = working->path();
     const int selectedBefore = tables.selected();
@@ -446,19 +454,19 @@ void Playerlos::Button_playlisteladen_OnClick() {
     // From here on no dialog runs until the playlist grid has the focus.
     xbase::Table* pl = nullptr;
     try {
-        tables.close(kPlaylistArea);
+        tables.close(qv::kAreaPlayliste);
         // The grid lets go of the closed table, so that it reads the reopened one afresh.
         eigeneliste->refresh();
         QFile::setPermissions(temp.path(), QFile::permissions(fromLocal(workingPath)));
         const int renameError = temp.renameOver(fromLocal(workingPath));
         const bool replaced = renameError == 0;
         if (replaced) xbase::syncFolderOf(workingPath);
-        tables.select(kPlaylistArea);
+        tables.select(qv::kAreaPlayliste);
         mp3eigeneliste_OnInit();
-        pl = &tables.use(workingPath, "playliste", kPlaylistArea);
+        pl = &tables.use(workingPath, "playliste", qv::kAreaPlayliste);
         pl->createIndex(local(playlist::existingAnyCase(state.startOrdner, "playnr.ntx")),
                         qv::playlistIndex().expression);
-        pl->setOrder(1);
+        pl->setOrder(qv::kOrderPlaynr);
         if (!replaced) {
             pl->goTop();
             eigeneliste->refresh();
@@ -489,28 +497,20 @@ void Playerlos::Button_playlisteladen_OnClick() {
 // Drive change and copy
 
 void Playerlos::CoolMenuItem18_OnClick() {
-    tables.select(kLibraryArea);
+    tables.select(qv::kAreaListe);
     const QString drive = playlistenlaufwerk->chosenDrive();
     try {
         if (drive.isEmpty()) {
             services.dialogs->alert(QStringLiteral("bitte zuerst einen Laufwerksbuchstaben auswählen "));
-        } else if (services.dialogs->askYesNo(
-                       QStringLiteral("Laufwerksbuchstaben in ") + drive + QStringLiteral(" ändern"),
-                       QStringLiteral("Speichern"))) {
-            if (xbase::Table* liste = tables.area("LISTE"))
-                tellDriveKept(*this, playlist::changeDrive(*liste, drive, qv::mountedDrives()).kept);
+        } else if (askDriveChange(*this, drive)) {
+            changeDrive(*this, "LISTE", drive);
             tables.sync();
         }
     } catch (const std::exception& e) {
         tellTableError(*this, e, QStringLiteral("Speichern"));
     }
-    tables.select(kLibraryArea);
-    try {
-        if (xbase::Table* liste = tables.area("LISTE")) liste->goTop();
-        mp3liste->refresh();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, QStringLiteral("Speichern"));
-    }
+    tables.select(qv::kAreaListe);
+    showFromTop(*this, "LISTE", mp3liste, QStringLiteral("Speichern"));
 }
 
 void Playerlos::CoolMenuItem22_OnClick() {
@@ -525,7 +525,7 @@ void Playerlos::CoolMenuItem22_OnClick() {
     int notCreated = 0;  // targets that could not be created, and the system's last reason
     int notCreatedError = 0;
     try {
-        tables.select(kPlaylistArea);
+        tables.select(qv::kAreaPlayliste);
         if (xbase::Table* pl = tables.current()) {
             const uint32_t remembered = pl->eof() ? 0 : pl->recno();
             for (pl->goTop(); !pl->eof(); pl->skip()) {
@@ -566,7 +566,7 @@ void Playerlos::CoolMenuItem22_OnClick() {
                         .arg(folder, whyNotCreated(notCreatedError));
     }
     if (!problems.isEmpty()) Panel_status->setText(problems.join(QStringLiteral("; ")));
-    state.abspielquelle = 2;
+    state.abspielquelle = Abspielquelle::Playliste;
     Timer1->start();
 }
 
@@ -574,17 +574,17 @@ void Playerlos::CoolMenuItem22_OnClick() {
 // Emptying the lists and the played marks
 
 void Playerlos::rechtsloesch_OnClick() {
-    tables.select(kPlaylistArea);
+    tables.select(qv::kAreaPlayliste);
     try {
         if (services.dialogs->askYesNo(QStringLiteral("Eigene Playliste Löschen ?"), QStringLiteral("Löschen"))) {
             if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->zap();
             tables.sync();
         }
         if (xbase::Table* pl = tables.area("PLAYLISTE")) countPlaylist(*this, *pl);
-        tables.select(kLibraryArea);
+        tables.select(qv::kAreaListe);
         eigeneliste->refresh();
     } catch (const std::exception& e) {
-        tables.select(kLibraryArea);
+        tables.select(qv::kAreaListe);
         tellTableError(*this, e, QStringLiteral("Löschen"));
     }
     mp3liste->takeFocus();
@@ -594,7 +594,7 @@ void Playerlos::linksloesch_OnClick() {
     try {
         if (services.dialogs->askYesNo(QStringLiteral("Ganze Liste links natürlich nur die Liste Löschen?"),
                                        QStringLiteral("Löschen"))) {
-            tables.select(kLibraryArea);
+            tables.select(qv::kAreaListe);
             if (xbase::Table* liste = tables.current()) liste->zap();
             tables.sync();
         }
@@ -609,8 +609,7 @@ void Playerlos::linksloesch_OnClick() {
 }
 
 void Playerlos::markloesch_OnClick() {
-    tables.select(kLibraryArea);
-    xbase::Table* liste = tables.current();
+    xbase::Table* liste = selectLibrary();
     if (!liste) return;
     try {
         const uint32_t remembered = liste->recno();

@@ -6,13 +6,12 @@
 
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
+#include "logic/tabledefs.h"
 #include "logic/genre_tree.h"
 #include "logic/playback_logic.h"
 
 namespace {
 
-constexpr int kAreaListe = 1;
-constexpr int kOrderGenre = 6;
 constexpr int kNodeRole = Qt::UserRole + 1;    // the builder's id of the node an item shows
 constexpr int kFilledRole = Qt::UserRole + 2;  // the item's children have been added
 constexpr int kKeyPollMs = 25;
@@ -138,11 +137,11 @@ void buildTree(Playerlos& w) {
         ~Done() { building = false; }
     } done;
 
-    xbase::Table* liste = w.tables.area(kAreaListe);
+    xbase::Table* liste = w.tables.area(qv::kAreaListe);
     if (!liste) return;
     try {
-        w.tables.select(kAreaListe);
-        liste->setOrder(kOrderGenre);
+        w.tables.select(qv::kAreaListe);
+        liste->setOrder(qv::kOrderGenre);
         auto builder = std::make_unique<genretree::Builder>(genretree::readRecords(*liste));
         genretree::Builder& b = *builder;
         {

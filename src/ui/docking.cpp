@@ -1,7 +1,7 @@
 #include "ui/docking.h"
 
 #include <QWidget>
-#include <functional>
+#include <algorithm>
 #include <vector>
 
 Docking::Dock& Docking::add(QWidget* widget, const QRect& design) {
@@ -18,20 +18,44 @@ Docking::Dock* Docking::find(const QWidget* widget) {
     return nullptr;
 }
 
-void Docking::apply(const QSize& client) {
-    if (docks_.empty() || busy_) return;
-    busy_ = true;
-    const int W = client.width(), H = client.height();
-    std::vector<int> done(docks_.size(), 0);  // 0 open, 1 in work, 2 placed
+namespace {
 
-    auto indexOf = [&](const QWidget* w) -> int {
+// One axis of a control: its start and length from the design, moved or stretched to the
+// ends that are docked.
+struct Span {
+    int start, length;
+};
+
+Span fit(Span design, bool startDocked, int start, bool endDocked, int end) {
+    if (startDocked && endDocked) return {start, std::max(0, end - start)};
+    if (startDocked) return {start, design.length};
+    if (endDocked) return {end - design.length, design.length};
+    return design;
+}
+
+}  // namespace
+
+// One placing of every control. Each is placed once, its neighbours first; a cycle of docks
+// leaves the control met again where it stands.
+class Docking::Pass {
+public:
+    Pass(std::deque<Dock>& docks, const QSize& client) : docks_(docks), client_(client), state_(docks.size()) {}
+
+    void placeAll() {
+        for (size_t i = 0; i < docks_.size(); ++i) placeAt(i);
+    }
+
+private:
+    enum class State { Open, InWork, Placed };
+
+    int indexOf(const QWidget* w) const {
         for (size_t i = 0; i < docks_.size(); ++i)
             if (docks_[i].widget == w) return int(i);
         return -1;
-    };
-    std::function<QRect(int)> placeAt;
+    }
+
     // The edge in effect: a hidden neighbour hands on its own dock of the same side.
-    auto resolve = [&](const Edge& edge, Edge Dock::*side) -> Edge {
+    Edge resolve(const Edge& edge, Edge Dock::*side) const {
         Edge e = edge;
         for (int guard = 0; e.docked && e.neighbour && e.neighbour->isHidden() && guard < 32; ++guard) {
             const int n = indexOf(e.neighbour);
@@ -39,50 +63,56 @@ void Docking::apply(const QSize& client) {
             e = docks_[size_t(n)].*side;
         }
         return e;
-    };
-    auto neighbourRect = [&](QWidget* n) -> QRect {
+    }
+
+    QRect neighbourRect(QWidget* n) {
         const int i = indexOf(n);
-        return i >= 0 ? placeAt(i) : n->geometry();
-    };
-    placeAt = [&](int i) -> QRect {
-        Dock& d = docks_[size_t(i)];
-        if (done[size_t(i)] != 0) return d.widget->geometry();  // placed, or a cycle: as it stands
-        done[size_t(i)] = 1;
+        return i >= 0 ? placeAt(size_t(i)) : n->geometry();
+    }
+
+    // Where a docked left or top edge lies: behind its neighbour, or at the client edge.
+    int startOf(const Edge& e, bool horizontal) {
+        if (!e.neighbour) return e.margin;
+        const QRect n = neighbourRect(e.neighbour);
+        return (horizontal ? n.x() + n.width() : n.y() + n.height()) + e.margin;
+    }
+
+    // Where a docked right or bottom edge lies: before its neighbour, or at the client edge.
+    int endOf(const Edge& e, bool horizontal) {
+        if (!e.neighbour) return (horizontal ? client_.width() : client_.height()) - e.margin;
+        const QRect n = neighbourRect(e.neighbour);
+        return (horizontal ? n.x() : n.y()) - e.margin;
+    }
+
+    // The control's place on the screen as it stands after placing.
+    QRect placeAt(size_t i) {
+        Dock& d = docks_[i];
+        if (state_[i] != State::Open) return d.widget->geometry();
+        state_[i] = State::InWork;
         const Edge l = resolve(d.left, &Dock::left);
         const Edge r = resolve(d.right, &Dock::right);
         const Edge t = resolve(d.top, &Dock::top);
         const Edge b = resolve(d.bottom, &Dock::bottom);
-        int x = d.design.x(), w = d.design.width(), y = d.design.y(), h = d.design.height();
-        int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        if (l.docked)
-            x1 = l.neighbour ? neighbourRect(l.neighbour).x() + neighbourRect(l.neighbour).width() + l.margin
-                             : l.margin;
-        if (r.docked) x2 = r.neighbour ? neighbourRect(r.neighbour).x() - r.margin : W - r.margin;
-        if (t.docked)
-            y1 = t.neighbour ? neighbourRect(t.neighbour).y() + neighbourRect(t.neighbour).height() + t.margin
-                             : t.margin;
-        if (b.docked) y2 = b.neighbour ? neighbourRect(b.neighbour).y() - b.margin : H - b.margin;
-        if (l.docked && r.docked) {
-            x = x1;
-            w = std::max(0, x2 - x1);
-        } else if (l.docked) {
-            x = x1;
-        } else if (r.docked) {
-            x = x2 - w;
-        }
-        if (t.docked && b.docked) {
-            y = y1;
-            h = std::max(0, y2 - y1);
-        } else if (t.docked) {
-            y = y1;
-        } else if (b.docked) {
-            y = y2 - h;
-        }
-        const QRect g(x, y, w, h);
+        const int x1 = l.docked ? startOf(l, true) : 0;
+        const int x2 = r.docked ? endOf(r, true) : 0;
+        const int y1 = t.docked ? startOf(t, false) : 0;
+        const int y2 = b.docked ? endOf(b, false) : 0;
+        const Span x = fit({d.design.x(), d.design.width()}, l.docked, x1, r.docked, x2);
+        const Span y = fit({d.design.y(), d.design.height()}, t.docked, y1, b.docked, y2);
+        const QRect g(x.start, y.start, x.length, y.length);
         if (d.widget->geometry() != g) d.widget->setGeometry(g);
-        done[size_t(i)] = 2;
-        return g;
-    };
-    for (size_t i = 0; i < docks_.size(); ++i) placeAt(int(i));
+        state_[i] = State::Placed;
+        return d.widget->geometry();
+    }
+
+    std::deque<Dock>& docks_;
+    const QSize client_;
+    std::vector<State> state_;
+};
+
+void Docking::apply(const QSize& client) {
+    if (docks_.empty() || busy_) return;
+    busy_ = true;
+    Pass(docks_, client).placeAll();
     busy_ = false;
 }

@@ -39,6 +39,7 @@ public:
     void apply(const QSize& client);
 
 private:
+    class Pass;
     std::deque<Dock> docks_;
     bool busy_ = false;  // placing moves controls, which must not place again
 };

@@ -61,22 +61,24 @@ radio::radio(xbase::Engine& tables, MainState& state, const qv::Services& servic
     auto* column = new QVBoxLayout(bar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    OptionBarButton1 = addButton(bar, "OptionBarButton1", QStringLiteral("Cover Laden"), kBooks,
-                                 &radio::OptionBarButton1_OnClick);
-    OptionBarButton2 = addButton(bar, "OptionBarButton2", QStringLiteral("Surfmusik"), kExport,
-                                 &radio::OptionBarButton2_OnClick);
-    OptionBarButton3 = addButton(bar, "OptionBarButton3", QStringLiteral("Liveradio"), kExport,
-                                 &radio::OptionBarButton3_OnClick);
-    OptionBarButton4 = addButton(bar, "OptionBarButton4", QStringLiteral("Radio de"), kExport,
-                                 &radio::OptionBarButton4_OnClick);
-    OptionBarButton5 = addButton(bar, "OptionBarButton5", QStringLiteral("Last FM"), kExport,
-                                 &radio::OptionBarButton5_OnClick);
-    OptionBarButton6 = addButton(bar, "OptionBarButton6", QStringLiteral("Software Download"), kDollar,
-                                 &radio::OptionBarButton6_OnClick);
-    OptionBarButton7 = addButton(bar, "OptionBarButton7", QStringLiteral("Seitenlayout"), kRun,
-                                 &radio::OptionBarButton7_OnClick);
-    OptionBarButton8 = addButton(bar, "OptionBarButton8", QStringLiteral("Drucken"), kPrint,
-                                 &radio::OptionBarButton8_OnClick);
+    const struct {
+        QToolButton* radio::*member;
+        const char* name;
+        const char* caption;
+        int image;
+        void (radio::*handler)();
+    } buttons[] = {
+        {&radio::OptionBarButton1, "OptionBarButton1", "Cover Laden", kBooks, &radio::OptionBarButton1_OnClick},
+        {&radio::OptionBarButton2, "OptionBarButton2", "Surfmusik", kExport, &radio::OptionBarButton2_OnClick},
+        {&radio::OptionBarButton3, "OptionBarButton3", "Liveradio", kExport, &radio::OptionBarButton3_OnClick},
+        {&radio::OptionBarButton4, "OptionBarButton4", "Radio de", kExport, &radio::OptionBarButton4_OnClick},
+        {&radio::OptionBarButton5, "OptionBarButton5", "Last FM", kExport, &radio::OptionBarButton5_OnClick},
+        {&radio::OptionBarButton6, "OptionBarButton6", "Software Download", kDollar, &radio::OptionBarButton6_OnClick},
+        {&radio::OptionBarButton7, "OptionBarButton7", "Seitenlayout", kRun, &radio::OptionBarButton7_OnClick},
+        {&radio::OptionBarButton8, "OptionBarButton8", "Drucken", kPrint, &radio::OptionBarButton8_OnClick},
+    };
+    for (const auto& b : buttons)
+        this->*b.member = addButton(bar, b.name, QString::fromUtf8(b.caption), b.image, b.handler);
     column->addStretch(1);
     OptionBar1->setWidget(bar);
     layout->addWidget(OptionBar1);
@@ -145,7 +147,8 @@ void radio::OptionBarButton1_OnClick() {
     if (detached_) return;
     std::string pfad;
     try {
-        xbase::Table* t = tables_.area(std::string(state_.abspielquelle == 1 ? "LISTE" : "PLAYLISTE"));
+        xbase::Table* t = tables_.area(
+            std::string(state_.abspielquelle == Abspielquelle::Liste ? "LISTE" : "PLAYLISTE"));
         if (t && t->fieldIndex("PFAD") >= 0) pfad = t->getRaw("PFAD");
     } catch (const std::exception& e) {
         if (services_.dialogs)

@@ -49,7 +49,7 @@ QStringList quiet() { return {"ao=null", "vo=null"}; }
 TEST_F(MpvPlayerTest, StoppedBeforeAnythingIsPlayed) {
     qv::MpvPlayer p(&parent_, quiet());
     ASSERT_TRUE(p.isAvailable());
-    EXPECT_EQ(p.playState(), 1);
+    EXPECT_EQ(p.playState(), qv::PlayState::Stopped);
     EXPECT_NE(p.widget(), nullptr);
 }
 
@@ -57,9 +57,9 @@ TEST_F(MpvPlayerTest, PlaysAShortTitleToItsEndAndReportsStopped) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file("one.mp3"));
     // Playing starts at once: not stopped from the moment the file is handed over.
-    EXPECT_EQ(p.playState(), 3);
+    EXPECT_EQ(p.playState(), qv::PlayState::Playing);
     QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
-    QV_WAIT_EQ(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), qv::PlayState::Stopped, kWait);
     EXPECT_EQ(p.status(), "Beendet");
     EXPECT_EQ(p.failure(), QString());  // it played
 }
@@ -69,9 +69,9 @@ TEST_F(MpvPlayerTest, StopReportsStoppedAndStaysSo) {
     p.setURL(file("long.mp3"));
     QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     p.stop();
-    EXPECT_EQ(p.playState(), 1);
+    EXPECT_EQ(p.playState(), qv::PlayState::Stopped);
     QTest::qWait(300);  // let mpv's own end-of-file news arrive
-    EXPECT_EQ(p.playState(), 1);
+    EXPECT_EQ(p.playState(), qv::PlayState::Stopped);
     EXPECT_EQ(p.status(), "Beendet");
     EXPECT_EQ(p.failure(), QString());  // a stop is no failure
 }
@@ -83,12 +83,12 @@ TEST_F(MpvPlayerTest, TheOwnPauseButtonPausesAndResumes) {
     auto* button = p.widget()->findChild<QToolButton*>("playPause");
     ASSERT_NE(button, nullptr);
     button->click();
-    EXPECT_EQ(p.playState(), 2);
+    EXPECT_EQ(p.playState(), qv::PlayState::Paused);
     QTest::qWait(200);
-    EXPECT_EQ(p.playState(), 2);
+    EXPECT_EQ(p.playState(), qv::PlayState::Paused);
     EXPECT_EQ(p.status(), "Angehalten");
     button->click();
-    EXPECT_EQ(p.playState(), 3);
+    EXPECT_EQ(p.playState(), qv::PlayState::Playing);
     QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
 }
 
@@ -97,11 +97,11 @@ TEST_F(MpvPlayerTest, ANewTitleWhilePausedPlaysAtOnce) {
     p.setURL(file("long.mp3"));
     QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     p.togglePause();
-    ASSERT_EQ(p.playState(), 2);
+    ASSERT_EQ(p.playState(), qv::PlayState::Paused);
     p.setURL(file("other.mp3"));
-    EXPECT_EQ(p.playState(), 3);
+    EXPECT_EQ(p.playState(), qv::PlayState::Playing);
     QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
-    EXPECT_EQ(p.playState(), 3);
+    EXPECT_EQ(p.playState(), qv::PlayState::Playing);
 }
 
 // The end of the replaced title must not read as the end of the new one, or the timer
@@ -112,7 +112,7 @@ TEST_F(MpvPlayerTest, ReplacingAPlayingTitleIsNoStop) {
     QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
     p.setURL(file("other.mp3"));
     for (int i = 0; i < 20; ++i) {
-        ASSERT_NE(p.playState(), 1) << "after " << i * 25 << " ms";
+        ASSERT_NE(p.playState(), qv::PlayState::Stopped) << "after " << i * 25 << " ms";
         QTest::qWait(25);
     }
     QV_WAIT_EQ(p.status(), QString("Wiedergabe"), kWait);
@@ -121,10 +121,10 @@ TEST_F(MpvPlayerTest, ReplacingAPlayingTitleIsNoStop) {
 TEST_F(MpvPlayerTest, TheSameTitleCanBePlayedAgainAfterItsEnd) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file("one.mp3"));
-    QV_WAIT_EQ(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), qv::PlayState::Stopped, kWait);
     p.setURL(file("one.mp3"));
-    EXPECT_EQ(p.playState(), 3);
-    QV_WAIT_EQ(p.playState(), 1, kWait);
+    EXPECT_EQ(p.playState(), qv::PlayState::Playing);
+    QV_WAIT_EQ(p.playState(), qv::PlayState::Stopped, kWait);
     EXPECT_EQ(p.status(), "Beendet");
 }
 
@@ -140,7 +140,7 @@ class MpvBadFileTest : public MpvPlayerTest, public ::testing::WithParamInterfac
 TEST_P(MpvBadFileTest, ReportsStoppedWithAnError) {
     qv::MpvPlayer p(&parent_, quiet());
     p.setURL(file(GetParam().file));
-    QV_WAIT_EQ(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), qv::PlayState::Stopped, kWait);
     EXPECT_TRUE(p.status().startsWith("Fehler: ")) << p.status().toStdString();
     EXPECT_EQ("Fehler: " + p.failure(), p.status());
 }
@@ -157,8 +157,8 @@ TEST_F(MpvPlayerTest, AFilmPlaysToItsEndWithOrWithoutAPlaceToDraw) {
     parent_.resize(333, 210);
     parent_.show();
     p.setURL(file("film.mp4"));
-    EXPECT_EQ(p.playState(), 3);
-    QV_WAIT_EQ(p.playState(), 1, kWait);
+    EXPECT_EQ(p.playState(), qv::PlayState::Playing);
+    QV_WAIT_EQ(p.playState(), qv::PlayState::Stopped, kWait);
 }
 
 // Dragging the position slider near the end of a minute-long title: it ends well before
@@ -173,7 +173,7 @@ TEST_F(MpvPlayerTest, PositionSliderSeeks) {
     position->setSliderDown(true);
     position->setValue(59000);
     position->setSliderDown(false);  // released: the player seeks there
-    QV_WAIT_EQ(p.playState(), 1, kWait);
+    QV_WAIT_EQ(p.playState(), qv::PlayState::Stopped, kWait);
     EXPECT_EQ(p.status(), "Beendet");
 }
 

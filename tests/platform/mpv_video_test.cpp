@@ -152,7 +152,7 @@ TEST_P(MpvVideoAfterFilm, LeavesTheAreaBlack) {
     player_->setURL(file("film.mkv"));
     QV_WAIT_TRUE(showsFilm(onScreen()), kWait);
     switch (GetParam().how) {
-    case After::FilmEndsThenSong: QV_WAIT_EQ(player_->playState(), 1, kWait); [[fallthrough]];
+    case After::FilmEndsThenSong: QV_WAIT_EQ(player_->playState(), qv::PlayState::Stopped, kWait); [[fallthrough]];
     case After::SongReplaces:
         player_->setURL(file("song.mp3"));
         QV_WAIT_EQ(player_->status(), QString("Wiedergabe"), kWait);
@@ -161,13 +161,14 @@ TEST_P(MpvVideoAfterFilm, LeavesTheAreaBlack) {
     case After::SkipThenSong:
         // As Skip and the next tick do it: stop, then the next title at once.
         player_->stop();
-        ASSERT_EQ(player_->playState(), 1);
+        ASSERT_EQ(player_->playState(), qv::PlayState::Stopped);
         player_->setURL(file("song.mp3"));
         QV_WAIT_EQ(player_->status(), QString("Wiedergabe"), kWait);
         break;
     }
     QV_WAIT_TRUE(allBlack(onScreen()), kWait);
-    EXPECT_EQ(player_->playState(), GetParam().how == After::FilmStopped ? 1 : 3);
+    EXPECT_EQ(player_->playState(),
+              GetParam().how == After::FilmStopped ? qv::PlayState::Stopped : qv::PlayState::Playing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, MpvVideoAfterFilm,

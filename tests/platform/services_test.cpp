@@ -23,7 +23,7 @@ TEST(ProductionServices, EveryServiceIsTheRealOne) {
     auto player = s.makePlayer(&window);
     ASSERT_NE(dynamic_cast<qv::MpvPlayer*>(player.get()), nullptr);
     EXPECT_EQ(player->widget()->parentWidget(), &window);
-    EXPECT_EQ(player->playState(), 1);
+    EXPECT_EQ(player->playState(), qv::PlayState::Stopped);
 
     auto browser = s.makeBrowser(&window);
     ASSERT_NE(dynamic_cast<qv::WebBrowser*>(browser.get()), nullptr);
@@ -41,7 +41,7 @@ TEST(ProductionServices, PlayerOutlivingItsWindowIsSafe) {
     EXPECT_EQ(player->widget(), nullptr);
     EXPECT_EQ(browser->widget(), nullptr);
     player->stop();
-    EXPECT_EQ(player->playState(), 1);
+    EXPECT_EQ(player->playState(), qv::PlayState::Stopped);
     browser->navigate(QUrl("about:blank"));
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "reliability/library_check.h"
+#include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 #include "support/file_bytes.h"
 
@@ -237,8 +238,8 @@ TEST(DamagedStartLarge, DamageMetWhileRunningIsRepairedAtTheNextStart) {
         ntx.seek(ntx.size() / 1024 / 2 * 1024);
         ntx.write(garbage(1024, 9));
     }
-    xbase::Table* liste = w->tables.area(1);
-    liste->setOrder(7);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
+    liste->setOrder(qv::kOrderSuch);
     EXPECT_THROW(liste->visibleRecnos(), xbase::Error);
     fx.window.reset();
 

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "reliability/library_check.h"
+#include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST_F(Durability, EveryCommandThatChangesATableEndsWithItsFilesSynced) {
     } cases[] = {
         {"entry removed",
          [&] {
-             w->tables.select(2);
+             w->tables.select(qv::kAreaPlayliste);
              w->tables.area("PLAYLISTE")->goTop();
              w->Button_rechts_raus_OnClick();
          },

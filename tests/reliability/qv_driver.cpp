@@ -31,6 +31,7 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "logic/tabledefs.h"
 #include "ui/Playerlos.h"
 
 namespace {
@@ -68,8 +69,8 @@ void playlistCommands(Playerlos& w, qvtest::FakeDialogs& dialogs, unsigned seed,
     const QString saved = QDir::current().filePath(QStringLiteral("killtest.dbf"));
     w.playname->setText(QStringLiteral("killtest"));
     for (int k = 1; k <= n; ++k) {
-        xbase::Table* liste = w.tables.area(1);
-        xbase::Table* playliste = w.tables.area(2);
+        xbase::Table* liste = w.tables.area(qv::kAreaListe);
+        xbase::Table* playliste = w.tables.area(qv::kAreaPlayliste);
         if (!liste || !playliste) return;
         const int what = int(rng() % 20);
         const char* name = what < 6    ? "append"
@@ -83,7 +84,7 @@ void playlistCommands(Playerlos& w, qvtest::FakeDialogs& dialogs, unsigned seed,
         say("step", QString::number(k) + ' ' + name);
         w.state.fundlisteAktiv = false;
         playliste->go(pick(playliste->recCount()));
-        w.tables.select(1);
+        w.tables.select(qv::kAreaListe);
         liste->go(pick(liste->recCount()));
         switch (what) {
         case 0:
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
         const int times = argc > 3 ? std::atoi(argv[3]) : 1;
         say("removing");
         for (int i = 0; i < times; ++i) {
-            window->tables.select(2);
+            window->tables.select(qv::kAreaPlayliste);
             if (xbase::Table* pl = window->tables.area("PLAYLISTE")) pl->goTop();
             window->Button_rechts_raus_OnClick();
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/file_limit.h"
+#include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 #include "support/file_bytes.h"
 
@@ -76,8 +77,8 @@ protected:
         qvtest::writeTable(other, fields, {{{"NAMF", "a.mp3"}, {"PFAD", "/musik"}}});
         w->tables.close(1);
         w->tables.use(other, "LISTE", 1);
-        w->tables.area(1)->goTop();
-        w->tables.select(1);
+        w->tables.area(qv::kAreaListe)->goTop();
+        w->tables.select(qv::kAreaListe);
         w->state.fundlisteAktiv = false;
     }
 
@@ -96,16 +97,16 @@ TEST_F(CommandErrors, AppendFromALibraryWithoutItsFieldsIsToldNotAborted) {
     libraryWithoutName();
     w->Button_anhaengen_OnClick();
     expectToldInGerman();
-    EXPECT_EQ(w->tables.area(2)->countVisible(), 2u);
+    EXPECT_EQ(w->tables.area(qv::kAreaPlayliste)->countVisible(), 2u);
 }
 
 TEST_F(CommandErrors, InsertFromALibraryWithoutItsFieldsIsToldNotAborted) {
     libraryWithoutName();
-    w->tables.area(2)->goTop();
-    w->tables.select(1);
+    w->tables.area(qv::kAreaPlayliste)->goTop();
+    w->tables.select(qv::kAreaListe);
     w->Button_einfuegen_OnClick();
     expectToldInGerman();
-    EXPECT_EQ(w->tables.area(2)->countVisible(), 2u);
+    EXPECT_EQ(w->tables.area(qv::kAreaPlayliste)->countVisible(), 2u);
 }
 
 // A full disk under append and insert: the command is told as broken off, the playlist keeps
@@ -114,9 +115,9 @@ TEST_F(CommandErrors, AppendAndInsertOnAFullDiskAreTold) {
     for (const bool insert : {false, true}) {
         SCOPED_TRACE(insert ? "insert" : "append");
         fx.fakes.dialogs->asked.clear();
-        w->tables.area(1)->goTop();
-        w->tables.area(2)->goTop();
-        w->tables.select(1);
+        w->tables.area(qv::kAreaListe)->goTop();
+        w->tables.area(qv::kAreaPlayliste)->goTop();
+        w->tables.select(qv::kAreaListe);
         w->state.fundlisteAktiv = false;
         {
             qvtest::FileSizeLimit limit(1024);
@@ -128,7 +129,7 @@ TEST_F(CommandErrors, AppendAndInsertOnAFullDiskAreTold) {
         ASSERT_EQ(fx.fakes.dialogs->asked.size(), 1) << fx.fakes.dialogs->asked.join("|").toStdString();
         EXPECT_TRUE(fx.fakes.dialogs->asked[0].startsWith("Der Befehl wurde abgebrochen"))
             << fx.fakes.dialogs->asked[0].toStdString();
-        EXPECT_EQ(w->tables.area(2)->countVisible(), 2u);
+        EXPECT_EQ(w->tables.area(qv::kAreaPlayliste)->countVisible(), 2u);
     }
 }
 

@@ -19,23 +19,23 @@ namespace qvtest {
 
 class FakePlayer : public qv::MediaPlayer {
 public:
-    QStringList played;  // every URL handed over, in order
-    int state = 1;       // what playState() answers
+    QStringList played;                            // every URL handed over, in order
+    qv::PlayState state = qv::PlayState::Stopped;  // what playState() answers
     QString statusText = "Angehalten";
     QString failureText;  // what failure() answers: set it with state 1 for a file
                           // the player found it cannot play
     int stops = 0;
     void setURL(const QString& file) override {
         played << file;
-        state = 3;
+        state = qv::PlayState::Playing;
         failureText.clear();
     }
-    int playState() const override { return state; }
+    qv::PlayState playState() const override { return state; }
     QString status() const override { return statusText; }
     QString failure() const override { return failureText; }
     void stop() override {
         ++stops;
-        state = 1;
+        state = qv::PlayState::Stopped;
     }
     QWidget* widget() override { return nullptr; }
 };

@@ -130,7 +130,7 @@ protected:
 TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
     file("Hörspiel.ogg");
     Playerlos* w = start({{{"NAME", "a.mp3"}, {"PFAD", "/m"}}, {{"NAME", "b.mp3"}, {"PFAD", "/m"}}});
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     w->state.abspielposition = 7;
     bool timerDuringBox = true;
     QStringList playedAtBox;
@@ -158,7 +158,7 @@ TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
     EXPECT_EQ(w->anzeige->text(), "Hörspiel.ogg");
     EXPECT_EQ(w->mp3liste->caption(), "Gesamt  Stücke: " + count10(3));
     EXPECT_EQ(QDir::currentPath(), tree);
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 7);
     EXPECT_EQ(w->tables.area(1)->order(), 1);
     EXPECT_EQ(trim(w->tables.area(1)->getRaw("NAME")), "a.mp3");

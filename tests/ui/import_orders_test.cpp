@@ -29,7 +29,7 @@ void expectOrdersAgree(Playerlos* w, const QString& folder) {
     for (const qv::IndexDef& def : qv::libraryIndexes())
         files.push_back(
             xbt::dumpKeys(QFile::encodeName(QDir(folder).filePath(QString(def.file) + ".ntx")).toStdString()));
-    xbase::Table& t = *w->tables.area(1);
+    xbase::Table& t = *w->tables.area(qv::kAreaListe);
     const std::vector<std::vector<const char*>> fields = {{"NAME"},
                                                           {"PFAD"},
                                                           {"TITEL"},
@@ -52,7 +52,7 @@ void expectOrdersAgree(Playerlos* w, const QString& folder) {
         }
         EXPECT_EQ(inFile, visible);
     }
-    t.setOrder(1);
+    t.setOrder(qv::kOrderName);
 }
 
 class ImportOrders : public ::testing::Test {
@@ -90,7 +90,7 @@ TEST_F(ImportOrders, Mp3ImportLeavesEveryOrderAgreeingWithTheTable) {
     w->Timer1->stop();
     fx.fakes.dialogs->files.push_back(QDir(tree).filePath("MP3 Verzeichniss"));
     w->mp3import_OnClick();
-    EXPECT_EQ(w->tables.area(1)->recCount(), 64u);  // "Lied 2" and "alt 3" were there already
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->recCount(), 64u);  // "Lied 2" and "alt 3" were there already
     expectOrdersAgree(w, fx.folder());
 }
 
@@ -119,7 +119,7 @@ TEST_F(ImportOrders, FilmImportLeavesEveryOrderAgreeingWithTheTable) {
         w->Timer1->stop();
         local.fakes.dialogs->files.push_back(QDir(films).filePath("Film Verzeichniss"));
         w->filmimport_OnClick();
-        EXPECT_EQ(w->tables.area(1)->recCount(), uint32_t(c.library + c.films));
+        EXPECT_EQ(w->tables.area(qv::kAreaListe)->recCount(), uint32_t(c.library + c.films));
         expectOrdersAgree(w, local.folder());
     }
 }

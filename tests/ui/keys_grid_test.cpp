@@ -10,6 +10,7 @@
 
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ protected:
 
     std::vector<std::string> playlistNames() {
         std::vector<std::string> names;
-        xbase::Table* t = w->tables.area(2);
+        xbase::Table* t = w->tables.area(qv::kAreaPlayliste);
         for (uint32_t r : t->visibleRecnos()) names.push_back(xbase::upperAscii(t->peekRaw(r, "NAME")).substr(0, 6));
         return names;
     }
@@ -172,8 +173,8 @@ protected:
 
 TEST_P(KeyTest, RunsTheCommandOfItsRow) {
     const KeyCase& c = GetParam();
-    xbase::Table* liste = w->tables.area(1);
-    liste->setOrder(3);  // so that both digit sorts show
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
+    liste->setOrder(qv::kOrderTitel);  // so that both digit sorts show
     DataGrid* grid = nullptr;
     bool flagBefore = false;
     switch (c.grid) {
@@ -238,8 +239,8 @@ TEST_P(KeyTest, RunsTheCommandOfItsRow) {
     case Effect::FocusPlaylist: EXPECT_EQ(focus(), "playlist"); break;
     case Effect::FocusLibrary: EXPECT_EQ(focus(), "library"); break;
     case Effect::FocusFound: EXPECT_EQ(focus(), "found"); break;
-    case Effect::SortPfad: EXPECT_EQ(liste->order(), 2); break;
-    case Effect::SortName: EXPECT_EQ(liste->order(), 1); break;
+    case Effect::SortPfad: EXPECT_EQ(liste->order(), qv::kOrderPfad); break;
+    case Effect::SortName: EXPECT_EQ(liste->order(), qv::kOrderName); break;
     }
     // No other command ran.
     if (c.effect != Effect::Skip) {
@@ -327,12 +328,12 @@ TEST_F(KeyFlagTest, PreviousTrackAfterATypedKeyGoesToTheLibrary) {
     w->eigeneliste->takeFocus();
     QTest::keyClick(w->eigeneliste->view(), Qt::Key_Z);  // any character clears the flag
     EXPECT_FALSE(w->state.fundlisteAktiv);
-    w->tables.select(2);
+    w->tables.select(qv::kAreaPlayliste);
     QTest::keyClick(w->eigeneliste->view(), Qt::Key_MediaPrevious);
     EXPECT_EQ(QApplication::focusWidget(), w->mp3liste->view());
     EXPECT_TRUE(w->mp3liste->isVisible());
     EXPECT_FALSE(w->fundliste->isVisible());
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_TRUE(w->Button_einfuegen->isVisible());
     EXPECT_FALSE(w->Button_rechts_raus->isVisible());
 }
@@ -394,7 +395,7 @@ TEST_F(KeyFlagTest, MovementKeysStillMoveTheRow) {
     ASSERT_EQ(w->mp3liste->currentRowIndex(), 0);
     QTest::keyClick(w->mp3liste->view(), Qt::Key_Down);
     EXPECT_EQ(w->mp3liste->currentRowIndex(), 1);
-    EXPECT_EQ(w->tables.area(1)->recno(), 1u);  // order `name`: a.mp3 (2), b.mp3 (1)
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->recno(), 1u);  // order `name`: a.mp3 (2), b.mp3 (1)
 }
 
 }  // namespace

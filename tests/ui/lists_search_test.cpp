@@ -10,6 +10,7 @@
 
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 #include "logic/search_pattern.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(SearchTest, FillsTheFoundListInSearchOrderAndShowsIt) {
     start({title("waterloo.mp3", "/musik/ABBA", "Waterloo", "ABBA", "Pop", true),
            title("other.mp3", "/musik/misc", "Other", "Someone", "Rock"),
            title("abba - sos.mp3", "/musik/best", "  SOS  ", "ABBA", "Pop")});
-    xbase::Table* liste = w->tables.area(1);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
     w->suchen->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(liste->recno(), 3u);  // the field's focus moved the library to its first record
     liste->go(2);                   // as the playback timer may do meanwhile
@@ -80,8 +81,8 @@ TEST_F(SearchTest, FillsTheFoundListInSearchOrderAndShowsIt) {
     EXPECT_EQ(w->fundliste->currentRowIndex(), 0);
 
     // The library is back on its record, and `such` controls it from now on.
-    EXPECT_EQ(w->tables.selected(), 1);
-    EXPECT_EQ(liste->order(), 7);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
+    EXPECT_EQ(liste->order(), qv::kOrderSuch);
     EXPECT_EQ(liste->recno(), 2u);
 }
 
@@ -110,16 +111,16 @@ TEST_F(SearchTest, BlankTextOnlyMakesSuchControlling) {
     ASSERT_EQ(w->gefunden.count(), 1);
     w->button_umschalten_OnClick();  // back to the library
     ASSERT_TRUE(w->mp3liste->isVisible());
-    w->tables.area(1)->setOrder(3);
+    w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
     const QString panel = w->Panel_status->text();
     const QString label = w->anzeige->text();
 
     for (const char* blank : {"", "   ", " \t "}) {
-        w->tables.area(1)->setOrder(3);
-        w->tables.select(2);
+        w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
+        w->tables.select(qv::kAreaPlayliste);
         searchFor(w, blank);
-        EXPECT_EQ(w->tables.selected(), 1) << blank;
-        EXPECT_EQ(w->tables.area(1)->order(), 7) << blank;
+        EXPECT_EQ(w->tables.selected(), qv::kAreaListe) << blank;
+        EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderSuch) << blank;
         EXPECT_EQ(w->gefunden.count(), 1) << blank;
         EXPECT_TRUE(w->mp3liste->isVisible()) << blank;
         EXPECT_FALSE(w->fundliste->isVisible()) << blank;
@@ -200,13 +201,13 @@ TEST_F(SearchTest, AgreesWithATestOfEveryKey) {
         records.push_back(r);
     }
     start(records);
-    xbase::Table* liste = w->tables.area(1);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
 
     for (const char* text : {"abba", "a b", "b*a", "gold 1", "live", "p abba", "pgold", "?", "zzz"}) {
         searchFor(w, text);
         const std::string pattern = search::buildPattern(text);
         std::vector<std::string> expected;
-        liste->setOrder(7);
+        liste->setOrder(qv::kOrderSuch);
         liste->evaluate([&](xbase::Table& t) {
             const std::string key = search::suchKey(t.getRaw("NAME"), t.getRaw("PFAD"), t.getRaw("TITEL"),
                                                     t.getRaw("INTERPRET"), t.getRaw("ALBUM"), t.getRaw("GENRE"));
@@ -242,11 +243,11 @@ TEST_F(SearchTest, EmptyLibraryFindsNothing) {
 
 TEST_F(SearchTest, SearchFieldFocusMovesTheLibraryToItsFirstRecord) {
     start({title("c.mp3", "/m"), title("a.mp3", "/m"), title("b.mp3", "/m")});
-    xbase::Table* liste = w->tables.area(1);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
     liste->goBottom();  // order `name`: c.mp3, record 1
-    w->tables.select(2);
+    w->tables.select(qv::kAreaPlayliste);
     w->suchen->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(liste->recno(), 2u);  // a.mp3
     EXPECT_EQ(w->mp3liste->currentRowIndex(), 0);
 }

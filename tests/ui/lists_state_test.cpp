@@ -10,6 +10,7 @@
 
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 
 namespace {
 
@@ -135,11 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListsTest, SuchenButtonShowsTheLibraryFromItsFirstRecord) {
     searchFor(w, "mp3");
-    xbase::Table* liste = w->tables.area(1);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
     liste->goBottom();
-    w->tables.select(2);
+    w->tables.select(qv::kAreaPlayliste);
     QTest::mouseClick(w->Button_suchen, Qt::LeftButton);
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(liste->recno(), 2u);  // order `such`: A.MP3 first
     EXPECT_EQ(w->mp3liste->currentRowIndex(), 0);
     // The buttons still follow the found grid, which had the focus last.
@@ -148,9 +149,9 @@ TEST_F(ListsTest, SuchenButtonShowsTheLibraryFromItsFirstRecord) {
 
 TEST_F(ListsTest, ToggleToTheLibrarySelectsWorkAreaOne) {
     searchFor(w, "mp3");
-    w->tables.select(2);
+    w->tables.select(qv::kAreaPlayliste);
     w->button_umschalten_OnClick();
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -194,7 +195,7 @@ TEST_F(ListsTest, FocusHandlersSetButtonsWorkAreaAndFlag) {
 
 TEST_F(ListsTest, LoadEndsWithTheLeftListButtons) {
     EXPECT_EQ(buttons(), "IA");
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -210,7 +211,7 @@ TEST_F(ListsTest, HeaderClickSortsWithoutMovingTheRecord) {
     QHeaderView* h = w->mp3liste->view()->horizontalHeader();
     h->resizeSection(0, 60);  // every header within reach of the click
     for (int c = 1; c < 8; ++c) h->resizeSection(c, 40);
-    xbase::Table* liste = w->tables.area(1);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
     liste->go(3);  // e.mp3
     w->mp3liste->refresh();
 
@@ -225,12 +226,12 @@ TEST_F(ListsTest, HeaderClickSortsWithoutMovingTheRecord) {
     int expectedOrder = liste->order();
     int expectedRow = w->mp3liste->currentRowIndex();
     for (const Case& c : cases) {
-        w->tables.select(2);
+        w->tables.select(qv::kAreaPlayliste);
         clickHeader(w->mp3liste, c.column);
         if (c.order) {
             expectedOrder = c.order;
             expectedRow = c.row;
-            EXPECT_EQ(w->tables.selected(), 1) << c.column;
+            EXPECT_EQ(w->tables.selected(), qv::kAreaListe) << c.column;
         }
         EXPECT_EQ(liste->order(), expectedOrder) << c.column;
         EXPECT_EQ(liste->recno(), 3u) << c.column;
@@ -242,7 +243,7 @@ TEST_F(ListsTest, HeaderClickSortsWithoutMovingTheRecord) {
 
 TEST_F(ListsTest, HeadersOfTheOtherGridsChangeNothing) {
     searchFor(w, "mp3");
-    xbase::Table* liste = w->tables.area(1);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
     const int order = liste->order();
     const uint32_t rec = liste->recno();
     for (int c = 0; c < 8; ++c) clickHeader(w->fundliste, c);
@@ -276,7 +277,7 @@ TEST_F(ListsTest, PlayedMarkInTheNameColumns) {
     EXPECT_EQ(marks(w->fundliste), "..*.*");
 
     // Cleared marks are no longer drawn.
-    xbase::Table* liste = w->tables.area(1);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
     liste->go(1);
     liste->putLogical("ISTSCHON", false);
     w->gefunden.setCurrent(3);
@@ -302,7 +303,7 @@ TEST_F(ListsTest, EnterInTheSearchFieldSearches) {
     ASSERT_EQ(w->gefunden.count(), 1);
     EXPECT_EQ(w->gefunden.getAt(1, "NAME").substr(0, 5), "a.mp3");
     EXPECT_TRUE(w->state.fundlisteAktiv);
-    EXPECT_EQ(w->tables.area(1)->order(), 7);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderSuch);
 }
 
 }  // namespace

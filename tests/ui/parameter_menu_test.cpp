@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 #include "ui/Parameter.h"
 #include "ui/radio.h"
 
@@ -30,7 +31,7 @@ TEST(ParameterMenu, EveryClickOpensAnotherSettingsWindowOnTheSharedRecord) {
         EXPECT_EQ(p->timer->text(), "80 ");
         EXPECT_TRUE(p->RadioButton1->isChecked());
     }
-    EXPECT_EQ(w->tables.selected(), 5);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaParam);
     EXPECT_TRUE(w->isVisible());  // the main window stays usable beside them
 
     open[1]->CheckBox1->click();

@@ -41,7 +41,7 @@ protected:
 
     // Three ticks while the title plays: one slide.
     void slide() {
-        fx.fakes.player->state = 3;
+        fx.fakes.player->state = qv::PlayState::Playing;
         tick(3);
     }
 };
@@ -55,7 +55,7 @@ TEST_F(Covers, LibraryStartShowsTheFirstPictureAndSlidesGoRound) {
     EXPECT_EQ(pictureWidth(), coverWidth(1));
     EXPECT_EQ(w->state.coverindex, 1);
 
-    fx.fakes.player->state = 3;
+    fx.fakes.player->state = qv::PlayState::Playing;
     tick(2);
     EXPECT_EQ(w->state.covertakt, 2);
     for (int expected : {1, 2, 3, 1, 2}) {

@@ -80,7 +80,7 @@ TEST_P(EndOfListGesture, StartsTheRowTheUserActsOn) {
     const char* names[] = {"01.mp3", "02.mp3", "03.mp3"};
     ASSERT_EQ(played().size(), 3);
     EXPECT_EQ(lastPlayed(), file(names[g.row]));
-    EXPECT_EQ(w->state.abspielquelle, g.library ? 1 : 2);
+    EXPECT_EQ(w->state.abspielquelle, g.library ? Abspielquelle::Liste : Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, g.row + 1);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 #include "logic/playback_logic.h"
 
 namespace pbtest {
@@ -86,12 +87,12 @@ protected:
         for (int i = 0; i < n; ++i) w->Timer1_OnTimeOut();
     }
     // The title has played to its end.
-    void finish() { fx.fakes.player->state = 1; }
+    void finish() { fx.fakes.player->state = qv::PlayState::Stopped; }
     QStringList played() const { return fx.fakes.player->played; }
     QString lastPlayed() const { return played().isEmpty() ? QString() : played().last(); }
 
-    xbase::Table& liste() { return *w->tables.area(1); }
-    xbase::Table& playliste() { return *w->tables.area(2); }
+    xbase::Table& liste() { return *w->tables.area(qv::kAreaListe); }
+    xbase::Table& playliste() { return *w->tables.area(qv::kAreaPlayliste); }
     bool libraryPlayed(uint32_t recno) { return liste().peekRaw(recno, "ISTSCHON") == "T"; }
     // Moves the library's cursor as the user would, by record number.
     void libraryCursor(uint32_t recno) {

@@ -1,5 +1,6 @@
 // A playlist played to its end through the real libmpv player, the timer moving on by itself.
 #include "support/wait.h"
+#include "logic/tabledefs.h"
 #include <QProcess>
 
 #include "platform/mpv_player.h"
@@ -20,7 +21,7 @@ public:
         files << file;
         real.setURL(file);
     }
-    int playState() const override { return real.playState(); }
+    qv::PlayState playState() const override { return real.playState(); }
     QString status() const override { return real.status(); }
     void stop() override { real.stop(); }
     QString failure() const override { return real.failure(); }
@@ -72,21 +73,21 @@ TEST_F(RealPlayback, PlaylistOfThreeTitlesPlaysToItsEnd) {
     Playerlos* w = start();
     ASSERT_TRUE(player && player->real.isAvailable());
 
-    w->tables.area(2)->goTop();
+    w->tables.area(qv::kAreaPlayliste)->goTop();
     w->eigeneliste->refresh();
     w->eigeneliste_OnLButtonDblClk();
 
-    xbase::Table& liste = *w->tables.area(1);
+    xbase::Table& liste = *w->tables.area(qv::kAreaListe);
     auto allPlayed = [&] {
         for (uint32_t r = 1; r <= 3; ++r)
             if (liste.peekRaw(r, "ISTSCHON") != "T") return false;
         return true;
     };
-    QV_WAIT_TRUE(allPlayed() && w->state.abspielposition == 3 && player->playState() == 1, 60000);
+    QV_WAIT_TRUE(allPlayed() && w->state.abspielposition == 3 && player->playState() == qv::PlayState::Stopped, 60000);
     // Some ticks later nothing else has been started.
     QTest::qWait(300);
     EXPECT_EQ(player->files, (QStringList{file("eins.mp3"), file("zwei.mp3"), file("drei.mp3")}));
-    EXPECT_EQ(player->playState(), 1);
+    EXPECT_EQ(player->playState(), qv::PlayState::Stopped);
     EXPECT_EQ(w->anzeige->text(), "Drei Band Album Rock");
 }
 
@@ -103,9 +104,9 @@ TEST_F(RealPlayback, MissingAndUnplayableTitlesAreSkipped) {
     Playerlos* w = start();
     ASSERT_TRUE(player && player->real.isAvailable());
 
-    w->tables.area(2)->goTop();
+    w->tables.area(qv::kAreaPlayliste)->goTop();
     w->eigeneliste_OnLButtonDblClk();
-    QV_WAIT_TRUE(w->state.abspielposition == 3 && player->playState() == 1, 60000);
+    QV_WAIT_TRUE(w->state.abspielposition == 3 && player->playState() == qv::PlayState::Stopped, 60000);
     EXPECT_EQ(player->files, (QStringList{file("kaputt.mp3"), file("gut.mp3")}));
 }
 
@@ -130,15 +131,15 @@ TEST_F(RealPlayback, RemovedFilesAreNeitherMarkedNorDeleted) {
     ASSERT_TRUE(player && player->real.isAvailable());
     w->loeschbox->click();
 
-    w->tables.area(2)->goTop();
+    w->tables.area(qv::kAreaPlayliste)->goTop();
     w->eigeneliste_OnLButtonDblClk();
-    QV_WAIT_TRUE(w->state.abspielquelle == 0, 60000);
+    QV_WAIT_TRUE(w->state.abspielquelle == Abspielquelle::Keine, 60000);
 
     EXPECT_EQ(player->files, (QStringList{file("eins.mp3"), file("kaputt.mp3"), file("drei.mp3")}));
     std::vector<std::string> left;
-    w->tables.area(2)->evaluate([&](xbase::Table& t) { left.push_back(t.getTrimmed("NAME")); });
+    w->tables.area(qv::kAreaPlayliste)->evaluate([&](xbase::Table& t) { left.push_back(t.getTrimmed("NAME")); });
     EXPECT_EQ(left, (std::vector<std::string>{"zwei.mp3", "kaputt.mp3", "vier.mp3"}));
-    xbase::Table& liste = *w->tables.area(1);
+    xbase::Table& liste = *w->tables.area(qv::kAreaListe);
     std::vector<std::string> marked;
     for (uint32_t r = 1; r <= 5; ++r)
         if (liste.peekRaw(r, "ISTSCHON") == "T") marked.push_back(liste.peekRaw(r, "NAME"));

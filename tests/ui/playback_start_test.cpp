@@ -1,6 +1,7 @@
 // Starting a title from the library, the found list and the playlist; Skip, the option boxes
 // and the focus return.
 #include "ui/playback_fixture.h"
+#include "logic/tabledefs.h"
 
 namespace {
 
@@ -38,10 +39,10 @@ TEST_F(Start, LibraryStartByDoubleClickAndByEnter) {
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 
         const uint32_t rec = byEnter ? 4 : 1;
-        EXPECT_EQ(w->state.abspielquelle, 1);
+        EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Liste);
         EXPECT_EQ(w->state.abspielposition, int(rec));
         EXPECT_FALSE(w->state.fundlisteAktiv);
-        EXPECT_EQ(w->tables.selected(), 1);
+        EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
         EXPECT_TRUE(libraryPlayed(rec));
         EXPECT_EQ(QDir::currentPath(), QString::fromStdString(rock));
         EXPECT_EQ(lastPlayed(), QString::fromStdString(rock) + (byEnter ? "/d.mp3" : "/c.mp3"));
@@ -65,12 +66,12 @@ TEST_F(Start, FoundListStartMarksOnlyItsOwnLibraryRecord) {
     w->fundliste->show();
     w->fundliste->refresh();
     libraryCursor(3);
-    liste().setOrder(3);  // the user sorted by title
-    w->tables.select(2);
+    liste().setOrder(qv::kOrderTitel);  // the user sorted by title
+    w->tables.select(qv::kAreaPlayliste);
 
     QTest::keyClick(w->fundliste->view(), Qt::Key_Return);
 
-    EXPECT_EQ(w->state.abspielquelle, 3);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Fundliste);
     EXPECT_EQ(w->state.abspielposition, 3);  // the library's own current record
     EXPECT_TRUE(w->state.fundlisteAktiv);
     EXPECT_TRUE(w->gefunden.getLogical("ISTSCHON"));
@@ -79,8 +80,8 @@ TEST_F(Start, FoundListStartMarksOnlyItsOwnLibraryRecord) {
     for (uint32_t other : {1u, 2u, 3u}) EXPECT_FALSE(libraryPlayed(other)) << other;
     // The library keeps its record and its order; its work area stays selected.
     EXPECT_EQ(liste().recno(), 3u);
-    EXPECT_EQ(liste().order(), 3);
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(liste().order(), qv::kOrderTitel);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(QDir::currentPath(), QString::fromStdString(rock));
     EXPECT_EQ(lastPlayed(), QString::fromStdString(rock) + "/d.mp3");
     EXPECT_EQ(w->anzeige->text(), "Vier Band D Rock");
@@ -90,7 +91,7 @@ TEST_F(Start, EmptyFoundListStartsNothing) {
     w->anzeige->setText("vorher");
     const QString cwd = QDir::currentPath();
     w->fundliste_OnLButtonDblClk();
-    EXPECT_EQ(w->state.abspielquelle, 0);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Keine);
     EXPECT_TRUE(played().isEmpty());
     EXPECT_EQ(w->anzeige->text(), "vorher");
     EXPECT_EQ(QDir::currentPath(), cwd);
@@ -101,10 +102,10 @@ TEST_F(Start, PlaylistStartFindsTheLibraryRecordWhateverTheCase) {
     playlistCursorToNr(5);  // c.mp3 with its name upper-cased (a file of its own here)
     QTest::keyClick(w->eigeneliste->view(), Qt::Key_Return);
 
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 5);
     EXPECT_FALSE(w->state.fundlisteAktiv);
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_TRUE(libraryPlayed(1));
     for (uint32_t other : {2u, 3u, 4u}) EXPECT_FALSE(libraryPlayed(other)) << other;
     EXPECT_EQ(w->anzeige->text(), "Drei Band C Metal");
@@ -132,21 +133,21 @@ TEST_F(Start, NotFoundRowPlaysNothing) {
     EXPECT_TRUE(played().isEmpty());
     EXPECT_EQ(QDir::currentPath(), fx.folder());
     EXPECT_FALSE(w->gefunden.getLogical("ISTSCHON"));
-    EXPECT_EQ(w->state.abspielquelle, 3);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Fundliste);
     EXPECT_EQ(w->Panel_status->text(), "Übersprungen: / (ein Ordner ist kein Titel)");
 }
 
 TEST_F(Start, SkipStopsThePlayerAndTheNextTickMovesOn) {
     libraryCursor(2);  // a.mp3, first in order `name`
     w->mp3liste_OnLButtonDblClk();
-    ASSERT_EQ(fx.fakes.player->state, 3);
+    ASSERT_EQ(fx.fakes.player->state, qv::PlayState::Playing);
     QTest::mouseClick(w->skippen, Qt::LeftButton);
     EXPECT_EQ(fx.fakes.player->stops, 1);
     EXPECT_EQ(played().size(), 1);  // nothing more until the timer
     tick();
     EXPECT_EQ(lastPlayed(), QString::fromStdString(pop) + "/b.mp3");
     // Skip while stopped changes nothing but the count of stops.
-    fx.fakes.player->state = 1;
+    fx.fakes.player->state = qv::PlayState::Stopped;
     w->skippen_OnClick();
     EXPECT_EQ(played().size(), 2);
 }

@@ -1,6 +1,7 @@
 // The playback timer: moving on in the library, the playlist and the found list, in order
 // and at random, with delete-after-play; the paused text and the clock.
 #include "support/wait.h"
+#include "logic/tabledefs.h"
 #include "ui/playback_fixture.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(LibraryTimer, PlaysOnInTheControllingOrderToTheEnd) {
     tick();
     EXPECT_EQ(played().size(), 4);
     EXPECT_TRUE(hasFocus(w->mp3liste));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 
 TEST_F(LibraryTimer, FollowsTheOrderChosenByAHeaderClick) {
@@ -151,7 +152,7 @@ TEST_F(PlaylistTimer, PlaysOnInNumberOrderAcrossGapsToTheEnd) {
     EXPECT_EQ(w->eigeneliste->caption(), caption(4));
     EXPECT_TRUE(libraryPlayed(4));
     EXPECT_FALSE(libraryPlayed(1));
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_TRUE(hasFocus(w->eigeneliste));
 
     finish();
@@ -293,7 +294,7 @@ TEST_F(FoundTimer, PlaysOnRowByRowAndStaysOnTheLastRow) {
     EXPECT_EQ(w->anzeige->text(), "T-f2.mp3 I G");  // no album
     EXPECT_TRUE(w->gefunden.getLogicalAt(2, "ISTSCHON"));
     EXPECT_TRUE(libraryPlayed(2));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(w->fundliste->currentRowIndex(), 1);
 
     finish();
@@ -323,7 +324,7 @@ protected:
 };
 
 TEST_F(Ticks, PausedShowsThePlayersTextAndEveryTickSetsTheClock) {
-    fx.fakes.player->state = 2;
+    fx.fakes.player->state = qv::PlayState::Paused;
     fx.fakes.player->statusText = "Angehalten";
     fx.fakes.clock->t = QDateTime(QDate(2026, 1, 2), QTime(7, 8, 9));
     tick();
@@ -333,14 +334,14 @@ TEST_F(Ticks, PausedShowsThePlayersTextAndEveryTickSetsTheClock) {
     EXPECT_EQ(w->panel_datum->text(), "02/01/2026");
 
     // Playing again: the paused text stays until the next title; the clock runs on.
-    fx.fakes.player->state = 3;
+    fx.fakes.player->state = qv::PlayState::Playing;
     fx.fakes.clock->t = QDateTime(QDate(2026, 1, 2), QTime(21, 0, 0));
     tick();
     EXPECT_EQ(w->anzeige->text(), "Angehalten");
     EXPECT_EQ(w->Labeluhr->text(), "21:00:00");
 
     // Stopped without a play source: only the clock.
-    fx.fakes.player->state = 1;
+    fx.fakes.player->state = qv::PlayState::Stopped;
     w->anzeige->setText("x");
     fx.fakes.clock->t = QDateTime(QDate(2027, 12, 31), QTime(23, 59, 59));
     tick();
@@ -361,9 +362,9 @@ TEST(PlaybackTimerRunning, TicksOfTheRealTimerMoveOn) {
     fx.library({title("a.mp3", m, "A"), title("b.mp3", m, "B")});
     fx.param("20", "0", "0");
     Playerlos* w = fx.start();
-    w->tables.area(1)->goTop();
+    w->tables.area(qv::kAreaListe)->goTop();
     w->mp3liste_OnLButtonDblClk();
-    fx.fakes.player->state = 1;
+    fx.fakes.player->state = qv::PlayState::Stopped;
     QV_WAIT_EQ(fx.fakes.player->played.size(), 2, 10000);
     EXPECT_EQ(fx.fakes.player->played.last(), QString::fromStdString(m) + "/b.mp3");
 }

@@ -43,7 +43,7 @@ protected:
     }
     // Plays on until the source ends or stays at its end.
     void playOn() {
-        for (int i = 0; i < 20 && w->state.abspielquelle != 0; ++i) {
+        for (int i = 0; i < 20 && w->state.abspielquelle != Abspielquelle::Keine; ++i) {
             finish();
             tick();
         }
@@ -65,7 +65,7 @@ TEST_F(Unplayable, MissingPlaylistKeepsEveryEntryAndEndsWithTheFirstName) {
         EXPECT_TRUE(played().isEmpty());
         EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4, 5}));
         EXPECT_TRUE(markedRecords().empty());
-        EXPECT_EQ(w->state.abspielquelle, 0);
+        EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Keine);
         EXPECT_TRUE(status().startsWith("Wiedergabe beendet: 5 Titel können nicht gespielt werden"))
             << status().toStdString();
         EXPECT_TRUE(status().contains(file(1) + " (Datei fehlt)")) << status().toStdString();
@@ -94,7 +94,7 @@ TEST_F(Unplayable, PlaylistPlaysWhatIsThereAndRemovesOnlyThat) {
     // 4 played and is removed; 5 is missing, so the list ends on titles that did not play.
     EXPECT_EQ(numbers(), (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(markedRecords(), (std::vector<int>{2, 4}));
-    EXPECT_EQ(w->state.abspielquelle, 0);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Keine);
     EXPECT_TRUE(status().contains("3 Titel")) << status().toStdString();
     EXPECT_TRUE(status().contains(file(1))) << status().toStdString();
 }
@@ -107,7 +107,7 @@ TEST_F(Unplayable, FileThePlayerCannotPlayLosesItsMarkAndStays) {
     playlistCursorToNr(2);
     w->eigeneliste_OnLButtonDblClk();
     EXPECT_EQ(markedRecords(), (std::vector<int>{2}));
-    fx.fakes.player->state = 1;
+    fx.fakes.player->state = qv::PlayState::Stopped;
     fx.fakes.player->failureText = "unbekanntes Dateiformat";
     tick();
     EXPECT_EQ(lastPlayed(), file(3));
@@ -126,7 +126,7 @@ TEST_F(Unplayable, MarkFromAnEarlierPlayStays) {
     w->mp3liste_OnLButtonDblClk();
     libraryCursor(1);
     w->mp3liste_OnLButtonDblClk();
-    fx.fakes.player->state = 1;
+    fx.fakes.player->state = qv::PlayState::Stopped;
     fx.fakes.player->failureText = "unbekanntes Dateiformat";
     tick();
     EXPECT_TRUE(libraryPlayed(1));
@@ -143,7 +143,7 @@ TEST_F(Unplayable, LibraryInOrderPassesOverMissingTitles) {
     EXPECT_EQ(w->state.abspielposition, 4);
     playOn();
     EXPECT_EQ(markedRecords(), (std::vector<int>{1, 4}));
-    EXPECT_EQ(w->state.abspielquelle, 0);  // ended on the missing 5
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Keine);  // ended on the missing 5
     EXPECT_TRUE(status().contains(file(2))) << status().toStdString();
 }
 
@@ -162,7 +162,7 @@ TEST_F(Unplayable, LibraryAtRandomEndsWhenOnlyMissingTitlesAreLeft) {
     tick();
     EXPECT_EQ(played().size(), 2);
     EXPECT_EQ(markedRecords(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(w->state.abspielquelle, 0);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Keine);
     EXPECT_TRUE(status().contains(file(2))) << status().toStdString();
 }
 
@@ -178,7 +178,7 @@ TEST_F(Unplayable, FoundListRowThatIsMissingGetsNoMark) {
     w->fundliste_OnLButtonDblClk();
     EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
     EXPECT_FALSE(libraryPlayed(1));
-    EXPECT_EQ(w->state.abspielquelle, 3);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Fundliste);
     tick();
     EXPECT_EQ(played(), QStringList{file(2)});
     EXPECT_TRUE(w->gefunden.getLogicalAt(2, "ISTSCHON"));

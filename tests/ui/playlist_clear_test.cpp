@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
 TEST_F(ClearLists, EmptyThePlaylistAfterYes) {
     start();
     w->eigeneliste->takeFocus();
-    w->tables.select(5);
+    w->tables.select(qv::kAreaParam);
     fx.fakes.dialogs->answers = {true};
     w->rechtsloesch_OnClick();
 
@@ -52,7 +53,7 @@ TEST_F(ClearLists, EmptyThePlaylistAfterYes) {
     EXPECT_EQ(pl().countVisible(), 0u);
     EXPECT_EQ(w->eigeneliste->rowCount(), 0);
     EXPECT_EQ(w->eigeneliste->caption(), "Playlisten Stücke: " + Playerlos::countText(0));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_TRUE(libraryHasFocus());
     // Saved playlists and the library stay.
     EXPECT_TRUE(QFile::exists(QString::fromStdString(fx.path("abend.dbf"))));
@@ -64,22 +65,22 @@ TEST_F(ClearLists, EmptyThePlaylistAfterYes) {
 
 TEST_F(ClearLists, NoKeepsThePlaylistAndRecountsIt) {
     start();
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     w->state.abspielposition = 5;
     w->eigeneliste->setCaption("vorher");
     w->eigeneliste->takeFocus();
     w->rechtsloesch_OnClick();
     EXPECT_EQ(pl().countVisible(), 12u);
     EXPECT_EQ(w->eigeneliste->caption(), "Playlisten Stücke: " + Playerlos::countText(12));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_TRUE(libraryHasFocus());
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 5);
 }
 
 TEST_F(ClearLists, EmptyTheLibraryAfterYes) {
     start();
-    w->tables.select(2);
+    w->tables.select(qv::kAreaPlayliste);
     fx.fakes.dialogs->answers = {true};
     w->linksloesch_OnClick();
 
@@ -88,7 +89,7 @@ TEST_F(ClearLists, EmptyTheLibraryAfterYes) {
     EXPECT_EQ(liste().countVisible(), 0u);
     EXPECT_EQ(w->mp3liste->rowCount(), 0);
     EXPECT_EQ(w->mp3liste->caption(), "Gesamt  Stücke: " + Playerlos::countText(0));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_TRUE(libraryHasFocus());
     // The playlist, the found list and the saved playlists keep their entries.
     EXPECT_EQ(pl().countVisible(), 12u);
@@ -103,12 +104,12 @@ TEST_F(ClearLists, EmptyTheLibraryAfterYes) {
 
 TEST_F(ClearLists, NoKeepsTheLibrary) {
     start();
-    w->tables.select(2);
+    w->tables.select(qv::kAreaPlayliste);
     w->mp3liste->setCaption("vorher");
     w->linksloesch_OnClick();
     EXPECT_EQ(liste().countVisible(), 3u);
     EXPECT_EQ(w->mp3liste->caption(), "Gesamt  Stücke: " + Playerlos::countText(3));
-    EXPECT_EQ(w->tables.selected(), 2);  // No selects no work area
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);  // No selects no work area
     EXPECT_TRUE(libraryHasFocus());
 }
 
@@ -118,13 +119,13 @@ TEST_F(ClearLists, ClearThePlayedMarks) {
     ASSERT_FALSE(mark(0).isNull());  // a was played
     w->mp3liste->setCurrentRowIndex(2);
     const uint32_t current = liste().recno();
-    w->tables.select(2);
+    w->tables.select(qv::kAreaPlayliste);
     w->markloesch_OnClick();
 
     EXPECT_TRUE(fx.fakes.dialogs->asked.isEmpty());
     for (uint32_t r = 1; r <= liste().recCount(); ++r) EXPECT_EQ(liste().peekRaw(r, "ISTSCHON"), "F");
     EXPECT_EQ(liste().recno(), current);
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_TRUE(w->gefunden.getLogical("ISTSCHON"));  // the found list keeps its copy
     w->mp3liste->refresh();
     for (int row = 0; row < 3; ++row) EXPECT_TRUE(mark(row).isNull()) << row;
@@ -137,7 +138,7 @@ TEST_F(ClearLists, ClearThePlayedMarksOfAnEmptyLibrary) {
     ASSERT_TRUE(w && !w->loadFailed());
     w->markloesch_OnClick();
     EXPECT_EQ(liste().countVisible(), 0u);
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 
 }  // namespace

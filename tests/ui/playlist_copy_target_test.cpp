@@ -71,7 +71,7 @@ TEST_F(CopyTarget, AFolderWithoutWriteRightsIsReportedWithTheCount) {
     EXPECT_TRUE(QDir(at("gesperrt")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(w->Panel_status->text(),
               "2 Datei(en) nicht nach " + at("gesperrt") + " kopiert: keine Schreibrechte im Zielordner");
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_TRUE(w->Timer1->isActive());
 }
 

@@ -122,7 +122,7 @@ TEST_F(PlaylistCopy, CopiesEveryEntryIntoTheChosenFolderWithItsTime) {
     EXPECT_EQ(QDir(at("ziel")).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.mp3", "b.mp3"}));
 
     EXPECT_EQ(w->Panel_status->text(), at("q1/sub/d.mp3") + " nach " + at("ziel/sub/d.mp3"));
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->Timer1->period(), period);
     EXPECT_EQ(w->tables.selected(), 2);
@@ -149,7 +149,7 @@ TEST_F(PlaylistCopy, AnEmptyPlaylistStillBecomesThePlaySource) {
     QDir(fx.folder()).mkdir("ziel");
     dialogs->files = {at("ziel/x")};
     w->CoolMenuItem22_OnClick();
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->Panel_status->text(), "vorher");
     EXPECT_TRUE(w->Timer1->isActive());
 }
@@ -158,11 +158,11 @@ TEST_F(PlaylistCopy, CancelChangesNothing) {
     media("q1/a.mp3", "aaaa");
     start({}, {entry("q1", "a.mp3", 1)});
     w->Panel_status->setText("vorher");
-    w->state.abspielquelle = 1;
+    w->state.abspielquelle = Abspielquelle::Liste;
     w->tables.select(1);
     dialogs->files = {QString()};
     w->CoolMenuItem22_OnClick();
-    EXPECT_EQ(w->state.abspielquelle, 1);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Liste);
     EXPECT_EQ(w->Panel_status->text(), "vorher");
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->tables.selected(), 1);
@@ -184,7 +184,7 @@ TEST_F(PlaylistCopy, AFileThatDoesNotFitIsRemovedAndReported) {
     EXPECT_EQ(QDir(at("ziel")).entryList(QDir::Files | QDir::Hidden), QStringList{"klein.mp3"});
     EXPECT_TRUE(w->Panel_status->text().contains("Nicht genug Platz")) << w->Panel_status->text().toStdString();
     EXPECT_TRUE(w->Panel_status->text().contains(at("ziel/gross.mp3")));
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_TRUE(w->Timer1->isActive());
 }
 

@@ -9,6 +9,7 @@
 
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(PlaylistEdit, AppendFromTheLibraryIntoAnEmptyPlaylist) {
     EXPECT_EQ(pl().getTrimmed("GENRE"), "Rock");
     EXPECT_EQ(pl().getDate("DATUM"), "        ");
     EXPECT_EQ(w->eigeneliste->caption(), caption(1));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(focus(), "library");
     EXPECT_EQ(libraryName(), "c");  // the library moved one on
     EXPECT_EQ(w->eigeneliste->currentRowIndex(), 0);
@@ -134,7 +135,7 @@ TEST_F(PlaylistEdit, AppendFromTheFoundListLeavesThePlaylistAreaSelected) {
     w->Button_anhaengen_OnClick();
     EXPECT_EQ(picture(), "p1 q2 x3 |x");
     EXPECT_EQ(pl().getTrimmed("PFAD"), "/gefunden");
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_EQ(focus(), "found");
     EXPECT_EQ(w->gefunden.current(), 2);
     EXPECT_TRUE(w->state.fundlisteAktiv);
@@ -228,7 +229,7 @@ TEST_F(PlaylistEdit, AppendAllTakesTheFoundRowsFromTheCurrentOne) {
     EXPECT_EQ(w->eigeneliste->caption(), caption(5));
     EXPECT_EQ(w->gefunden.current(), 6);
     EXPECT_EQ(w->fundliste->currentRowIndex(), 5);
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_EQ(focus(), "found");
 }
 
@@ -237,10 +238,10 @@ TEST_F(PlaylistEdit, AppendAllNeedsTheActiveFoundList) {
     w->gefunden.append();
     w->gefunden.set("NAME", "x");
     w->state.fundlisteAktiv = false;
-    w->tables.select(1);
+    w->tables.select(qv::kAreaListe);
     w->Button_anheangen_OnLButtonDblClk();
     EXPECT_EQ(picture(), "p1 |p");
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -248,7 +249,7 @@ TEST_F(PlaylistEdit, AppendAllNeedsTheActiveFoundList) {
 
 TEST_F(PlaylistEdit, InsertAfterTheCursorRowFromTheLibrary) {
     start({1, 2, 3, 4, 5});
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     w->state.abspielposition = 4;
     playlistRow(2);
     w->mp3liste->takeFocus();
@@ -258,7 +259,7 @@ TEST_F(PlaylistEdit, InsertAfterTheCursorRowFromTheLibrary) {
     EXPECT_EQ(picture(), "p1 q2 r3 a4 s5 t6 |r");
     EXPECT_EQ(w->eigeneliste->currentRowIndex(), 2);
     EXPECT_EQ(w->eigeneliste->caption(), caption(6));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(focus(), "library");
     EXPECT_EQ(libraryName(), "b");
     // The playing entry was renumbered; the play position keeps the old number.
@@ -280,10 +281,10 @@ TEST_F(PlaylistEdit, InsertOnTheLastEntryOrIntoAnEmptyPlaylistDoesNothing) {
         start(nrs);
         if (!nrs.empty()) playlistRow(1);
         w->eigeneliste->takeFocus();
-        w->tables.select(1);
+        w->tables.select(qv::kAreaListe);
         w->Button_einfuegen_OnClick();
         EXPECT_EQ(picture(), nrs.empty() ? "|-" : "p1 q2 |q");
-        EXPECT_EQ(w->tables.selected(), 1);
+        EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
         EXPECT_EQ(focus(), "playlist");
         EXPECT_EQ(libraryName(), "a");
         // A following append from the library works at once.
@@ -298,7 +299,7 @@ TEST_F(PlaylistEdit, InsertFromTheFoundList) {
     playlistRow(0);
     w->Button_einfuegen_OnClick();
     EXPECT_EQ(picture(), "p1 x2 q3 r4 |p");
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_EQ(focus(), "found");
     EXPECT_EQ(w->gefunden.current(), 2);
 }
@@ -331,7 +332,7 @@ TEST_F(PlaylistEdit, NumbersBeyondFiveDigitsAreRefused) {
     EXPECT_EQ(picture(), "p1 q99999 |p");
     ASSERT_EQ(fx.fakes.dialogs->asked.size(), 2);
     EXPECT_TRUE(fx.fakes.dialogs->asked[0].contains("99999"));
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -354,11 +355,11 @@ TEST_F(PlaylistEdit, RemoveLeavesAGapAndStandsOnTheNextEntry) {
         fx.window.reset();
         start(c.nrs);
         playlistRow(c.row);
-        w->tables.select(1);
+        w->tables.select(qv::kAreaListe);
         w->Button_rechts_raus_OnClick();
         EXPECT_EQ(picture(), c.after);
         EXPECT_EQ(w->eigeneliste->caption(), caption(c.count));
-        EXPECT_EQ(w->tables.selected(), 2);
+        EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
         EXPECT_EQ(focus(), "playlist");
     }
 }
@@ -376,7 +377,7 @@ TEST_F(PlaylistEdit, MovesKeepFocusAndCaption) {
     playlistRow(1);
     w->mp3liste->takeFocus();
     w->eigeneliste->setCaption("vorher");
-    w->tables.select(1);
+    w->tables.select(qv::kAreaListe);
 
     w->Button_nach_unten_OnClick();
     EXPECT_EQ(picture(), "p1 r2 q3 |q");
@@ -390,7 +391,7 @@ TEST_F(PlaylistEdit, MovesKeepFocusAndCaption) {
     EXPECT_EQ(picture(), "q1 p2 r3 |q");
 
     EXPECT_EQ(w->eigeneliste->caption(), "vorher");
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_EQ(focus(), "library");
 }
 

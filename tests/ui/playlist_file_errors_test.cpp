@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "support/file_limit.h"
+#include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST_F(PlaylistFileErrors, AFolderThatTakesNoFileIsToldWithTheFileAndTheReason) 
     EXPECT_TRUE(told.contains("\"" + file("playliste.DBF") + "\" kann nicht ersetzt werden: Zu viele offene Dateien."))
         << told.toStdString();
     EXPECT_TRUE(told.contains(file("pop.dbf"))) << told.toStdString();
-    EXPECT_EQ(w->tables.area(2)->countVisible(), 2u);
+    EXPECT_EQ(w->tables.area(qv::kAreaPlayliste)->countVisible(), 2u);
     EXPECT_TRUE(hiddenFiles(fx.folder()).isEmpty());
 }
 
@@ -134,7 +135,7 @@ TEST_F(PlaylistFileErrors, ALoopOfSymbolicLinksIsToldAsSuch) {
     w->Button_playlisteladen_OnClick();
     EXPECT_TRUE(lastMessage().contains("\"" + file("kreis1.dbf") + "\"")) << lastMessage().toStdString();
     EXPECT_TRUE(lastMessage().contains("Zu viele Ebenen symbolischer Links")) << lastMessage().toStdString();
-    EXPECT_EQ(w->tables.area(2)->countVisible(), 2u);
+    EXPECT_EQ(w->tables.area(qv::kAreaPlayliste)->countVisible(), 2u);
 }
 
 // The next start removes what a killed save or load left: hidden files of the program's own

@@ -11,6 +11,7 @@
 
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
     save("Abend");
 
     EXPECT_EQ(QDir::currentPath(), QDir(fx.folder()).canonicalPath());
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_EQ(pl().getTrimmed("NAME"), "F\xFCr.mp3");  // back on the first entry
     EXPECT_TRUE(fx.fakes.dialogs->asked.isEmpty());
 
@@ -123,7 +124,7 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
     w->rechtsloesch_OnClick();
     w->playname->clear();
     w->state.abspielposition = 77;
-    w->state.abspielquelle = 1;
+    w->state.abspielquelle = Abspielquelle::Liste;
     const auto rights = QFile::permissions(inStart("playliste.DBF"));
     load(inStart("Abend.dbf"));
     EXPECT_EQ(QFile::permissions(inStart("playliste.DBF")), rights);
@@ -132,8 +133,8 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
     EXPECT_EQ(w->playname->text(), "Abend");
     EXPECT_EQ(w->eigeneliste->caption(), "Stücke: " + Playerlos::countText(3));
     EXPECT_EQ(w->state.abspielposition, 1);
-    EXPECT_EQ(w->state.abspielquelle, 1);
-    EXPECT_EQ(w->tables.selected(), 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Liste);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_EQ(pl().getTrimmed("NAME"), "F\xFCr.mp3");
     EXPECT_EQ(pl().getTrimmed("TITEL"), "T F\xFCr.mp3");
     EXPECT_EQ(w->Button_nach_oben->isVisible(), true);  // the playlist grid got the focus
@@ -153,7 +154,7 @@ TEST_F(SavedPlaylist, ABlankNameIsAskedFor) {
     start({entry("a.mp3", "/m", 1)});
     const QStringList before = filesInStart();
     QDir::setCurrent(QDir::tempPath());
-    w->tables.select(1);
+    w->tables.select(qv::kAreaListe);
     for (const QString& name : {QString(), QString("   ")}) {
         fx.fakes.dialogs->asked.clear();
         save(name);
@@ -161,7 +162,7 @@ TEST_F(SavedPlaylist, ABlankNameIsAskedFor) {
     }
     EXPECT_EQ(filesInStart(), before);
     EXPECT_EQ(QDir::currentPath(), QDir(QDir::tempPath()).canonicalPath());
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 
 // A name that is no plain file name, or the name of one of the program's own tables, is
@@ -334,7 +335,7 @@ TEST_F(SavedPlaylist, LoadRefusesWhatIsNoSavedPlaylist) {
     w->playname->setText("bleibt");
     w->eigeneliste->setCaption("vorher");
     w->eigeneliste->setCurrentRowIndex(1);
-    w->tables.select(1);
+    w->tables.select(qv::kAreaListe);
 
     for (const QString& file : {inStart("fehlt.dbf"), inStart("kaputt.dbf"), inStart("fremd.dbf"), inStart("breit.dbf"),
                                 inStart("param.DBF"), inStart("playliste.DBF"), inStart("liste.DBF"), fx.folder()}) {
@@ -347,7 +348,7 @@ TEST_F(SavedPlaylist, LoadRefusesWhatIsNoSavedPlaylist) {
         EXPECT_EQ(pl().getTrimmed("NAME"), "v");
         EXPECT_EQ(w->playname->text(), "bleibt");
         EXPECT_EQ(w->eigeneliste->caption(), "vorher");
-        EXPECT_EQ(w->tables.selected(), 1);
+        EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     }
     EXPECT_EQ(readAll(inStart("playliste.DBF")), working);
     // The other tables are still open and usable.

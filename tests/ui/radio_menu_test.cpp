@@ -29,9 +29,9 @@ TEST(RadioMenu, EveryClickOpensAnotherInternetWindowOnTheSharedTables) {
     EXPECT_TRUE(open[0]->isVisible());
     EXPECT_EQ(open[0]->parentWidget(), nullptr);
 
-    w->state.abspielquelle = 1;
+    w->state.abspielquelle = Abspielquelle::Liste;
     open[1]->OptionBarButton1->click();
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     open[0]->OptionBarButton1->click();
     ASSERT_EQ(fx.fakes.browsers[0]->visited.size(), 1);
     ASSERT_EQ(fx.fakes.browsers[1]->visited.size(), 1);

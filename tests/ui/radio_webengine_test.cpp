@@ -95,7 +95,7 @@ TEST(RadioWebEngine, CoverSearchLoadsThePageAndTheDownloadLandsInTheTitlesFolder
     playliste.putString("PFAD", cp1252::fromUtf8(folder.toStdString()));
 
     MainState state;
-    state.abspielquelle = 2;
+    state.abspielquelle = Abspielquelle::Playliste;
     qvtest::FakeServices fakes;
     qv::Services services = fakes.services(dir.path());
     auto store = std::make_shared<qv::SettingsStore>(dir.filePath("store.ini"));

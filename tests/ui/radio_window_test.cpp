@@ -135,7 +135,7 @@ TEST_F(RadioWindow, TwoWindowsHaveSeparateBrowsers) {
 
 struct CoverCase {
     const char* name;
-    int source;             // abspielquelle
+    Abspielquelle source;
     const char* liste;      // PFAD of the library's current record ("" = no record)
     const char* playliste;  // PFAD of the playlist's current record ("" = no record)
     const char* term;       // what the site receives as the search text
@@ -174,20 +174,25 @@ TEST_P(RadioCoverSearch, SearchesTheFolderNameAndPointsDownloadsAtTheFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RadioCoverSearch,
     ::testing::Values(
-        CoverCase{"LibraryWinsForSource1", 1, "/musik/Schöne Lieder", "/andere/Playlist", "schoene lieder",
-                  "/musik/Schöne Lieder"},
-        CoverCase{"NothingPlayedUsesThePlaylist", 0, "/musik/Bibliothek", "/musik/Liste", "liste", "/musik/Liste"},
-        CoverCase{"PlaylistSource", 2, "/musik/Bibliothek", "/musik/Liste", "liste", "/musik/Liste"},
-        CoverCase{"FoundListUsesThePlaylist", 3, "/musik/Bibliothek", "/musik/Liste", "liste", "/musik/Liste"},
-        CoverCase{"UpperUmlautsAndSharpSStay", 1, "/musik/Große Übersicht", "", "große Übersicht",
+        CoverCase{"LibraryWinsForSource1", Abspielquelle::Liste, "/musik/Schöne Lieder", "/andere/Playlist",
+                  "schoene lieder", "/musik/Schöne Lieder"},
+        CoverCase{"NothingPlayedUsesThePlaylist", Abspielquelle::Keine, "/musik/Bibliothek", "/musik/Liste", "liste",
+                  "/musik/Liste"},
+        CoverCase{"PlaylistSource", Abspielquelle::Playliste, "/musik/Bibliothek", "/musik/Liste", "liste",
+                  "/musik/Liste"},
+        CoverCase{"FoundListUsesThePlaylist", Abspielquelle::Fundliste, "/musik/Bibliothek", "/musik/Liste", "liste",
+                  "/musik/Liste"},
+        CoverCase{"UpperUmlautsAndSharpSStay", Abspielquelle::Liste, "/musik/Große Übersicht", "", "große Übersicht",
                   "/musik/Große Übersicht"},
-        CoverCase{"UpperUmlautAtTheStart", 1, "/musik/ÄRA", "", "Ära", "/musik/ÄRA"},
-        CoverCase{"SharpS", 1, "/musik/Straße", "", "straße", "/musik/Straße"},
-        CoverCase{"AmpersandInTheName", 1, "/musik/Tom & Jerry", "", "tom & jerry", "/musik/Tom & Jerry"},
-        CoverCase{"NumberSignInTheName", 1, "/musik/#1 Hits", "", "#1 hits", "/musik/#1 Hits"},
-        CoverCase{"PlusAndPercent", 1, "/musik/A+B 100%", "", "a+b 100%", "/musik/A+B 100%"},
-        CoverCase{"MountRoot", 1, "/media/anna/USB", "", "usb", "/media/anna/USB"},
-        CoverCase{"RootFolder", 1, "/", "", "", "/"}, CoverCase{"EmptyPlaylist", 2, "/musik/Bibliothek", "", "", ""}),
+        CoverCase{"UpperUmlautAtTheStart", Abspielquelle::Liste, "/musik/ÄRA", "", "Ära", "/musik/ÄRA"},
+        CoverCase{"SharpS", Abspielquelle::Liste, "/musik/Straße", "", "straße", "/musik/Straße"},
+        CoverCase{"AmpersandInTheName", Abspielquelle::Liste, "/musik/Tom & Jerry", "", "tom & jerry",
+                  "/musik/Tom & Jerry"},
+        CoverCase{"NumberSignInTheName", Abspielquelle::Liste, "/musik/#1 Hits", "", "#1 hits", "/musik/#1 Hits"},
+        CoverCase{"PlusAndPercent", Abspielquelle::Liste, "/musik/A+B 100%", "", "a+b 100%", "/musik/A+B 100%"},
+        CoverCase{"MountRoot", Abspielquelle::Liste, "/media/anna/USB", "", "usb", "/media/anna/USB"},
+        CoverCase{"RootFolder", Abspielquelle::Liste, "/", "", "", "/"},
+        CoverCase{"EmptyPlaylist", Abspielquelle::Playliste, "/musik/Bibliothek", "", "", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RadioWindow, TheSearchTermIsPercentEncodedInTheAddress) {
@@ -223,13 +228,13 @@ TEST_F(RadioWindow, EveryClickReadsTheSourceAndTheRecordAnew) {
     addTitle(1, "/musik/Eins");
     addTitle(1, "/musik/Zwei");
     addTitle(2, "/musik/Liste");
-    state.abspielquelle = 1;
+    state.abspielquelle = Abspielquelle::Liste;
     tables.area(1)->goTop();
     radio* w = open();
     w->OptionBarButton1->click();
     tables.area(1)->skip();
     w->OptionBarButton1->click();
-    state.abspielquelle = 3;
+    state.abspielquelle = Abspielquelle::Fundliste;
     w->OptionBarButton1->click();
 
     ASSERT_EQ(browserOf(0)->visited.size(), 3);
@@ -247,7 +252,7 @@ TEST_F(RadioWindow, ClosingLeavesTablesAndStateAsTheyWere) {
     addTitle(1, "/musik/Zwei");
     tables.area(1)->go(2);
     tables.select(2);
-    state.abspielquelle = 1;
+    state.abspielquelle = Abspielquelle::Liste;
     state.abspielposition = 2;
     radio* w = open();
     QPointer<radio> p(w);
@@ -256,7 +261,7 @@ TEST_F(RadioWindow, ClosingLeavesTablesAndStateAsTheyWere) {
     EXPECT_TRUE(p.isNull());
     EXPECT_EQ(tables.selected(), 2);
     EXPECT_EQ(tables.area(1)->recno(), 2u);
-    EXPECT_EQ(state.abspielquelle, 1);
+    EXPECT_EQ(state.abspielquelle, Abspielquelle::Liste);
     EXPECT_EQ(state.abspielposition, 2);
     EXPECT_TRUE(fakes.store->values.empty());
 }

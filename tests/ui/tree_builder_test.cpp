@@ -37,7 +37,7 @@ public:
         const std::string file = path("liste.DBF");
         qvtest::writeTable(file, qv::libraryFields(), rows);
         table = &engine.use(file, "LISTE", 1);
-        table->createIndex(path("genre.ntx"), qv::libraryIndexes()[5].expression);
+        table->createIndex(path("genre.ntx"), qv::kLibraryIndexes[qv::kOrderGenre - 1].expression);
         table->setOrder(1);
     }
     std::string path(const char* name) const { return QDir(dir_.path()).filePath(name).toStdString(); }

@@ -196,7 +196,7 @@ TEST_F(TreeWindow, NothingElseRunsWhileTheTreeIsBuilt) {
     ASSERT_TRUE(next.open(QIODevice::WriteOnly));
     start({title("Rock", "C", "Z", "c1", fx.folder().toStdString()), title("Jazz", "A", "X", "a1")});
     // A tick now would start the library's next title.
-    w->state.abspielquelle = 1;
+    w->state.abspielquelle = Abspielquelle::Liste;
     w->state.abspielposition = 2;  // Jazz: Rock follows in `genre` order
     w->Timer1->setPeriod(20);
     w->Timer1->start();
@@ -319,7 +319,7 @@ TEST_F(TreeWindow, DoubleClickPlaysTheFoundListsCurrentRowAndChangesNothingElse)
     w->gefunden.set("PFAD", "/m/c");
     w->gefunden.setCurrent(1);
     const QString folder = QDir::currentPath();
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     w->state.abspielposition = 7;
 
     // The node under the mouse shows another title; the found list's row plays.
@@ -334,7 +334,7 @@ TEST_F(TreeWindow, DoubleClickPlaysTheFoundListsCurrentRowAndChangesNothingElse)
     EXPECT_EQ(fx.fakes.player->played.last(), QString::fromUtf8("/m/c/cä.mp3"));
     EXPECT_EQ(w->anzeige->text(), QString::fromUtf8("Bläue C Jazz"));
 
-    EXPECT_EQ(w->state.abspielquelle, 2);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 7);
     EXPECT_FALSE(w->state.fundlisteAktiv);
     EXPECT_EQ(QDir::currentPath(), folder);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(FocusTest, ClickingSuchenWhileTypingSearchesFirstThenReturnsToTheField) {
     EXPECT_TRUE(w->fundliste->isHidden());
     EXPECT_EQ(focused(), w->suchen);
     // The field's focus handler put the library on its first record in order `such`.
-    EXPECT_EQ(w->tables.area(1)->getTrimmed("NAME"), "abba - sos.mp3");
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->getTrimmed("NAME"), "abba - sos.mp3");
 }
 
 TEST_F(FocusTest, AClickedButtonHoldsTheFocusButIsNoTabStopAndEnterClicksTheDefaultButton) {

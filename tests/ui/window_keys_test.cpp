@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 #include "ui/Parameter.h"
 #include "ui/radio.h"
 
@@ -45,7 +46,7 @@ TEST(WindowClose, QuestionAnsweredNoKeepsEverythingYesEndsAndClosesTheTables) {
             EXPECT_EQ(w->tables.area("LISTE"), nullptr);
             EXPECT_EQ(w->tables.area("PLAYLISTE"), nullptr);
             EXPECT_EQ(w->tables.area("PARAM"), nullptr);
-            EXPECT_EQ(w->tables.selected(), 1);
+            EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
             EXPECT_FALSE(w->Timer1->isActive());
             // The files are free again: another engine may hold them.
             xbase::Engine other;
@@ -182,13 +183,13 @@ TEST(WindowKeys, TabRunsTheFocusHandlerOfTheGrid) {
     WindowFixture fx;
     Playerlos* w = fx.start();
     w->mp3liste->takeFocus();
-    ASSERT_EQ(w->tables.selected(), 1);
+    ASSERT_EQ(w->tables.selected(), qv::kAreaListe);
     press(focused(), Qt::Key_Tab);
     // The playlist grid's focus handler shows its buttons.
     EXPECT_FALSE(w->Button_rechts_raus->isHidden());
     EXPECT_TRUE(w->Button_einfuegen->isHidden());
     press(focused(), Qt::Key_Tab);
-    EXPECT_EQ(w->tables.selected(), 1);
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_FALSE(w->Button_einfuegen->isHidden());
 }
 
@@ -200,7 +201,7 @@ TEST(WindowActivation, ReReadsPeriodAndCoversButNotTheKeysFlag) {
     param->putString("TIMER", "120");
     param->putString("MITJPG", "0");
     param->putString("MITST", "1");
-    w->tables.select(2);  // read through the alias, whatever area is selected
+    w->tables.select(qv::kAreaPlayliste);  // read through the alias, whatever area is selected
 
     // Another window becomes active, then the main window again.
     QWidget other;
@@ -238,7 +239,7 @@ TEST(WindowActivation, WithoutAFocusedControlTheGridOfThePlaySourceGetsTheFocus)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isActiveWindow(); }));
     if (QWidget* f = w->focusWidget()) f->clearFocus();
     ASSERT_EQ(w->focusWidget(), nullptr);
-    w->state.abspielquelle = 2;
+    w->state.abspielquelle = Abspielquelle::Playliste;
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
     EXPECT_EQ(QApplication::focusWidget(), viewOf(w->eigeneliste));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "support/window_fixture.h"
+#include "logic/tabledefs.h"
 
 using qvtest::Record;
 using qvtest::WindowFixture;
@@ -36,7 +37,7 @@ TEST(WindowLoad, FirstStartInAnEmptyFolderCreatesEverythingAndGoesOn) {
     // The new settings record: 80 ms, covers on, keys off.
     xbase::Table* param = w->tables.area("PARAM");
     ASSERT_NE(param, nullptr);
-    EXPECT_EQ(w->tables.area(5), param);
+    EXPECT_EQ(w->tables.area(qv::kAreaParam), param);
     EXPECT_EQ(param->getRaw("TIMER"), "80 ");
     EXPECT_EQ(param->getRaw("MITJPG"), "1");
     EXPECT_EQ(param->getRaw("MITST"), " ");
@@ -48,15 +49,15 @@ TEST(WindowLoad, FirstStartInAnEmptyFolderCreatesEverythingAndGoesOn) {
     // Both lists open and empty; the library is selected with its seven orders.
     ASSERT_NE(w->tables.area("LISTE"), nullptr);
     ASSERT_NE(w->tables.area("PLAYLISTE"), nullptr);
-    EXPECT_EQ(w->tables.area(1), w->tables.area("LISTE"));
-    EXPECT_EQ(w->tables.area(2), w->tables.area("PLAYLISTE"));
-    EXPECT_EQ(w->tables.selected(), 1);
-    EXPECT_EQ(w->tables.area(1)->orderCount(), 7);
-    EXPECT_EQ(w->tables.area(1)->order(), 1);
-    EXPECT_EQ(w->tables.area(2)->orderCount(), 1);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe), w->tables.area("LISTE"));
+    EXPECT_EQ(w->tables.area(qv::kAreaPlayliste), w->tables.area("PLAYLISTE"));
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->orderCount(), 7);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
+    EXPECT_EQ(w->tables.area(qv::kAreaPlayliste)->orderCount(), 1);
     EXPECT_EQ(w->mp3liste->caption(), "Gesamt  Stücke:          0");
     EXPECT_EQ(w->eigeneliste->caption(), "Playlisten Stücke:          0");
-    EXPECT_EQ(w->state.abspielquelle, 0);
+    EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Keine);
     EXPECT_EQ(w->state.startOrdner, QDir(fx.folder()).absolutePath());
     EXPECT_EQ(w->state.genreNamen.size(), 147);
 }
@@ -68,7 +69,7 @@ TEST(WindowLoad, SecondStartOpensTheTablesAgain) {
     Playerlos* w = fx.start();
     ASSERT_FALSE(w->loadFailed());
     EXPECT_TRUE(fx.fakes.dialogs->asked.isEmpty());
-    EXPECT_EQ(w->tables.area(1)->orderCount(), 7);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->orderCount(), 7);
 }
 
 TEST(WindowLoad, StartWithAllFilesShowsTheCountsRightAligned) {
@@ -176,7 +177,7 @@ TEST(WindowLoad, MissingNameIndexRebuildsAllSevenLibraryIndexes) {
     Playerlos* w = fx.start(false);
     ASSERT_FALSE(w->loadFailed()) << fx.fakes.dialogs->asked.join("|").toStdString();
     xbase::Table* liste = w->tables.area("LISTE");
-    liste->setOrder(3);
+    liste->setOrder(qv::kOrderTitel);
     liste->goTop();
     EXPECT_EQ(liste->getTrimmed("TITEL"), "Titel a.mp3");
 }

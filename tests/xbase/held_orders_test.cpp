@@ -1,6 +1,7 @@
 // Orders held back during a long run of appends: the controlling order answers from its file
 // and from memory, the files are rebuilt at the end, and what they hold then is what keeping
 // them would have given.
+#include "logic/tabledefs.h"
 #include "support/file_limit.h"
 #include "xbase/xbase.h"
 #include "xbase_readers.h"
@@ -16,15 +17,8 @@ using namespace xbt;
 
 namespace {
 
-const char* const kOrders[][2] = {
-    {"name", "upper(liste->name)"},
-    {"pfad", "upper(liste->pfad)"},
-    {"titel", "upper(liste->titel)"},
-    {"interpret", "upper(liste->interpret)"},
-    {"album", "upper(liste->album)"},
-    {"genre", "upper(liste->genre)"},
-    {"such", "upper(liste->name+liste->pfad+liste->titel+liste->interpret+liste->album+liste->genre)"},
-};
+// The library's seven orders, as the program attaches them.
+const auto& kOrders = qv::kLibraryIndexes;
 
 // A library with a few records and its seven orders, order name in control.
 Table& openLibrary(Engine& e, const TempDir& dir, bool fresh) {
@@ -32,11 +26,11 @@ Table& openLibrary(Engine& e, const TempDir& dir, bool fresh) {
     Table& t = e.use(dir.file("liste.dbf"), "LISTE", 1);
     for (const auto& o : kOrders) {
         if (fresh)
-            t.createIndex(dir.file(o[0]), o[1]);
+            t.createIndex(dir.file(o.file), o.expression);
         else
-            t.attachIndex(dir.file(o[0]));
+            t.attachIndex(dir.file(o.file));
     }
-    t.setOrder(1);
+    t.setOrder(qv::kOrderName);
     return t;
 }
 
@@ -75,16 +69,16 @@ std::string contents(const std::string& file) {
 
 std::string orderFiles(const TempDir& dir) {
     std::string all;
-    for (const auto& o : kOrders) all += contents(dir.file(std::string(o[0]) + ".ntx")) + "|";
+    for (const auto& o : kOrders) all += contents(dir.file(std::string(o.file) + ".ntx")) + "|";
     return all;
 }
 
 // Whether an order's file holds exactly one key per record, in the engine's order.
 void expectAgrees(Table& t, const TempDir& dir, int order) {
-    SCOPED_TRACE(kOrders[order - 1][0]);
+    SCOPED_TRACE(kOrders[order - 1].file);
     t.setOrder(order);
     const std::vector<uint32_t> visible = t.visibleRecnos();
-    const std::vector<Entry> keys = dumpKeys(dir.file(std::string(kOrders[order - 1][0]) + ".ntx"));
+    const std::vector<Entry> keys = dumpKeys(dir.file(std::string(kOrders[order - 1].file) + ".ntx"));
     EXPECT_EQ(keys.size(), t.recCount());
     std::vector<uint32_t> inFile;
     for (const Entry& k : keys) {
@@ -126,7 +120,7 @@ TEST(HeldOrders, AnImportThatHoldsTheOrdersEndsWithTheSameFilesAsOneThatKeepsThe
         const std::string genre = t.getString("GENRE");
         t.putString("GENRE", "Jazz");
         t.goTop();
-        t.setOrder(6);
+        t.setOrder(qv::kOrderGenre);
         ASSERT_TRUE(t.seek("JAZZ"));
         EXPECT_EQ(t.recno(), 5u);
         t.go(5);
@@ -135,8 +129,8 @@ TEST(HeldOrders, AnImportThatHoldsTheOrdersEndsWithTheSameFilesAsOneThatKeepsThe
     }
     EXPECT_EQ(heldCount, keptCount);
     for (const auto& o : kOrders) {
-        SCOPED_TRACE(o[0]);
-        const std::string file = std::string(o[0]) + ".ntx";
+        SCOPED_TRACE(o.file);
+        const std::string file = std::string(o.file) + ".ntx";
         EXPECT_EQ(ntxdump("keys", held.file(file)), ntxdump("keys", kept.file(file)));
         EXPECT_EQ(contents(held.file(file)), contents(kept.file(file)));
     }
