@@ -16,6 +16,7 @@
 
 #include "../tests/support/fakes.h"
 #include "bench_support.h"
+#include "logic/tabledefs.h"
 #include "media/file_search.h"
 #include "media/id3.h"
 #include "ui/Playerlos.h"
@@ -133,7 +134,7 @@ double import(const std::string& root, const std::string& programFolder, long& r
     const auto t0 = Clock::now();
     w->mp3import_OnClick();
     const double s = secondsSince(t0);
-    records = long(w->tables.area(1)->countVisible());
+    records = long(w->tables.area(qv::kAreaListe)->countVisible());
     return s;
 }
 

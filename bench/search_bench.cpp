@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "logic/tabledefs.h"
 #include "ui/Playerlos.h"
 #include "logic/search_pattern.h"
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     const Case cases[] = {{"rare text (\"abba gold\")", "abba gold", 1.5, false},
                           {"text found nowhere (\"zzqq\")", "zzqq", 0, false},
                           {"text in every title (\"mp3\")", "mp3", 2.0, true}};
-    xbase::Table* liste = w.tables.area(1);
+    xbase::Table* liste = w.tables.area(qv::kAreaListe);
     for (const Case& c : cases) {
         // The same walk in the engine alone, counting what the window counts: the continuing
         // wildcard seek passes over the first record's key, so it is tested first.
@@ -106,8 +107,8 @@ int main(int argc, char** argv) {
     }
 
     // Header clicks, alternating between two orders so that each click changes the order.
-    w.tables.area(1)->goTop();
-    w.tables.area(1)->skip(records / 2);
+    w.tables.area(qv::kAreaListe)->goTop();
+    w.tables.area(qv::kAreaListe)->skip(records / 2);
     w.mp3liste->refresh();
     QApplication::processEvents();
     bool flip = false;

@@ -19,6 +19,7 @@
 #include "../tests/ui/tree_reference.h"
 #include "bench_support.h"
 #include "libgen.h"
+#include "logic/tabledefs.h"
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
 #include "logic/genre_tree.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     std::printf("rebuild key                                   %8.1f ms\n", rebuild * 1e3);
 
     // The parts.
-    xbase::Table& liste = *w.tables.area(1);
+    xbase::Table& liste = *w.tables.area(qv::kAreaListe);
     std::vector<genretree::Record> recs;
     const double read = qvbench::averageTime(3, [&] { recs = genretree::readRecords(liste); });
     std::printf("  reading the library in genre order          %8.1f ms   share of the build %5.2f\n", read * 1e3,

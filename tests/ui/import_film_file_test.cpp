@@ -6,6 +6,7 @@
 #include <map>
 
 #include "import_fixture.h"
+#include "logic/tabledefs.h"
 #include "media/file_search.h"
 
 namespace {
@@ -83,8 +84,8 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
     // The chosen folder stays current.
     EXPECT_EQ(QDir::currentPath(), tree);
     EXPECT_EQ(w->tables.selected(), 1);
-    EXPECT_EQ(w->tables.area(1)->order(), 1);
-    EXPECT_EQ(trim(w->tables.area(1)->getRaw("NAME")), "a.avi");
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
+    EXPECT_EQ(trim(w->tables.area(qv::kAreaListe)->getRaw("NAME")), "a.avi");
 }
 
 TEST_F(FilmImportTest, KnownNamesAndDoublesGetNoRecord) {
@@ -108,11 +109,11 @@ TEST_F(FilmImportTest, KnownNamesAndDoublesGetNoRecord) {
 TEST_F(FilmImportTest, CancelledDialogWritesNothing) {
     file("a.avi");
     Playerlos* w = start();
-    w->tables.area(1)->setOrder(4);
+    w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderInterpret);
     import(w, QString());
     EXPECT_TRUE(records(w).empty());
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->tables.area(1)->order(), 1);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
     EXPECT_TRUE(dialogs->asked.isEmpty());
 }
 
@@ -160,8 +161,8 @@ TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
     EXPECT_EQ(QDir::currentPath(), tree);
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 7);
-    EXPECT_EQ(w->tables.area(1)->order(), 1);
-    EXPECT_EQ(trim(w->tables.area(1)->getRaw("NAME")), "a.mp3");
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
+    EXPECT_EQ(trim(w->tables.area(qv::kAreaListe)->getRaw("NAME")), "a.mp3");
 }
 
 TEST_F(SingleImportTest, DoubledSeparatorsOfTheChoiceAreNotStored) {
@@ -204,14 +205,14 @@ TEST_F(SingleImportTest, NameTheLibraryCannotHoldIsRefused) {
 
 TEST_F(SingleImportTest, CancelledDialogWritesAndPlaysNothing) {
     Playerlos* w = start({{{"NAME", "a.mp3"}}});
-    w->tables.area(1)->setOrder(3);
-    w->tables.select(2);
+    w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
+    w->tables.select(qv::kAreaPlayliste);
     import(w, QString());
     EXPECT_EQ(records(w).size(), 1u);
     EXPECT_TRUE(fx.fakes.player->played.isEmpty());
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->tables.selected(), 1);
-    EXPECT_EQ(w->tables.area(1)->order(), 3);  // the order stays as it was
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderTitel);  // the order stays as it was
     EXPECT_TRUE(dialogs->asked.isEmpty());
 }
 

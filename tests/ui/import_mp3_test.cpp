@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "import_fixture.h"
+#include "logic/tabledefs.h"
 #include "media/file_search.h"
 #include "support/media_tools.h"
 
@@ -114,8 +115,8 @@ TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(QDir::currentPath(), before);
     EXPECT_EQ(w->tables.selected(), 1);
-    xbase::Table* liste = w->tables.area(1);
-    EXPECT_EQ(liste->order(), 1);
+    xbase::Table* liste = w->tables.area(qv::kAreaListe);
+    EXPECT_EQ(liste->order(), qv::kOrderName);
     EXPECT_EQ(trim(liste->getRaw("NAME")), "alt.mp3");  // the first record in order `name`
 }
 
@@ -175,14 +176,14 @@ TEST_F(Mp3ImportTest, NamesTheLibraryCannotHoldArePassedOverAndCounted) {
 TEST_F(Mp3ImportTest, CancelledDialogWritesNothing) {
     mp3("a.mp3");
     Playerlos* w = start({{{"NAME", "x.mp3"}}});
-    w->tables.area(1)->setOrder(3);
-    w->tables.select(2);
+    w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
+    w->tables.select(qv::kAreaPlayliste);
     const QString before = QDir::currentPath();
     import(w, QString());
     EXPECT_EQ(records(w).size(), 1u);
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->tables.selected(), 1);
-    EXPECT_EQ(w->tables.area(1)->order(), 1);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
     EXPECT_EQ(QDir::currentPath(), before);
     EXPECT_TRUE(dialogs->asked.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "logic/tabledefs.h"
 #include "support/side_window_fixture.h"
 #include "ui/Parameter.h"
 
@@ -165,11 +166,11 @@ TEST_F(ParameterWindow, TheRadioButtonsFormOneGroup) {
 }
 
 TEST_F(ParameterWindow, LoadingLeavesWorkArea5SelectedAndClosingChangesNoArea) {
-    tables.select(1);
+    tables.select(qv::kAreaListe);
     Parameter* w = open();
     EXPECT_EQ(tables.selected(), 5);
 
-    tables.select(2);  // a handler of the main window meanwhile
+    tables.select(qv::kAreaPlayliste);  // a handler of the main window meanwhile
     closeWindow(w);
     EXPECT_EQ(tables.selected(), 2);
 }

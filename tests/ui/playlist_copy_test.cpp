@@ -9,6 +9,7 @@
 #include <QFile>
 #include <sstream>
 
+#include "logic/tabledefs.h"
 #include "support/file_limit.h"
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
@@ -104,7 +105,7 @@ TEST_F(PlaylistCopy, CopiesEveryEntryIntoTheChosenFolderWithItsTime) {
            entry("q1/sub", "../c.mp3", 5), entry("q1", "sub/d.mp3", 6)});
     const int period = w->Timer1->period();
     w->eigeneliste->setCurrentRowIndex(1);
-    w->tables.select(1);
+    w->tables.select(qv::kAreaListe);
     QDir::setCurrent(at("q1"));
     dialogs->files = {at("ziel/Verzeichniss Wählen")};
 
@@ -159,7 +160,7 @@ TEST_F(PlaylistCopy, CancelChangesNothing) {
     start({}, {entry("q1", "a.mp3", 1)});
     w->Panel_status->setText("vorher");
     w->state.abspielquelle = Abspielquelle::Liste;
-    w->tables.select(1);
+    w->tables.select(qv::kAreaListe);
     dialogs->files = {QString()};
     w->CoolMenuItem22_OnClick();
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Liste);
@@ -221,7 +222,7 @@ TEST_F(PlaylistCopy, DriveChangeMovesTheRecordsOnTheFirstRecordsDrive) {
         chooseDrive("/mnt/neu");
         dialogs->asked.clear();
         dialogs->answers = {true};
-        w->tables.select(2);
+        w->tables.select(qv::kAreaPlayliste);
 
         w->CoolMenuItem18_OnClick();
 
@@ -247,7 +248,7 @@ TEST_F(PlaylistCopy, DriveChangeWithoutADriveOrAfterNo) {
     start(library, {});
 
     w->tables.area("LISTE")->goBottom();
-    w->tables.select(2);
+    w->tables.select(qv::kAreaPlayliste);
     w->CoolMenuItem18_OnClick();
     EXPECT_EQ(dialogs->asked, QStringList{"bitte zuerst einen Laufwerksbuchstaben auswählen "});
     EXPECT_EQ(libraryFolders(), unchanged);

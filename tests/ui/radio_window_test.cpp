@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include "logic/tabledefs.h"
 #include "support/side_window_fixture.h"
 #include "ui/radio.h"
 #include "logic/sites.h"
@@ -149,7 +150,7 @@ TEST_P(RadioCoverSearch, SearchesTheFolderNameAndPointsDownloadsAtTheFolder) {
     if (*c.liste) addTitle(1, QString::fromUtf8(c.liste));
     if (*c.playliste) addTitle(2, QString::fromUtf8(c.playliste));
     state.abspielquelle = c.source;
-    tables.select(1);
+    tables.select(qv::kAreaListe);
 
     radio* w = open();
     w->OptionBarButton1->click();
@@ -168,7 +169,7 @@ TEST_P(RadioCoverSearch, SearchesTheFolderNameAndPointsDownloadsAtTheFolder) {
 
     // The handler moves no record and selects no other area.
     EXPECT_EQ(tables.selected(), 1);
-    EXPECT_EQ(tables.area(1)->recno(), 1u);
+    EXPECT_EQ(tables.area(qv::kAreaListe)->recno(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,10 +230,10 @@ TEST_F(RadioWindow, EveryClickReadsTheSourceAndTheRecordAnew) {
     addTitle(1, "/musik/Zwei");
     addTitle(2, "/musik/Liste");
     state.abspielquelle = Abspielquelle::Liste;
-    tables.area(1)->goTop();
+    tables.area(qv::kAreaListe)->goTop();
     radio* w = open();
     w->OptionBarButton1->click();
-    tables.area(1)->skip();
+    tables.area(qv::kAreaListe)->skip();
     w->OptionBarButton1->click();
     state.abspielquelle = Abspielquelle::Fundliste;
     w->OptionBarButton1->click();
@@ -250,8 +251,8 @@ TEST_F(RadioWindow, EveryClickReadsTheSourceAndTheRecordAnew) {
 TEST_F(RadioWindow, ClosingLeavesTablesAndStateAsTheyWere) {
     addTitle(1, "/musik/Eins");
     addTitle(1, "/musik/Zwei");
-    tables.area(1)->go(2);
-    tables.select(2);
+    tables.area(qv::kAreaListe)->go(2);
+    tables.select(qv::kAreaPlayliste);
     state.abspielquelle = Abspielquelle::Liste;
     state.abspielposition = 2;
     radio* w = open();
@@ -260,7 +261,7 @@ TEST_F(RadioWindow, ClosingLeavesTablesAndStateAsTheyWere) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(p.isNull());
     EXPECT_EQ(tables.selected(), 2);
-    EXPECT_EQ(tables.area(1)->recno(), 2u);
+    EXPECT_EQ(tables.area(qv::kAreaListe)->recno(), 2u);
     EXPECT_EQ(state.abspielquelle, Abspielquelle::Liste);
     EXPECT_EQ(state.abspielposition, 2);
     EXPECT_TRUE(fakes.store->values.empty());

@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "logic/tabledefs.h"
 #include "platform/keys.h"
 #include "support/text.h"
 #include "support/window_fixture.h"
@@ -62,7 +63,7 @@ protected:
         return w;
     }
     void openTree() { w->menuItem("Baumauswertung")->trigger(); }
-    xbase::Table& liste() { return *w->tables.area(1); }
+    xbase::Table& liste() { return *w->tables.area(qv::kAreaListe); }
 
     qvtest::WindowFixture fx;
     Playerlos* w = nullptr;
@@ -114,7 +115,7 @@ TEST_F(TreeWindow, TheTreeEqualsThePlainWalksOnRandomLibraries) {
         win->menuItem("Baumauswertung")->trigger();
         const std::vector<treeref::Node> shown = treeNodes(win->TreeView1);
         const std::string shownCounter = win->anzeige->text().toStdString();
-        const treeref::Result want = treeref::build(*win->tables.area(1));
+        const treeref::Result want = treeref::build(*win->tables.area(qv::kAreaListe));
         EXPECT_EQ(shown, want.nodes);
         if (want.lastShown >= 0) {
             EXPECT_EQ(shownCounter, Playerlos::countText(want.lastShown).toStdString());
@@ -135,7 +136,7 @@ TEST_F(TreeWindow, TheMenuItemShowsTheBuiltTreeAgainAndTheKeypadPointRebuildsIt)
     liste().putString("INTERPRET", "C");
     liste().putString("TITEL", "Z");
     liste().putString("NAME", "c1");
-    liste().setOrder(1);
+    liste().setOrder(qv::kOrderName);
     openTree();
     EXPECT_TRUE(w->TreeView1->isVisible());
     EXPECT_EQ(w->TreeView1->topLevelItem(0), pop);

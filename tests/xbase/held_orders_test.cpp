@@ -302,7 +302,7 @@ TEST(HeldOrders, AnOrderBuiltAnewDuringAHoldLeavesNoKeptKeysBehind) {
     Engine e;
     Table& t = openLibrary(e, dir, true);
     holdAndRefuseRelease(t);
-    t.createIndex(dir.file("name"), kOrders[0][1]);
+    t.createIndex(dir.file("name"), kOrders[0].expression);
     t.setOrder(1);  // the order of PFAD now
     EXPECT_EQ(t.visibleRecnos().size(), t.recCount());
     t.releaseOrders();
