@@ -30,6 +30,8 @@ public:
         setMinimumSize(16, 16);
     }
     ~MpvVideoWidget() override {
+        // QOpenGLWidget's destructor destroys the context; by then this part of the widget is gone.
+        QObject::disconnect(contextGone_);
         if (render_) {
             makeCurrent();
             freeRender();
@@ -51,7 +53,7 @@ protected:
         // Moving the widget to another window replaces its context; mpv must let go first.
         if (watched_ != context()) {
             watched_ = context();
-            connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            contextGone_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
                 makeCurrent();
                 freeRender();
                 doneCurrent();
@@ -109,6 +111,7 @@ private:
     mpv_handle* mpv_;
     mpv_render_context* render_ = nullptr;
     QOpenGLContext* watched_ = nullptr;
+    QMetaObject::Connection contextGone_;
     bool pictureShown_ = false;
 };
 

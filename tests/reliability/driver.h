@@ -7,10 +7,19 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+#include <algorithm>
 #include <map>
 #include <string>
 
 namespace reliability {
+
+// How many kill trials a test makes: its own count, or fewer where QV_KILL_TRIALS asks for it
+// (the sanitizer run, whose processes are many times slower).
+inline int trials(int count) {
+    const int most = qEnvironmentVariableIntValue("QV_KILL_TRIALS");
+    return most > 0 ? std::min(most, count) : count;
+}
 
 inline QString driverPath() { return QStringLiteral(QV_BUILD_DIR "/qv_driver"); }
 

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kFolders = 50;
 constexpr int kPerFolder = 100;  // 5,000 files
-constexpr int kTrials = 10;
+const int kTrials = reliability::trials(10);
 
 struct Expected {
     std::string name, pfad, titel, interpret, album, datum, genre;

@@ -25,7 +25,7 @@ using reliability::Driver;
 namespace {
 
 constexpr int kEntries = 400;
-constexpr int kTrials = 40;
+const int kTrials = reliability::trials(40);
 
 using qvtest::writeFile;
 

@@ -27,7 +27,7 @@ using reliability::Driver;
 
 namespace {
 
-constexpr int kKills = 40;
+const int kKills = reliability::trials(40);
 
 // A table as python3-dbfread and the file's own bytes show it.
 struct TableView {
