@@ -70,76 +70,31 @@ TEST(Damaged, TablesThatCannotBeOpened) {
         const char* what;
         std::function<std::string()> bytes;
     } cases[] = {
+        // clang-format off
         {"empty file", [] { return std::string(); }},
         {"cut inside the header", [&] { return jbox.substr(0, 20); }},
         {"cut inside the fields", [&] { return jbox.substr(0, 100); }},
-        {"text file",
-         [] {
+        {"text file", [] {
              std::string s;
              for (int i = 0; i < 200; ++i) s += "Dies ist keine Tabelle.\n";
              return s;
          }},
-        {"random bytes",
-         [] {
+        {"random bytes", [] {
              std::mt19937 rng(3);
              std::string s(5000, '\0');
              for (char& c : s) c = char(rng());
              return s;
          }},
-        {"unknown version",
-         [&] {
-             std::string b = jbox;
-             b[0] = 0x30;
-             return b;
-         }},
-        {"header length past the end",
-         [&] {
-             std::string b = jbox;
-             put16(b, 8, 60000);
-             return b;
-         }},
-        {"header length too small",
-         [&] {
-             std::string b = jbox;
-             put16(b, 8, 40);
-             return b;
-         }},
-        {"record length zero",
-         [&] {
-             std::string b = jbox;
-             put16(b, 10, 0);
-             return b;
-         }},
-        {"record length disagrees",
-         [&] {
-             std::string b = jbox;
-             put16(b, 10, 26);
-             return b;
-         }},
-        {"unknown field type",
-         [&] {
-             std::string b = jbox;
-             b[32 + 11] = 'X';
-             return b;
-         }},
-        {"no end of the field list",
-         [&] {
-             std::string b = jbox;
-             b[160] = 'A';
-             return b;
-         }},
-        {"empty field name",
-         [&] {
-             std::string b = jbox;
-             b[32] = 0;
-             return b;
-         }},
-        {"field name twice",
-         [&] {
-             std::string b = jbox;
-             b.replace(64, 11, b.substr(32, 11));
-             return b;
-         }},
+        {"unknown version", [&] { std::string b = jbox; b[0] = 0x30; return b; }},
+        {"header length past the end", [&] { std::string b = jbox; put16(b, 8, 60000); return b; }},
+        {"header length too small", [&] { std::string b = jbox; put16(b, 8, 40); return b; }},
+        {"record length zero", [&] { std::string b = jbox; put16(b, 10, 0); return b; }},
+        {"record length disagrees", [&] { std::string b = jbox; put16(b, 10, 26); return b; }},
+        {"unknown field type", [&] { std::string b = jbox; b[32 + 11] = 'X'; return b; }},
+        {"no end of the field list", [&] { std::string b = jbox; b[160] = 'A'; return b; }},
+        {"empty field name", [&] { std::string b = jbox; b[32] = 0; return b; }},
+        {"field name twice", [&] { std::string b = jbox; b.replace(64, 11, b.substr(32, 11)); return b; }},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,110 +131,40 @@ TEST(Damaged, IndexFiles) {
         std::function<std::string()> bytes;
         bool atAttach;  // refused when attached; otherwise when used
     } cases[] = {
+        // clang-format off
         {"empty file", [] { return std::string(); }, true},
         {"header only", [&] { return jname.substr(0, 1024); }, true},
-        {"unknown type",
-         [&] {
-             std::string b = jname;
-             put16(b, 0, 0x0005);
-             return b;
-         },
-         true},
-        {"compound file",
-         [&] {
-             std::string b = jname;
-             put16(b, 0, 0x8006);
-             return b;
-         },
-         true},
-        {"key length zero",
-         [&] {
-             std::string b = jname;
-             put16(b, 14, 0);
-             return b;
-         },
-         true},
-        {"item size disagrees",
-         [&] {
-             std::string b = jname;
-             put16(b, 12, 30);
-             return b;
-         },
-         true},
-        {"max items too many for a page",
-         [&] {
-             std::string b = jname;
-             put16(b, 18, 200);
-             return b;
-         },
-         true},
-        {"no key expression",
-         [&] {
-             std::string b = jname;
-             b[22] = 0;
-             return b;
-         },
-         true},
-        {"root past the end",
-         [&] {
-             std::string b = jname;
-             put32(b, 4, 1 << 20);
-             return b;
-         },
-         true},
-        {"root not on a page",
-         [&] {
-             std::string b = jname;
-             put32(b, 4, 3000);
-             return b;
-         },
-         true},
-        {"root is the header",
-         [&] {
-             std::string b = jname;
-             put32(b, 4, 0);
-             return b;
-         },
-         true},
-        {"too many keys on the root",
-         [&] {
-             std::string b = jname;
-             put16(b, 3072, 999);
-             return b;
-         },
-         true},
+        {"unknown type", [&] { std::string b = jname; put16(b, 0, 0x0005); return b; }, true},
+        {"compound file", [&] { std::string b = jname; put16(b, 0, 0x8006); return b; }, true},
+        {"key length zero", [&] { std::string b = jname; put16(b, 14, 0); return b; }, true},
+        {"item size disagrees", [&] { std::string b = jname; put16(b, 12, 30); return b; }, true},
+        {"max items too many for a page", [&] { std::string b = jname; put16(b, 18, 200); return b; }, true},
+        {"no key expression", [&] { std::string b = jname; b[22] = 0; return b; }, true},
+        {"root past the end", [&] { std::string b = jname; put32(b, 4, 1 << 20); return b; }, true},
+        {"root not on a page", [&] { std::string b = jname; put32(b, 4, 3000); return b; }, true},
+        {"root is the header", [&] { std::string b = jname; put32(b, 4, 0); return b; }, true},
+        {"too many keys on the root", [&] { std::string b = jname; put16(b, 3072, 999); return b; }, true},
         {"cut after the root", [&] { return jname.substr(0, 4096); }, false},
-        {"slot outside the page",
-         [&] {
-             std::string b = jname;
-             put16(b, 3072 + 2, 1020);
-             return b;
-         },
-         false},
-        {"child past the end",
-         [&] {
+        {"slot outside the page", [&] { std::string b = jname; put16(b, 3072 + 2, 1020); return b; }, false},
+        {"child past the end", [&] {
              std::string b = jname;
              size_t slot = uint8_t(b[3072 + 2]) | uint8_t(b[3072 + 3]) << 8;
              put32(b, 3072 + slot, 1 << 24);
              return b;
-         },
-         false},
-        {"child points back to the root",
-         [&] {
+         }, false},
+        {"child points back to the root", [&] {
              std::string b = jname;
              size_t slot = uint8_t(b[3072 + 2]) | uint8_t(b[3072 + 3]) << 8;
              put32(b, 3072 + slot, 3072);
              return b;
-         },
-         false},
-        {"leaf turned branch pointing to itself",
-         [&] {
+         }, false},
+        {"leaf turned branch pointing to itself", [&] {
              std::string b = jname;
              size_t slot = uint8_t(b[1024 + 2]) | uint8_t(b[1024 + 3]) << 8;
              put32(b, 1024 + slot, 1024);
              return b;
-         },
-         false},
+         }, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
