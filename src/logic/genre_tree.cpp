@@ -8,13 +8,6 @@
 
 namespace genretree {
 
-std::string trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
-
 std::vector<Record> readRecords(xbase::Table& table) {
     std::vector<Record> out;
     const std::vector<uint32_t> recnos = table.visibleRecnos();
@@ -26,8 +19,8 @@ std::vector<Record> readRecords(xbase::Table& table) {
         rec.interpret = table.peekRaw(r, "INTERPRET");
         rec.titel = table.peekRaw(r, "TITEL");
         // Only the trimmed file name and folder ever show; the long blank tails are dropped.
-        rec.name = trimmed(table.peekRaw(r, "NAME"));
-        rec.pfad = trimmed(table.peekRaw(r, "PFAD"));
+        rec.name = xbase::trimBlanks(table.peekRaw(r, "NAME"));
+        rec.pfad = xbase::trimBlanks(table.peekRaw(r, "PFAD"));
         out.push_back(std::move(rec));
     }
     return out;
@@ -38,12 +31,6 @@ namespace {
 constexpr int32_t kNone = -1;  // no last node at that level
 // Last-node texts of the levels genre, artist, title, file name, as ids of each level's pool.
 using State = std::array<int32_t, 4>;
-
-std::string_view trimmedView(std::string_view s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // Distinct texts of one level, numbered. The texts are views into the records, which stay put
 // while the builder lives; texts from elsewhere are kept here.
@@ -160,12 +147,12 @@ struct Builder::Impl {
         };
         for (size_t i = 0; i < n; ++i) {
             const Record& r = records[i];
-            value[i][0] = last[i][0] = pools[0].intern(trimmedView(r.genre));
-            value[i][1] = pools[1].intern(trimmedView(r.interpret));
+            value[i][0] = last[i][0] = pools[0].intern(xbase::trimBlanks(r.genre));
+            value[i][1] = pools[1].intern(xbase::trimBlanks(r.interpret));
             last[i][1] = pools[1].intern(r.interpret);
-            value[i][2] = pools[2].intern(trimmedView(r.titel));
+            value[i][2] = pools[2].intern(xbase::trimBlanks(r.titel));
             last[i][2] = pools[2].intern(r.titel);
-            value[i][3] = last[i][3] = pools[3].intern(trimmedView(r.name));
+            value[i][3] = last[i][3] = pools[3].intern(xbase::trimBlanks(r.name));
 
             const uint32_t gg = groupFor(byGenre, rawGenres.intern(r.genre), 1);
             const uint32_t ga = groupFor(byArtist, (uint64_t(gg) << 32) | uint32_t(last[i][1]), 2);
@@ -408,11 +395,11 @@ std::string Builder::text(NodeId node) const {
     const NodeData& n = d->nodes.at(node);
     const Record& r = d->records[n.rec];
     switch (n.level) {
-    case Level::Genre: return trimmed(r.genre);
+    case Level::Genre: return std::string(xbase::trimBlanks(r.genre));
     case Level::Artist: return r.interpret;
     case Level::Title: return r.titel;
-    case Level::File: return trimmed(r.name);
-    case Level::Folder: return trimmed(r.pfad);
+    case Level::File: return std::string(xbase::trimBlanks(r.name));
+    case Level::Folder: return std::string(xbase::trimBlanks(r.pfad));
     }
     return {};
 }

@@ -55,9 +55,6 @@ struct NodeCounts {
     int64_t genres = 0, artists = 0, titles = 0, files = 0;
 };
 
-// The blanks removed on both sides.
-std::string trimmed(const std::string& s);
-
 class Builder {
 public:
     using NodeId = uint32_t;

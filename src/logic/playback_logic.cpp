@@ -6,34 +6,30 @@
 
 #include "platform/services.h"
 #include "xbase/cp1252.h"
+#include "xbase/xbase.h"
 
 namespace playback {
 
-std::string trimBlanks(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
-
 std::string titlePath(const std::string& pfad, const std::string& name) {
-    std::string path = trimBlanks(pfad);
+    std::string path(xbase::trimBlanks(pfad));
     if (path.empty() || path.back() != '/') path += '/';
-    return path + trimBlanks(name);
+    return path.append(xbase::trimBlanks(name));
 }
 
 QString titleFile(const std::string& pfad, const std::string& name) {
     return QString::fromStdString(cp1252::toUtf8(titlePath(pfad, name)));
 }
 
-QString titleFolder(const std::string& pfad) { return QString::fromStdString(cp1252::toUtf8(trimBlanks(pfad))); }
+QString titleFolder(const std::string& pfad) {
+    return QString::fromStdString(cp1252::toUtf8(std::string(xbase::trimBlanks(pfad))));
+}
 
 QString nowPlaying(std::initializer_list<std::string> fields) {
     std::string line;
     bool first = true;
     for (const std::string& f : fields) {
         if (!first) line += ' ';
-        line += trimBlanks(f);
+        line += xbase::trimBlanks(f);
         first = false;
     }
     return QString::fromStdString(cp1252::toUtf8(line));

@@ -16,9 +16,6 @@ class RandomSource;
 
 namespace playback {
 
-// The text with its leading and trailing blanks removed (table bytes).
-std::string trimBlanks(const std::string& s);
-
 // A title's file name in table bytes: PFAD and NAME, both trimmed, joined by one "/" (no
 // second "/" after the root folder "/").
 std::string titlePath(const std::string& pfad, const std::string& name);

@@ -51,15 +51,10 @@ bool wildMatch(const std::string& pattern, const std::string& key) {
     }
 }
 
-static std::string trimBlanks(const std::string& s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
 std::string hitLine(const std::string& titel, const std::string& interpret, const std::string& genre) {
-    return trimBlanks(titel) + " " + trimBlanks(interpret) + " " + trimBlanks(genre);
+    std::string line(xbase::trimBlanks(titel));
+    line.append(" ").append(xbase::trimBlanks(interpret));
+    return line.append(" ").append(xbase::trimBlanks(genre));
 }
 
 std::string notFoundTitle(const std::string& pattern) { return pattern + " nicht gefunden"; }

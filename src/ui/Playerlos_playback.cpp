@@ -19,7 +19,6 @@ constexpr int kSlideTicks = 3;  // a new picture every third tick
 using playback::nowPlaying;
 using playback::titleFile;
 using playback::titleFolder;
-using playback::trimBlanks;
 
 const QString kPlaylistCaption = QStringLiteral("Playlisten Stücke: ");
 
@@ -127,10 +126,14 @@ void Playerlos::markPlayedInLibrary(const std::string& pfad, const std::string& 
     if (!liste) return;
     const int order = liste->order();
     const uint32_t recno = liste->recno();
-    const std::string folder = xbase::upperAscii(trimBlanks(pfad));
-    const std::string file = xbase::upperAscii(trimBlanks(name));
-    auto sameFolder = [&](const xbase::Table& t) { return xbase::upperAscii(trimBlanks(t.getRaw("PFAD"))) == folder; };
-    auto sameFile = [&](const xbase::Table& t) { return xbase::upperAscii(trimBlanks(t.getRaw("NAME"))) == file; };
+    const std::string folder = xbase::upperAscii(std::string(xbase::trimBlanks(pfad)));
+    const std::string file = xbase::upperAscii(std::string(xbase::trimBlanks(name)));
+    auto sameFolder = [&](const xbase::Table& t) {
+        return xbase::upperAscii(std::string(xbase::trimBlanks(t.getRaw("PFAD")))) == folder;
+    };
+    auto sameFile = [&](const xbase::Table& t) {
+        return xbase::upperAscii(std::string(xbase::trimBlanks(t.getRaw("NAME")))) == file;
+    };
     bool found = false;
     if (liste->orderCount() >= qv::kOrderPfad) {
         liste->setOrder(qv::kOrderPfad);

@@ -770,13 +770,13 @@ std::string_view Table::fieldView(int field) const {
     return std::string_view(reinterpret_cast<const char*>(d->dbf->record(d->rec) + fd.offset), length);
 }
 
-std::string Table::getTrimmed(const std::string& field) const {
-    std::string s = getRaw(field);
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
+std::string_view trimBlanks(std::string_view s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
+
+std::string Table::getTrimmed(const std::string& field) const { return std::string(trimBlanks(getRaw(field))); }
 
 double Table::getNumber(const std::string& field) const {
     std::string s = getRaw(field);

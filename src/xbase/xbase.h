@@ -224,6 +224,9 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// A stored text without its blanks on both sides (a view into s).
+std::string_view trimBlanks(std::string_view s);
+
 // Upper-casing of keys, patterns and duplicate tests: only a-z change.
 std::string upperAscii(std::string s);
 

@@ -144,8 +144,8 @@ TEST_F(RealPlayback, RemovedFilesAreNeitherMarkedNorDeleted) {
     for (uint32_t r = 1; r <= 5; ++r)
         if (liste.peekRaw(r, "ISTSCHON") == "T") marked.push_back(liste.peekRaw(r, "NAME"));
     ASSERT_EQ(marked.size(), 2u);
-    EXPECT_EQ(playback::trimBlanks(marked[0]), "eins.mp3");
-    EXPECT_EQ(playback::trimBlanks(marked[1]), "drei.mp3");
+    EXPECT_EQ(xbase::trimBlanks(marked[0]), "eins.mp3");
+    EXPECT_EQ(xbase::trimBlanks(marked[1]), "drei.mp3");
     const QString status = w->Panel_status->text();
     EXPECT_TRUE(status.startsWith("Wiedergabe beendet: 3 Titel")) << status.toStdString();
     EXPECT_TRUE(status.contains(file("zwei.mp3") + " (Datei fehlt)")) << status.toStdString();
