@@ -162,8 +162,11 @@ public:
     void applyDocking();
     // Grid caption form: text followed by the count right-aligned in ten characters.
     static QString countText(long count);
-    // Shows a picture file (FreeImage); false when it could not be read.
+    // Shows a picture file (FreeImage), decoded at once and fitted to the box; false when it
+    // could not be read.
     bool showPicture(const QString& file);
+    // Whether a picture asked for is still being decoded, to be shown when it is.
+    bool waitingForPicture() const { return !wantedPicture_.isEmpty(); }
     // The text of a table field for the windows (Windows-1252 to Unicode).
     static QString fromTable(const std::string& bytes);
     static std::string toTable(const QString& text, bool* lossless = nullptr);
@@ -240,6 +243,10 @@ private:
     void slideStep();
     void showCover(const QString& file);
     void showDefaultPicture();
+    void askForPicture(const QString& file, bool cover);
+    void pictureDecoded(const QString& file, const QImage& image);
+    void showPictureOrFallBack(const QImage& image);
+    void prefetchCover(int index);
     void showClock();
     void markPlayedInLibrary(const std::string& pfad, const std::string& name);
     void playTitle(const QString& file);
@@ -277,6 +284,10 @@ private:
     int zufallOption_ = 0;                              // stored state of zufallbox: 1 = on
     std::shared_ptr<class PictureCache> pictureCache_;  // decoded slides, made on first use
     class PictureCache& pictures();
+    // The picture the box is to show once it is decoded (empty: none waited for), and whether
+    // it is a cover, for which a picture that cannot be read gives the default picture.
+    QString wantedPicture_;
+    bool wantedIsCover_ = false;
 
     // ---- import helpers (Playerlos_import.cpp) ----
 

@@ -193,7 +193,7 @@ xbase::Table* Playerlos::selectPlaylist() {
 }
 
 bool Playerlos::showPicture(const QString& file) {
-    const QImage image = qv::loadPicture(file);
+    const QImage image = qv::loadPicture(file, picturebox1->pixelSize());
     if (image.isNull()) return false;
     picturebox1->setImage(image);
     return true;

@@ -494,6 +494,7 @@ void Playerlos::coverScan(CoverCall caller) {
         ++state.coverindex;
         break;
     }
+    prefetchCover(state.coverindex);  // the next slide's
 }
 
 // Every third tick on which the player is not stopped: the next picture of the list.
@@ -507,6 +508,7 @@ void Playerlos::slideStep() {
         Panel_status->setText(name);
         showCover(name);
         ++state.coverindex;
+        prefetchCover(state.coverindex);
     } else {
         showDefaultPicture();
         state.coverindex = 1;
@@ -515,27 +517,53 @@ void Playerlos::slideStep() {
 }
 
 PictureCache& Playerlos::pictures() {
-    if (!pictureCache_) pictureCache_ = std::make_shared<PictureCache>(qv::loadPicture);
+    if (!pictureCache_) {
+        pictureCache_ = std::make_shared<PictureCache>(
+            [](const QString& file, const QSize& box) { return qv::loadPicture(file, box); });
+        connect(pictureCache_.get(), &PictureCache::decoded, this,
+                [this](const QString& file, const QImage& image) { pictureDecoded(file, image); });
+    }
     return *pictureCache_;
 }
 
 // A picture that cannot be read (gone, damaged, no picture at all) shows the default one.
-// Pictures come decoded from the cache while their files are unchanged: a slide then costs
-// no decoding.
-void Playerlos::showCover(const QString& file) {
-    const QImage image = pictures().load(file);
-    if (image.isNull())
-        showDefaultPicture();
-    else
-        picturebox1->setImage(image);
-}
+// Pictures are decoded once, fitted to the box, away from the window's thread: one that is
+// not decoded yet is shown when it is, unless another has been asked for since; until then
+// the picture on show stays.
+void Playerlos::showCover(const QString& file) { askForPicture(file, true); }
 
 // When even the default picture cannot be read, the picture on show stays.
 void Playerlos::showDefaultPicture() {
     QString folder = state.startOrdner;
     if (!folder.endsWith('/')) folder += '/';
-    const QImage image = pictures().load(folder + QStringLiteral("qv.bmp"));
-    if (!image.isNull()) picturebox1->setImage(image);
+    askForPicture(folder + QStringLiteral("qv.bmp"), false);
+}
+
+void Playerlos::askForPicture(const QString& file, bool cover) {
+    wantedPicture_ = file;
+    wantedIsCover_ = cover;
+    const PictureCache::Lookup found = pictures().picture(file, picturebox1->pixelSize());
+    if (found.status != PictureCache::Status::Waiting) showPictureOrFallBack(found.image);
+}
+
+void Playerlos::pictureDecoded(const QString& file, const QImage& image) {
+    if (file == wantedPicture_) showPictureOrFallBack(image);
+}
+
+void Playerlos::showPictureOrFallBack(const QImage& image) {
+    const bool cover = wantedIsCover_;
+    wantedPicture_.clear();
+    if (!image.isNull())
+        picturebox1->setImage(image);
+    else if (cover)
+        showDefaultPicture();
+}
+
+// The picture of entry `index` (from 1, past the end: the first) is decoded before its turn.
+void Playerlos::prefetchCover(int index) {
+    if (state.coverliste.isEmpty()) return;
+    if (index > state.coverliste.size() || index < 1) index = 1;
+    pictures().prefetch(state.coverliste.at(index - 1), picturebox1->pixelSize());
 }
 
 void Playerlos::showClock() {

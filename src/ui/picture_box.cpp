@@ -1,6 +1,7 @@
 #include "ui/picture_box.h"
 
 #include <QPainter>
+#include <QtMath>
 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -10,6 +11,11 @@ PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
 void PictureBox::setImage(const QImage& image) {
     image_ = image;
     update();
+}
+
+QSize PictureBox::pixelSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qCeil(width() * ratio), qCeil(height() * ratio));
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

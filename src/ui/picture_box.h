@@ -10,6 +10,8 @@ public:
     explicit PictureBox(QWidget* parent);
     void setImage(const QImage& image);
     QImage image() const { return image_; }
+    // The box in device pixels: the largest a picture needs to be to fill it.
+    QSize pixelSize() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
 #include "support/window_fixture.h"
 #include "logic/tabledefs.h"
 #include "logic/playback_logic.h"
@@ -103,7 +104,11 @@ protected:
         ASSERT_TRUE(playliste().seek(double(nr)));
         w->eigeneliste->refresh();
     }
-    int pictureWidth() const { return w->picturebox1->image().width(); }
+    // The width of the picture on show once the picture asked for last has been decoded.
+    int pictureWidth() {
+        QV_WAIT_TRUE(!w->waitingForPicture(), 20000);
+        return w->picturebox1->image().width();
+    }
     bool hasFocus(DataGrid* g) const { return g->view()->hasFocus(); }
 };
 
