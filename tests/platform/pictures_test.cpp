@@ -120,10 +120,40 @@ TEST_F(PicturesTest, MissingEmptyOrDamagedGivesANullImage) {
     write("rauschen.bmp", noise);
     // A JPEG start marker followed by rubbish.
     write("kaputt.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4) + noise);
-    for (const char* name : {"fehlt.jpg", "leer.jpg", "text.jpg", "rauschen.bmp", "kaputt.jpg"})
-        EXPECT_TRUE(qv::loadPicture(path(name)).isNull()) << name;
-    EXPECT_TRUE(qv::loadPicture(QString()).isNull());
-    EXPECT_TRUE(qv::loadPicture(dir_.path()).isNull());  // a folder
+    for (const QSize box : {QSize(), QSize(281, 169)}) {
+        for (const char* name : {"fehlt.jpg", "leer.jpg", "text.jpg", "rauschen.bmp", "kaputt.jpg"})
+            EXPECT_TRUE(qv::loadPicture(path(name), box).isNull()) << name;
+        EXPECT_TRUE(qv::loadPicture(QString(), box).isNull());
+        EXPECT_TRUE(qv::loadPicture(dir_.path(), box).isNull());  // a folder
+    }
+}
+
+// Given a box, a larger picture comes scaled down to fit it, its aspect kept and upright; a
+// smaller one keeps its size.
+TEST_F(PicturesTest, FitsThePictureIntoTheBox) {
+    struct Case {
+        const char* name;
+        const char* format;
+        QSize size;
+        QSize box;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"quer.jpg", "JPG", {1600, 1200}, {281, 169}, {225, 169}},
+        {"hoch.jpg", "JPG", {900, 1200}, {281, 169}, {126, 169}},
+        {"breit.jpg", "JPG", {4000, 300}, {281, 169}, {281, 21}},
+        {"quer.bmp", "BMP", {800, 600}, {281, 169}, {225, 169}},
+        {"klein.jpg", "JPG", {40, 30}, {281, 169}, {40, 30}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sample().scaled(c.size).save(path(c.name), c.format, 95)) << c.name;
+        const QImage img = qv::loadPicture(path(c.name), c.box);
+        ASSERT_EQ(img.size(), c.expected) << c.name;
+        const int w = img.width(), h = img.height();
+        EXPECT_TRUE(near(img.pixel(w / 40, h / 30), Qt::green)) << c.name;
+        EXPECT_TRUE(near(img.pixel(w * 3 / 4, h / 4), Qt::red)) << c.name;
+        EXPECT_TRUE(near(img.pixel(w * 3 / 4, h * 5 / 6), Qt::blue)) << c.name;
+    }
 }
 
 // A file cut short in the middle of its picture data: whatever comes back, no crash.

@@ -2,6 +2,7 @@
 // every third tick, covers off and on again, and pictures that cannot be shown.
 #include "ui/playback_fixture.h"
 
+#include <QPainter>
 #include <map>
 
 namespace {
@@ -201,6 +202,128 @@ TEST_F(Covers, CoversOffFromTheSettingsScanNothing) {
     EXPECT_EQ(pictureWidth(), kDefaultWidth);
     slide();
     EXPECT_EQ(pictureWidth(), kDefaultWidth);
+}
+
+// ---- large, damaged and empty pictures ----
+
+// 2400 x 1600, red left half, blue right half: in the box (281 x 169) it is 253 x 169.
+const QSize kBigFitted(253, 169);
+
+void bigPicture(const QString& file) {
+    QImage img(2400, 1600, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.fillRect(0, 0, 1200, 1600, Qt::red);
+    p.fillRect(1200, 0, 1200, 1600, Qt::blue);
+    p.end();
+    ASSERT_TRUE(img.save(file, "JPG", 90));
+}
+
+void writeFile(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class LargeCovers : public Covers {
+protected:
+    QString big, damaged, empty, cut, small;
+    void SetUp() override {
+        Covers::SetUp();
+        const std::string mixed = folder("gemischt");
+        const std::string alone = folder("gross");
+        bigPicture(qfolder("gross") + "/gross.jpg");
+        big = qfolder("gemischt") + "/gross.jpg";
+        ASSERT_TRUE(QFile::copy(qfolder("gross") + "/gross.jpg", big));
+        QFile whole(big);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        cut = qfolder("gemischt") + "/abgeschnitten.jpg";
+        writeFile(cut, bytes.left(bytes.size() / 3));
+        damaged = qfolder("gemischt") + "/kaputt.jpg";
+        QByteArray noise(8192, '\0');
+        for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) & 0xFF);
+        writeFile(damaged, QByteArray("\xFF\xD8\xFF\xE0", 4) + noise);
+        empty = qfolder("gemischt") + "/leer.jpg";
+        writeFile(empty, QByteArray());
+        small = qfolder("gemischt") + "/klein.jpg";
+        addPicture("gemischt/klein.jpg", 31);
+        // Order `name`: 4 g1 (gross), 5 m5 (gemischt)
+        fx.library({title("a3.mp3", three, "Drei"), title("b4.mp3", four, "Vier"), title("c0.mp3", none, "Keins"),
+                    title("g1.mp3", alone, "Gross"), title("m5.mp3", mixed, "Gemischt")});
+    }
+    QSize shownSize() const { return w->picturebox1->image().size(); }
+    QRgb shownPixel(int x, int y) const { return w->picturebox1->image().pixel(x, y); }
+};
+
+// A start or a slide asks for the picture and goes on: the picture comes when it is decoded,
+// fitted to the box, and later slides show it from what is kept.
+TEST_F(LargeCovers, BigPictureIsDecodedOnceAwayFromTheWindow) {
+    start(true);
+    libraryCursor(4);
+    w->mp3liste_OnLButtonDblClk();
+    ASSERT_EQ(w->state.coverliste, QStringList{qfolder("gross") + "/gross.jpg"});
+    EXPECT_TRUE(w->waitingForPicture());
+    EXPECT_EQ(shownSize().width(), kDefaultWidth);  // the start did not decode it
+
+    EXPECT_EQ(pictureWidth(), kBigFitted.width());
+    EXPECT_EQ(shownSize(), kBigFitted);
+    EXPECT_GT(qRed(shownPixel(20, 80)), 200);
+    EXPECT_GT(qBlue(shownPixel(230, 80)), 200);
+
+    for (int i = 0; i < 3; ++i) {
+        slide();
+        EXPECT_FALSE(w->waitingForPicture());  // kept: shown at once
+        EXPECT_EQ(shownSize(), kBigFitted);
+    }
+}
+
+// Large, cut-off, damaged and empty pictures in one folder: the slides keep the scan's order,
+// each shows its picture or, for one that cannot be read, the default picture; the second
+// round shows every one at once.
+TEST_F(LargeCovers, MixedFolderKeepsItsOrderAndShowsWhatCanBeShown) {
+    start(true);
+    libraryCursor(5);
+    w->mp3liste_OnLButtonDblClk();
+    ASSERT_EQ(w->state.coverliste.size(), 5);
+    auto expectedSize = [&](const QString& f) -> QSize {
+        if (f == big) return kBigFitted;
+        if (f == small) return {31, 6};
+        if (f == damaged || f == empty) return {kDefaultWidth, 6};
+        return {};  // the cut-off picture: what the decoder made of it
+    };
+    w->state.covertakt = 0;
+    w->state.coverindex = 1;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 5; ++i) {
+            slide();
+            const QString f = w->state.coverliste.at(i - 1);
+            EXPECT_EQ(w->Panel_status->text(), f);
+            EXPECT_EQ(w->state.coverindex, i + 1);
+            if (round == 1) {
+                EXPECT_FALSE(w->waitingForPicture()) << f.toStdString();
+            }
+            pictureWidth();
+            if (f == cut) {
+                EXPECT_LE(shownSize().width(), 281);
+                EXPECT_LE(shownSize().height(), 169);
+            } else {
+                EXPECT_EQ(shownSize(), expectedSize(f)) << f.toStdString();
+            }
+        }
+    }
+}
+
+// The window is closed while its picture is being decoded.
+TEST_F(LargeCovers, WindowClosedWhileAPictureIsDecoded) {
+    start(true);
+    libraryCursor(5);
+    w->mp3liste_OnLButtonDblClk();
+    fx.fakes.player->state = qv::PlayState::Playing;
+    tick(3);
+    ASSERT_TRUE(w->waitingForPicture());
+    fx.window.reset();
+    w = nullptr;
+    QCoreApplication::processEvents();
 }
 
 }  // namespace
