@@ -8,6 +8,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6printsupport6 libqt6opengl6-dev
   qt6-tools-dev-tools qt6-translations-l10n
+  libqt6webengine6-data
   libmpv-dev libfreeimage-dev libtag1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri imagemagick fonts-liberation fonts-dejavu-core

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -15,6 +16,25 @@
 namespace qv {
 
 namespace {
+
+// A box wraps its text at blanks only: a long name or path without one would make it wider
+// than the screen. An invisible break chance every few characters of such a run lets the
+// line break there.
+QString breakable(const QString& text) {
+    constexpr int kLongestRun = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / kLongestRun);
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestRun) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
 
 // The boxes have no owner: the main window stays usable and its timer keeps ticking while
 // one waits, so the box runs its own event loop instead of blocking the application.
@@ -29,8 +49,11 @@ QAbstractButton* waitForAnswer(QMessageBox& box) {
     return box.clickedButton();
 }
 
-void showOk(QMessageBox::Icon icon, const QString& text, const QString& caption) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+void showOk(QMessageBox::Icon icon, const QString& text, const QString& caption,
+            Qt::Alignment align = Qt::AlignLeft) {
+    QMessageBox box(icon, caption, breakable(text), QMessageBox::Ok);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setAlignment(align | Qt::AlignVCenter);
     box.button(QMessageBox::Ok)->setText(Dialogs::okButton().front());
     box.setEscapeButton(QMessageBox::Ok);
     waitForAnswer(box);
@@ -77,7 +100,7 @@ void widenForColumns(QFileDialog& dlg) {
 }  // namespace
 
 bool QtDialogs::askYesNo(const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Question, caption, breakable(text), QMessageBox::Yes | QMessageBox::No);
     QAbstractButton* yes = box.button(QMessageBox::Yes);
     yes->setText(yesNoButtons().front());
     box.button(QMessageBox::No)->setText(yesNoButtons().back());
@@ -91,6 +114,10 @@ void QtDialogs::stopMessage(const QString& text, const QString& caption) {
 }
 
 void QtDialogs::alert(const QString& text, const QString& caption) { showOk(QMessageBox::Information, text, caption); }
+
+void QtDialogs::centredAlert(const QString& text, const QString& caption) {
+    showOk(QMessageBox::Information, text, caption, Qt::AlignHCenter);
+}
 
 QString QtDialogs::openFile(const QString& caption, const QString& folder, const QString& prefilledName,
                             const QString& filter) {

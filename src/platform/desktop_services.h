@@ -15,6 +15,7 @@ public:
     bool askYesNo(const QString& text, const QString& caption) override;
     void stopMessage(const QString& text, const QString& caption) override;
     void alert(const QString& text, const QString& caption = QString()) override;
+    void centredAlert(const QString& text, const QString& caption = QString()) override;
     QString openFile(const QString& caption, const QString& folder, const QString& prefilledName,
                      const QString& filter) override;
 };

@@ -50,6 +50,8 @@ public:
     virtual void stopMessage(const QString& text, const QString& caption) = 0;
     // A one-button alert (the about box, the import's closing message).
     virtual void alert(const QString& text, const QString& caption = QString()) = 0;
+    // The same alert with its lines centred (the about box).
+    virtual void centredAlert(const QString& text, const QString& caption = QString()) { alert(text, caption); }
     // File-open dialog starting in folder, file box pre-filled with prefilledName, one filter
     // entry. Returns the chosen full name ("" when cancelled); the folder open when the user
     // confirmed becomes the current folder. The name need not exist.

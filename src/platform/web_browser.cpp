@@ -13,10 +13,29 @@
 
 namespace qv {
 
+namespace {
+
+// The browser's own pages (errors, the print preview's texts) are German whatever the
+// user's locale. Chromium takes its language from its command line, which it reads once,
+// when the first profile is made.
+void germanBrowserPages() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--lang=")) return;
+    if (!flags.isEmpty()) flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--lang=de");
+}
+
+}  // namespace
+
 QWebEngineProfile* WebBrowser::profile() {
     // Named, so cookies, history and cache stay from one run to the next.
     static QPointer<QWebEngineProfile> shared;
-    if (!shared) shared = new QWebEngineProfile("QVPlayer", QCoreApplication::instance());
+    if (!shared) {
+        germanBrowserPages();
+        shared = new QWebEngineProfile("QVPlayer", QCoreApplication::instance());
+        // Sites are asked for their German pages first.
+        shared->setHttpAcceptLanguage(QStringLiteral("de-DE,de"));
+    }
     return shared;
 }
 

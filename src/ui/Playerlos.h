@@ -31,6 +31,7 @@
 #include "ui/docking.h"
 #include "ui/drive_box.h"
 #include "ui/image_list.h"
+#include "ui/message_line.h"
 #include "ui/picture_box.h"
 #include "ui/playback_timer.h"
 #include "logic/playback_logic.h"
@@ -128,7 +129,7 @@ public:
     QLabel* panel_zeit = nullptr;
     QLabel* Panel_status = nullptr;
     QLineEdit* suchen = nullptr;
-    QLabel* anzeige = nullptr;
+    MessageLine* anzeige = nullptr;
     DataGrid* eigeneliste = nullptr;
     QPushButton* Button_suchen = nullptr;
     QPushButton* button_umschalten = nullptr;

@@ -250,8 +250,8 @@ void Playerlos::buildSearchRow() {
     suchen->setFocusPolicy(Qt::ClickFocus);
     place(suchen, "suchen", 13, 239, 409, 27);
 
-    anzeige = new QLabel(this);
-    anzeige->setFont(unicodeFont(18, true, false));
+    anzeige = new MessageLine(this);
+    anzeige->setLineFont(unicodeFont(18, true, false));
     anzeige->setEnabled(false);
     Docking::Dock& d = place(anzeige, "anzeige", 437, 231, 568, 28);
     d.left.dockTo(suchen, 5);

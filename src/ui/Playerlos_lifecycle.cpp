@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -88,30 +89,61 @@ QString plainExpression(const std::string& expression) {
     return e.remove(alias);
 }
 
+// The index files the load built anew, by what was wrong with them.
+struct RebuiltIndexes {
+    QStringList damaged;   // could not be read
+    QStringList stale;     // whole, but behind the table's records
+    QStringList otherKey;  // whole, but made for another key expression
+
+    // A file goes to the first list that names it.
+    void add(QStringList RebuiltIndexes::*list, const QString& file) {
+        const QString name = QFileInfo(file).fileName();
+        for (const QStringList* l : {&damaged, &stale, &otherKey})
+            if (l->contains(name)) return;
+        (this->*list) << name;
+    }
+    // What the engine built anew on its own, at attach or at the first reads.
+    void addFrom(const xbase::Table& t) {
+        const auto& behindTable = t.staleIndexes();
+        for (const std::string& f : t.rebuiltIndexes()) {
+            const bool behind = std::find(behindTable.begin(), behindTable.end(), f) != behindTable.end();
+            add(behind ? &RebuiltIndexes::stale : &RebuiltIndexes::damaged,
+                QFile::decodeName(QByteArray::fromStdString(f)));
+        }
+    }
+};
+
 // Attaches an index file as the next order. One that cannot be read, or holds the keys of
-// another expression, is built anew from the table, as the engine itself does with one that
-// does not agree with the table; either way its path goes to rebuilt.
-void attachOrBuild(xbase::Table& t, const QString& file, const char* expression, QStringList& rebuilt) {
-    const size_t checkedBefore = t.rebuiltIndexes().size();
-    bool build = false;
+// another expression, is built anew from the table; one the engine found behind its table it
+// has built anew itself.
+void attachOrBuild(xbase::Table& t, const QString& file, const char* expression, RebuiltIndexes& rebuilt) {
     try {
         t.attachIndex(local(file));
-        build = plainExpression(t.orderKeyExpression(t.orderCount())) != plainExpression(expression);
     } catch (const xbase::Error&) {
-        build = true;
+        t.createIndex(local(file), expression);
+        rebuilt.add(&RebuiltIndexes::damaged, file);
+        return;
     }
-    if (build) t.createIndex(local(file), expression);
-    if (build || t.rebuiltIndexes().size() > checkedBefore) rebuilt << file;
+    if (plainExpression(t.orderKeyExpression(t.orderCount())) != plainExpression(expression)) {
+        t.createIndex(local(file), expression);
+        rebuilt.add(&RebuiltIndexes::otherKey, file);
+    }
 }
 
-// The message line after a load that built index files anew.
-QString rebuiltNote(const QStringList& files) {
-    QStringList names;
-    for (const QString& f : files)
-        if (!names.contains(QFileInfo(f).fileName())) names << QFileInfo(f).fileName();
-    if (names.isEmpty()) return {};
-    if (names.size() == 1) return "Index " + names[0] + " war beschädigt und wurde neu aufgebaut";
-    return "Indexe " + names.join(", ") + " waren beschädigt und wurden neu aufgebaut";
+// The message line after a load that built index files anew: what was the matter with each.
+QString rebuiltNote(const RebuiltIndexes& r) {
+    QStringList parts;
+    auto say = [&parts](const QStringList& names, const QString& what) {
+        if (names.isEmpty()) return;
+        if (names.size() == 1)
+            parts << "Index " + names[0] + " war " + what + " und wurde neu aufgebaut";
+        else
+            parts << "Indexe " + names.join(", ") + " waren " + what + " und wurden neu aufgebaut";
+    };
+    say(r.damaged, "beschädigt");
+    say(r.stale, "veraltet");
+    say(r.otherKey, "für einen anderen Schlüssel angelegt");
+    return parts.join("; ");
 }
 
 }  // namespace
@@ -137,6 +169,8 @@ Playerlos::Playerlos(qv::Services s, QWidget* parent) : QDialog(parent), service
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setGeometry(0, 2, 1024, 768);
+    // Smaller, the right-hand column would slide under the player.
+    setMinimumSize(1024, 768);
 
     OnInitDialog();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -267,7 +301,7 @@ void Playerlos::Playerlos_OnLoad() {
         }
         liste.detachIndexes();
         // Index files are the table's keys kept apart: one found damaged is built anew.
-        QStringList rebuilt;
+        RebuiltIndexes rebuilt;
         for (const qv::IndexDef& index : qv::libraryIndexes()) {
             step = {existingName(start, QString(index.file) + ".ntx"), "öffnen"};
             attachOrBuild(liste, step.file, index.expression, rebuilt);
@@ -307,9 +341,8 @@ void Playerlos::Playerlos_OnLoad() {
         tables.select(qv::kAreaListe);
         mp3liste->refresh();
         eigeneliste->refresh();
-        for (const xbase::Table* t : {&liste, &playliste})
-            for (const std::string& f : t->rebuiltIndexes()) rebuilt << QFile::decodeName(QByteArray::fromStdString(f));
-        anzeige->setText(rebuiltNote(rebuilt));
+        for (const xbase::Table* t : {&liste, &playliste}) rebuilt.addFrom(*t);
+        anzeige->showWhole(rebuiltNote(rebuilt));
         tables.sync();
     } catch (const std::exception& e) {
         failLoad(step.file, step.action, e);
@@ -364,7 +397,7 @@ void Playerlos::Playerlos_OnDestroy() {
 }
 
 void Playerlos::ueber_OnClick() {
-    services.dialogs->alert(
+    services.dialogs->centredAlert(
         "QV Player - der MP3 Player von QV Soft\n"
         "hast du Vorschläge\n"
         "melde dich unter\n"

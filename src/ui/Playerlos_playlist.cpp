@@ -119,6 +119,18 @@ bool isOpenTable(Playerlos& w, const QString& canonical) {
     return false;
 }
 
+// The index files the program keeps open in the start folder: loading one as a playlist is
+// a mix-up, not a file held by another program.
+bool isOwnIndex(const QString& startFolder, const QString& canonical) {
+    std::vector<qv::IndexDef> indexes = qv::libraryIndexes();
+    indexes.push_back(qv::playlistIndex());
+    for (const qv::IndexDef& index : indexes) {
+        const QString file = playlist::existingAnyCase(startFolder, QString(index.file) + ".ntx");
+        if (QFileInfo(file).canonicalFilePath() == canonical) return true;
+    }
+    return false;
+}
+
 // What makes a table a saved playlist: the playlist's fields with their types; a text field
 // may be narrower than the playlist's, never wider (it would be cut).
 bool hasPlaylistFields(const xbase::Table& t) {
@@ -403,6 +415,16 @@ void Playerlos::Button_playlisteladen_OnClick() {
         refuse(QStringLiteral("Die Datei \"%1\" ist eine Tabelle des Programms und keine "
                               "gespeicherte Playliste.")
                    .arg(chosen));
+        return;
+    }
+    if (isOwnIndex(state.startOrdner, info.canonicalFilePath())) {
+        refuse(QStringLiteral("Die Datei \"%1\" ist eine Indexdatei des Programms und keine "
+                              "gespeicherte Playliste.")
+                   .arg(chosen));
+        return;
+    }
+    if (info.suffix().compare(QStringLiteral("ntx"), Qt::CaseInsensitive) == 0) {
+        refuse(QStringLiteral("Die Datei \"%1\" ist eine Indexdatei und keine gespeicherte Playliste.").arg(chosen));
         return;
     }
     xbase::Table* working = tables.area(qv::kAreaPlayliste);

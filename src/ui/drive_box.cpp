@@ -2,6 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -27,8 +30,11 @@ constexpr int kDriveEntryHeight = 16;
 DriveBox::DriveBox(QWidget* parent) : QComboBox(parent), listDrives(qv::mountedDrives) {
     setIconSize(QSize(16, 16));
     setItemDelegate(new FixedHeightDelegate(kDriveEntryHeight, this));
+    view()->setTextElideMode(Qt::ElideRight);
     fillDrives();
     setCurrentIndex(-1);
+    // The whole entry under the pointer, also when the box shows only its beginning.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(chosenText().replace('\t', "  ")); });
 }
 
 void DriveBox::fillDrives() {
@@ -52,6 +58,10 @@ void DriveBox::showPopup() {
     if (!popup || popup == window() || !screen()) return;
     const QRect room = screen()->availableGeometry();
     QRect g = popup->geometry();
+    // Wide enough for the longest entry, as far as the screen allows.
+    const int scrollBar = view()->verticalScrollBar()->isVisible() ? view()->verticalScrollBar()->width() : 0;
+    const int frame = popup->width() - view()->viewport()->width() - scrollBar;
+    g.setWidth(std::max(g.width(), view()->sizeHintForColumn(0) + frame + scrollBar));
     g.setWidth(std::min(g.width(), room.width()));
     g.setHeight(std::min(g.height(), room.height()));
     if (g.right() > room.right()) g.moveRight(room.right());
@@ -64,3 +74,24 @@ void DriveBox::showPopup() {
 QString DriveBox::chosenText() const { return currentIndex() >= 0 ? currentText() : QString(); }
 
 QString DriveBox::chosenDrive() const { return chosenText().section('\t', 0, 0); }
+
+QRect DriveBox::textRoom() const {
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    if (!opt.currentIcon.isNull()) r.setLeft(r.left() + opt.iconSize.width() + 4);
+    return r.adjusted(1, 0, -1, 0);
+}
+
+QString DriveBox::shownText() const {
+    return fontMetrics().elidedText(chosenText(), Qt::ElideRight, textRoom().width());
+}
+
+void DriveBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}

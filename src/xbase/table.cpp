@@ -57,6 +57,8 @@ struct Table::Impl {
 
     // Index files found at attach not to agree with the table and built anew.
     std::vector<std::string> rebuilt;
+    // Of those, the ones that could be read and only lagged behind the table.
+    std::vector<std::string> stale;
 
     const std::string& path() const { return dbf->path(); }
     uint32_t count() const { return dbf->count(); }
@@ -621,6 +623,7 @@ struct Table::Impl {
                 if (o->ntx->readOnly()) o->ntx->damaged("passt nicht zu ihrer Tabelle und ist schreibgeschützt");
                 o->ntx->rebuild(keys);
                 rebuilt.push_back(o->ntx->path());
+                stale.push_back(o->ntx->path());
             }
             o->ntx->stamp(state());
         }
@@ -878,6 +881,8 @@ void Table::appendRecord(const std::vector<std::pair<std::string, std::string>>&
 
 bool Table::cutShort() const { return d->dbf->cutShort(); }
 const std::vector<std::string>& Table::rebuiltIndexes() const { return d->rebuilt; }
+
+const std::vector<std::string>& Table::staleIndexes() const { return d->stale; }
 
 void Table::pack() {
     d->requireWritableOrders();

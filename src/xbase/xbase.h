@@ -150,6 +150,9 @@ public:
     // broken off, the table changed without them) and were built anew from it: their paths,
     // in the order found. The file's own marks tell when the check is needed (see ntx.h).
     const std::vector<std::string>& rebuiltIndexes() const;
+    // Of rebuiltIndexes(), the files that were whole and only out of date with the table; the
+    // others were damaged.
+    const std::vector<std::string>& staleIndexes() const;
 
     // Seek on the controlling order. A text matches keys that begin with it (cut to the key
     // length). Numeric orders take the number's text as written by putNumber. No match:

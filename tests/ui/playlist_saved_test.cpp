@@ -357,4 +357,30 @@ TEST_F(SavedPlaylist, LoadRefusesWhatIsNoSavedPlaylist) {
     for (const QString& f : filesInStart()) EXPECT_FALSE(f.startsWith(".qv")) << f.toStdString();
 }
 
+// The program's own index files, and any other index file, are named for what they are; the
+// working playlist stays.
+TEST_F(SavedPlaylist, LoadSaysWhatTheChosenFileIs) {
+    start({entry("w", "/m", 1)});
+    QFile::copy(inStart("titel.ntx"), inStart("alt.NTX"));
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"name.ntx", "ist eine Indexdatei des Programms und keine gespeicherte Playliste."},
+        {"playnr.ntx", "ist eine Indexdatei des Programms und keine gespeicherte Playliste."},
+        {"alt.NTX", "ist eine Indexdatei und keine gespeicherte Playliste."},
+        {"param.DBF", "ist eine Tabelle des Programms und keine gespeicherte Playliste."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fx.fakes.dialogs->asked.clear();
+        load(inStart(c.file));
+        ASSERT_EQ(fx.fakes.dialogs->asked.size(), 1);
+        const QString told = fx.fakes.dialogs->asked[0];
+        EXPECT_TRUE(told.contains(c.says)) << told.toStdString();
+        EXPECT_FALSE(told.contains("anderen Programm")) << told.toStdString();
+        EXPECT_EQ(picture(), "w:1:/m ");
+    }
+}
+
 }  // namespace

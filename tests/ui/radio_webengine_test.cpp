@@ -28,6 +28,7 @@ class TinyServer : public QObject {
 public:
     QTcpServer server;
     QStringList targets;
+    QList<QByteArray> heads;  // every request's head, as sent
 
     bool start() {
         connect(&server, &QTcpServer::newConnection, this, [this] {
@@ -46,6 +47,7 @@ private:
         buffer += s->readAll();
         if (!buffer.contains("\r\n\r\n")) return;
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        heads << buffer.left(buffer.indexOf("\r\n\r\n"));
         pending_.remove(s);
         const QByteArray target = requestLine.value(1);
         targets << QString::fromLatin1(target);
@@ -130,6 +132,68 @@ TEST(RadioWebEngine, CoverSearchLoadsThePageAndTheDownloadLandsInTheTitlesFolder
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return content() == kPicture; }, 60000))
         << "no download in " << folder.toStdString() << "; requests: " << server.targets.join(", ").toStdString();
+
+    delete w;
+    sites::resetOrigins();
+}
+
+// The value of a header field in a request's head ("" when it has none).
+QByteArray headerValue(const QByteArray& head, const QByteArray& field) {
+    for (const QByteArray& line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == field.toLower()) return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// The browser asks sites for German pages first, and its own pages (here the error page of
+// an address nothing answers at) are German.
+TEST(RadioWebEngine, AsksForGermanPagesAndShowsItsOwnPagesInGerman) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+
+    TinyServer server;
+    ASSERT_TRUE(server.start());
+    sites::setOrigin(sites::Site::Surfmusik, {"http", server.origin()});
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 nobody = closed.serverPort();
+    closed.close();
+    sites::setOrigin(sites::Site::Liveradio, {"http", QStringLiteral("127.0.0.1:%1").arg(nobody)});
+
+    xbase::Engine tables;
+    MainState state;
+    qvtest::FakeServices fakes;
+    qv::Services services = fakes.services(dir.path());
+    auto store = std::make_shared<qv::SettingsStore>(dir.filePath("store.ini"));
+    services.store = store;
+    services.makeBrowser = [store](QWidget* parent) -> std::unique_ptr<qv::Browser> {
+        return std::make_unique<qv::WebBrowser>(parent, store);
+    };
+    auto* w = new radio(tables, state, services);
+    QWebEngineView* view = dynamic_cast<qv::WebBrowser*>(w->WebBrowser1)->view();
+    int finished = 0;
+    QObject::connect(view, &QWebEngineView::loadFinished, [&](bool) { ++finished; });
+
+    w->OptionBarButton2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 60000)) << "the page did not load";
+    ASSERT_FALSE(server.heads.isEmpty());
+    const QByteArray language = headerValue(server.heads.first(), "Accept-Language");
+    EXPECT_TRUE(language.startsWith("de")) << language.toStdString();
+
+    w->OptionBarButton3->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 60000)) << "the error page did not come";
+    QString text;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view->page()->toPlainText([&](const QString& t) { text = t; });
+            QTest::qWait(100);
+            return text.contains("nicht erreichbar");
+        },
+        60000))
+        << text.toStdString();
 
     delete w;
     sites::resetOrigins();

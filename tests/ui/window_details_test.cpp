@@ -75,6 +75,35 @@ TEST_F(DriveList, TheOpenListStaysOnTheScreenWithEntriesSixteenPixelsHigh) {
         EXPECT_EQ(box.view()->visualRect(box.model()->index(row, 0)).height(), 16) << row;
 }
 
+// A mount root far longer than the box: the open list is wide enough to show each entry
+// whole, and the closed box shows the chosen root from its beginning, cut at its end.
+TEST_F(DriveList, ALongMountRootReadsFromItsBeginning) {
+    const QString root = "/media/anna/Musiksammlung Sommer 2024 Teil 2";
+    mounted.append({root, "Musiksammlung Sommer 2024 Teil 2", true});
+    const QRect room = box.screen()->availableGeometry();
+    box.resize(153, 22);
+    box.move(room.right() - 153 + 1, room.top() + 73);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.showPopup();
+    QAbstractItemView* list = box.view();
+    ASSERT_TRUE(list->window()->isVisible());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideRight);
+    for (int row = 0; row < box.count(); ++row) {
+        const QModelIndex index = box.model()->index(row, 0);
+        EXPECT_GE(list->visualRect(index).width(), list->sizeHintForIndex(index).width()) << row;
+    }
+    EXPECT_TRUE(room.contains(list->window()->frameGeometry()));
+    box.hidePopup();
+
+    box.setCurrentIndex(1);
+    const QString shown = box.shownText();
+    EXPECT_LT(shown.size(), box.chosenText().size());
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(root.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_TRUE(box.toolTip().contains(root));
+}
+
 // ---------------------------------------------------------------------------------------
 // The main window
 

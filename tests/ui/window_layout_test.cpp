@@ -123,7 +123,7 @@ TEST(WindowLayout, TextsAndVisibilityAtStart) {
 TEST(WindowLayout, DocksAtEverySize) {
     WindowFixture fx;
     Playerlos* w = fx.start();
-    const QSize sizes[] = {{1024, 768}, {1280, 1024}, {1920, 1080}, {1100, 700}};
+    const QSize sizes[] = {{1024, 768}, {1280, 1024}, {1920, 1080}, {1100, 800}};
     for (const QSize& s : sizes) {
         w->resize(s);
         const int W = w->width(), H = w->height();
@@ -184,6 +184,24 @@ TEST(WindowLayout, DesignSizeAndMaximised) {
     EXPECT_EQ(right(w->eigeneliste), w->width() - 3);
     EXPECT_EQ(right(w->Button_suchen), w->eigeneliste->x() - 1);
     EXPECT_EQ(bottom(w->mp3liste), w->status->y() - 3);
+}
+
+// Made smaller than its design size, the right-hand column would slide under the player:
+// the window keeps at least that size, and there nothing of the column meets the player.
+TEST(WindowLayout, NeverSmallerThanItsDesignSize) {
+    WindowFixture fx;
+    Playerlos* w = fx.start();
+    EXPECT_EQ(w->minimumSize(), QSize(1024, 768));
+    const QRect player(500, 11, 333, 210);
+    for (const QSize& asked : {QSize(800, 600), QSize(1000, 768), QSize(1024, 500), QSize(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(asked.width()) + "x" + std::to_string(asked.height()));
+        w->resize(asked);
+        EXPECT_EQ(w->size(), QSize(1024, 768));
+        for (QWidget* c : std::initializer_list<QWidget*>{w->Label4, w->playname, w->Label1, w->playlistenlaufwerk,
+                                                          w->loeschbox, w->zufallbox, w->Button_playlistespeichern,
+                                                          w->Button_playlisteladen})
+            EXPECT_FALSE(geo(c).intersects(player)) << c->objectName().toStdString();
+    }
 }
 
 TEST(WindowLayout, HiddenNeighbourHandsOnItsDock) {
