@@ -520,6 +520,8 @@ void Playerlos::CoolMenuItem22_OnClick() {
     const QString folder = QFileInfo(chosen).absolutePath();
 
     Timer1->stop();
+    // A copy into this folder that was killed left its hidden file behind.
+    media::removeCopyLeftovers(local(folder));
     int fellShort = 0;
     QString lastShort;
     int notCreated = 0;  // targets that could not be created, and the system's last reason
