@@ -15,6 +15,7 @@
 #include "ui/Playerlos.h"
 #include "ui/handler_guard.h"
 #include "ui/radio.h"
+#include "logic/drive_change_mark.h"
 #include "logic/playlist_files.h"
 #include "logic/tabledefs.h"
 #include "ui/window_frame.h"
@@ -343,6 +344,9 @@ void Playerlos::Playerlos_OnLoad() {
                                                     "Suche mit ihr können Titel auslassen oder falsch einordnen."),
                                      QString::fromUtf8(stale.reason.c_str()));
         startNotes = untidy;
+        if (const auto broken = playlist::readDriveChangeMark(
+                QFileInfo(QFile::decodeName(QByteArray::fromStdString(liste.path()))).absolutePath()))
+            startNotes << playlist::brokenDriveChangeText(*broken);
     } catch (const std::exception& e) {
         failLoad(step.file, step.action, e);
         return;
