@@ -86,7 +86,7 @@ std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
 }
 
 QString createTemporary(const QString& folder, const char* prefix, int* err) {
-    QByteArray name = QFile::encodeName(joinPath(folder, QString::fromLatin1(prefix) + "XXXXXX.dbf"));
+    QByteArray name = QFile::encodeName(joinPath(folder, QString::fromLatin1(prefix) + "XXXXXX.tmp"));
     const int fd = ::mkstemps(name.data(), 4);
     if (fd < 0) {
         *err = errno;
@@ -116,13 +116,18 @@ QString whyNotReadable(const QString& path) {
     return QString::fromStdString(xbase::detail::errnoText(err));
 }
 
-DriveChange changeDrive(xbase::Table& t, const QString& newRoot, const QVector<qv::Drive>& drives) {
-    DriveChange result;
+QString firstRecordsDrive(xbase::Table& t, const QVector<qv::Drive>& drives) {
     t.goTop();
-    if (t.eof()) return result;
+    if (t.eof()) return QString();
     const QString firstPath = fromBytes(t.getTrimmed("PFAD"));
-    if (!firstPath.startsWith(QLatin1Char('/'))) return result;
-    const QString oldRoot = qv::driveOf(firstPath, drives);
+    if (!firstPath.startsWith(QLatin1Char('/'))) return QString();
+    return qv::driveOf(firstPath, drives);
+}
+
+DriveChange changeDrive(xbase::Table& t, const QString& oldRoot, const QString& newRoot,
+                        const QVector<qv::Drive>& drives) {
+    DriveChange result;
+    if (oldRoot.isEmpty()) return result;
     const int width = t.fields()[std::size_t(t.fieldIndex("PFAD"))].length;
 
     const uint32_t count = t.recCount();
@@ -140,6 +145,10 @@ DriveChange changeDrive(xbase::Table& t, const QString& newRoot, const QVector<q
         ++result.changed;
     }
     return result;
+}
+
+DriveChange changeDrive(xbase::Table& t, const QString& newRoot, const QVector<qv::Drive>& drives) {
+    return changeDrive(t, firstRecordsDrive(t, drives), newRoot, drives);
 }
 
 }  // namespace playlist

@@ -40,10 +40,11 @@ std::optional<QString> replaceDrive(const QString& path, const QString& oldRoot,
                                     const QVector<qv::Drive>& drives);
 
 // The hidden files that a save (in the start folder) and a load (beside the working
-// playlist) write before renaming them into place: the prefix, six letters or digits, ".dbf".
+// playlist) write before renaming them into place: the prefix, six letters or digits, ".tmp".
+// A saved playlist always ends in ".dbf", so no name a user saves under is one of these.
 inline constexpr char kSaveTemporary[] = ".qvspeichern-";
 inline constexpr char kLoadTemporary[] = ".qvladen-";
-inline constexpr char kTemporaryTail[] = "[A-Za-z0-9]{6}\\.dbf";
+inline constexpr char kTemporaryTail[] = "[A-Za-z0-9]{6}\\.tmp";
 // The table engine writes a new table, a packed one or an index file first under
 // ".qvneu-", eight hex digits, ".tmp", beside the file it replaces.
 inline constexpr char kEngineTemporary[] = ".qvneu-";
@@ -61,14 +62,21 @@ void removeLeftovers(const QString& folder, const char* prefix, const char* tail
 // links, no right to it ...).
 QString whyNotReadable(const QString& path);
 
-// Changes the drive of PFAD in every record of the table (record order, deleted records
-// left alone). The old drive is the drive of PFAD of the first record in the controlling
-// order. A record whose new folder would not fit PFAD, or holds characters the table cannot
-// store, keeps its folder and is counted in `kept`.
+// The drive of PFAD of the first record in the table's controlling order; empty when the
+// table has no record or that folder is no absolute path.
+QString firstRecordsDrive(xbase::Table& t, const QVector<qv::Drive>& drives);
+
+// Changes the drive of PFAD from oldRoot to newRoot in every record of the table that is on
+// oldRoot (record order, deleted records left alone). A record whose new folder would not
+// fit PFAD, or holds characters the table cannot store, keeps its folder and is counted in
+// `kept`.
 struct DriveChange {
     int changed = 0;
     int kept = 0;
 };
+DriveChange changeDrive(xbase::Table& t, const QString& oldRoot, const QString& newRoot,
+                        const QVector<qv::Drive>& drives);
+// The same from the drive of the first record in the controlling order.
 DriveChange changeDrive(xbase::Table& t, const QString& newRoot, const QVector<qv::Drive>& drives);
 
 }  // namespace playlist

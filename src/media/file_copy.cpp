@@ -1,16 +1,32 @@
 #include "media/file_copy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace media {
 
 namespace {
+
+constexpr char kTemporaryPrefix[] = ".qvkopie-";
+constexpr std::size_t kTemporaryLetters = 6;  // what mkostemp puts in place of XXXXXX
+
+bool isCopyTemporary(const char* name) {
+    const std::size_t prefix = std::strlen(kTemporaryPrefix);
+    if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) return false;
+    if (std::strlen(name) != prefix + kTemporaryLetters) return false;
+    for (const char* p = name + prefix; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -48,6 +64,26 @@ bool writeAll(int fd, const char* p, std::size_t n) {
 
 }  // namespace
 
+int removeCopyLeftovers(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isCopyTemporary(e->d_name)) continue;
+        const std::string path = folder + "/" + e->d_name;
+        Fd f;
+        f.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (f.fd < 0) continue;
+        struct stat st {};
+        if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A copy running now holds its file.
+        if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};
@@ -68,10 +104,15 @@ CopyResult copyFileKeepingTime(const std::string& source, const std::string& tar
     if (sameFile(source, target)) return CopyResult::Copied;
 
     // A short hidden name, so that a long target name cannot make it too long.
-    std::string temp = folderOf(target) + "/.qvkopie-XXXXXX";
+    std::string temp = folderOf(target) + "/" + kTemporaryPrefix + std::string(kTemporaryLetters, 'X');
     Fd out;
     out.fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out.fd < 0) return notCreated(errno);
+    // Held through a descriptor of its own, so that it lasts past the close of the written one
+    // until the file has its name.
+    Fd held;
+    held.fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (held.fd >= 0) ::flock(held.fd, LOCK_EX | LOCK_NB);
 
     auto discard = [&](CopyResult r) {
         ::close(out.release());

@@ -16,6 +16,7 @@
 #include "ui/Playerlos.h"
 #include "ui/handler_guard.h"
 #include "ui/radio.h"
+#include "logic/drive_change_mark.h"
 #include "logic/playlist_files.h"
 #include "logic/tabledefs.h"
 #include "ui/window_frame.h"
@@ -104,7 +105,7 @@ struct RebuiltIndexes {
     }
     // What the engine built anew on its own, at attach or at the first reads.
     void addFrom(const xbase::Table& t) {
-        const auto& behindTable = t.staleIndexes();
+        const auto& behindTable = t.outdatedIndexes();
         for (const std::string& f : t.rebuiltIndexes()) {
             const bool behind = std::find(behindTable.begin(), behindTable.end(), f) != behindTable.end();
             add(behind ? &RebuiltIndexes::stale : &RebuiltIndexes::damaged,
@@ -144,6 +145,27 @@ QString rebuiltNote(const RebuiltIndexes& r) {
     say(r.stale, "veraltet");
     say(r.otherKey, "für einen anderen Schlüssel angelegt");
     return parts.join("; ");
+}
+
+// What a start could not tidy: the file, what was left as it is, and why.
+QString untidyNote(const QString& file, const QString& left, const QString& why) {
+    return QStringLiteral("Die Datei\n%1\nkonnte beim Start nicht aufgeräumt werden:\n%2\n%3 "
+                          "Der nächste Start mit genug Platz räumt sie auf.")
+        .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), why, left);
+}
+
+// Entries removed during the last run are taken out of the file at start. Without room to
+// write the file anew (a full disk) the playlist is used as it is, its removed entries hidden.
+void packRemovedEntries(xbase::Table& t, const QString& file, QStringList& untidy) {
+    if (t.countVisible() == t.recCount()) return;
+    try {
+        t.pack();
+    } catch (const xbase::Error& e) {
+        if (e.kind() == xbase::Error::Kind::Damaged) throw;
+        untidy << untidyNote(file, QStringLiteral("Die entfernten Einträge bleiben bis dahin verborgen in der Datei."),
+                             QString::fromUtf8(e.what()));
+        t.goTop();
+    }
 }
 
 }  // namespace
@@ -246,12 +268,16 @@ void Playerlos::Playerlos_OnLoad() {
     state.genreNamen = qv::genreNames();
 
     LoadStep step;
+    QStringList startNotes;  // told once the window is ready
     // While the load reads the tables, an index file found damaged is built anew from its
     // table; later the damage is reported where it is met and repaired at the next start.
     tables.settings().repairIndexes = true;
+    // One that does not agree with its table and cannot be built anew for want of room is
+    // used as it is, and the user told.
+    tables.settings().keepStaleIndexes = true;
     struct RepairsOff {
         xbase::Settings& s;
-        ~RepairsOff() { s.repairIndexes = false; }
+        ~RepairsOff() { s.repairIndexes = s.keepStaleIndexes = false; }
     } repairsOff{tables.settings()};
     try {
         // Settings table in the start folder, with its one record when it is new.
@@ -302,6 +328,7 @@ void Playerlos::Playerlos_OnLoad() {
         liste.detachIndexes();
         // Index files are the table's keys kept apart: one found damaged is built anew.
         RebuiltIndexes rebuilt;
+        QStringList untidy;
         for (const qv::IndexDef& index : qv::libraryIndexes()) {
             step = {existingName(start, QString(index.file) + ".ntx"), "öffnen"};
             attachOrBuild(liste, step.file, index.expression, rebuilt);
@@ -330,7 +357,7 @@ void Playerlos::Playerlos_OnLoad() {
         step = {existingName(start, QString(nr.file) + ".ntx"), "öffnen"};
         attachOrBuild(playliste, step.file, nr.expression, rebuilt);
         step = {existingName(program, "playliste.DBF"), "aufräumen"};
-        playliste.pack();
+        packRemovedEntries(playliste, step.file, untidy);
         eigeneliste->refresh();
         eigeneliste->setCaption("Playlisten Stücke: " + countText(long(playliste.countVisible())));
         playliste.goTop();
@@ -344,6 +371,16 @@ void Playerlos::Playerlos_OnLoad() {
         for (const xbase::Table* t : {&liste, &playliste}) rebuilt.addFrom(*t);
         anzeige->showWhole(rebuiltNote(rebuilt));
         tables.sync();
+        for (const xbase::Table* t : {&liste, &playliste})
+            for (const xbase::Table::StaleIndex& stale : t->staleIndexes())
+                untidy << untidyNote(QFile::decodeName(QByteArray::fromStdString(stale.path)),
+                                     QStringLiteral("Sie wird benutzt, wie sie ist: die Sortierung nach ihr und die "
+                                                    "Suche mit ihr können Titel auslassen oder falsch einordnen."),
+                                     QString::fromUtf8(stale.reason.c_str()));
+        startNotes = untidy;
+        if (const auto broken = playlist::readDriveChangeMark(
+                QFileInfo(QFile::decodeName(QByteArray::fromStdString(liste.path()))).absolutePath()))
+            startNotes << playlist::brokenDriveChangeText(*broken);
     } catch (const std::exception& e) {
         failLoad(step.file, step.action, e);
         return;
@@ -352,6 +389,7 @@ void Playerlos::Playerlos_OnLoad() {
     tables.select(qv::kAreaListe);
     Timer1->start();
     mp3liste->takeFocus();
+    if (!startNotes.isEmpty()) services.dialogs->alert(startNotes.join(QStringLiteral("\n\n")), QStringLiteral("QV Player"));
 }
 
 void Playerlos::failLoad(const QString& file, const QString& action, const std::exception& e) {

@@ -11,6 +11,7 @@
 #include "media/file_copy.h"
 #include "platform/drives.h"
 #include "ui/Playerlos.h"
+#include "logic/drive_change_mark.h"
 #include "logic/playlist_files.h"
 #include "logic/playlist_numbers.h"
 #include "logic/playlist_table.h"
@@ -98,6 +99,30 @@ bool askDriveChange(Playerlos& w, const QString& drive) {
 void changeDrive(Playerlos& w, const char* alias, const QString& drive) {
     if (xbase::Table* t = w.tables.area(alias))
         tellDriveKept(w, playlist::changeDrive(*t, drive, qv::mountedDrives()).kept);
+}
+
+// The library's folders move to the drive chosen. A mark beside the library tells a start
+// after a break that the change was left half done; run again to the same drive, the change
+// takes the records that are still on the drive the mark names.
+void changeLibraryDrive(Playerlos& w, const QString& drive) {
+    xbase::Table* t = w.tables.area("LISTE");
+    if (!t) return;
+    const QVector<qv::Drive> drives = qv::mountedDrives();
+    const QString folder = QFileInfo(fromLocal(t->path())).absolutePath();
+    QString from = playlist::firstRecordsDrive(*t, drives);
+    const auto broken = playlist::readDriveChangeMark(folder);
+    if (broken && broken->to == drive && !broken->from.isEmpty()) from = broken->from;
+    if (from.isEmpty()) return;
+    int err = 0;
+    if (!playlist::writeDriveChangeMark(folder, {from, drive}, &err))
+        throw xbase::Error(local(playlist::driveChangeMarkPath(folder)),
+                           "Der Laufwerkswechsel wurde nicht begonnen: die Datei \"" +
+                               local(playlist::driveChangeMarkPath(folder)) + "\" kann nicht angelegt werden: " +
+                               xbase::detail::errnoText(err) + ".");
+    const int kept = playlist::changeDrive(*t, from, drive, drives).kept;
+    w.tables.sync();
+    playlist::removeDriveChangeMark(folder);
+    tellDriveKept(w, kept);
 }
 
 // After a command: the table open under alias stands at its top and its grid shows it.
@@ -525,8 +550,7 @@ void Playerlos::CoolMenuItem18_OnClick() {
         if (drive.isEmpty()) {
             services.dialogs->alert(QStringLiteral("bitte zuerst einen Laufwerksbuchstaben auswählen "));
         } else if (askDriveChange(*this, drive)) {
-            changeDrive(*this, "LISTE", drive);
-            tables.sync();
+            changeLibraryDrive(*this, drive);
         }
     } catch (const std::exception& e) {
         tellTableError(*this, e, QStringLiteral("Speichern"));
@@ -542,6 +566,8 @@ void Playerlos::CoolMenuItem22_OnClick() {
     const QString folder = QFileInfo(chosen).absolutePath();
 
     Timer1->stop();
+    // A copy into this folder that was killed left its hidden file behind.
+    media::removeCopyLeftovers(local(folder));
     int fellShort = 0;
     QString lastShort;
     int notCreated = 0;  // targets that could not be created, and the system's last reason

@@ -58,7 +58,9 @@ struct Table::Impl {
     // Index files found at attach not to agree with the table and built anew.
     std::vector<std::string> rebuilt;
     // Of those, the ones that could be read and only lagged behind the table.
-    std::vector<std::string> stale;
+    std::vector<std::string> outdated;
+    // Index files found at attach not to agree with the table that could not be built anew.
+    std::vector<Table::StaleIndex> stale;
 
     const std::string& path() const { return dbf->path(); }
     uint32_t count() const { return dbf->count(); }
@@ -619,13 +621,16 @@ struct Table::Impl {
         if (o->writable && !built && o->ntx->needsCheck(state())) {
             Keys guard(*this);
             const KeyList& keys = keysOf(*o);
+            bool agrees = true;
             if (!o->ntx->holdsExactly(keys)) {
                 if (o->ntx->readOnly()) o->ntx->damaged("passt nicht zu ihrer Tabelle und ist schreibgeschützt");
-                o->ntx->rebuild(keys);
-                rebuilt.push_back(o->ntx->path());
-                stale.push_back(o->ntx->path());
+                agrees = rebuildOrKeepStale(*o, keys);
+                if (agrees) {
+                    rebuilt.push_back(o->ntx->path());
+                    outdated.push_back(o->ntx->path());
+                }
             }
-            o->ntx->stamp(state());
+            if (agrees) o->ntx->stamp(state());
         }
         orders.push_back(std::move(o));
         touch();
@@ -641,6 +646,21 @@ struct Table::Impl {
                 setEnd(true);
                 throw;
             }
+        }
+    }
+
+    // Builds the file anew; where that fails for want of room (not for damage) and the
+    // settings allow, false: the file is to be used as it is, marked so that its next attach
+    // checks it again.
+    bool rebuildOrKeepStale(Order& o, const KeyList& keys) {
+        try {
+            o.ntx->rebuild(keys);
+            return true;
+        } catch (const Error& e) {
+            if (!settings->keepStaleIndexes || e.kind() == Error::Kind::Damaged) throw;
+            o.ntx->markBroken();
+            stale.push_back({o.ntx->path(), e.what()});
+            return false;
         }
     }
 
@@ -881,8 +901,8 @@ void Table::appendRecord(const std::vector<std::pair<std::string, std::string>>&
 
 bool Table::cutShort() const { return d->dbf->cutShort(); }
 const std::vector<std::string>& Table::rebuiltIndexes() const { return d->rebuilt; }
-
-const std::vector<std::string>& Table::staleIndexes() const { return d->stale; }
+const std::vector<Table::StaleIndex>& Table::staleIndexes() const { return d->stale; }
+const std::vector<std::string>& Table::outdatedIndexes() const { return d->outdated; }
 
 void Table::pack() {
     d->requireWritableOrders();

@@ -48,6 +48,10 @@ struct Settings {
     // and reads on (listed in rebuiltIndexes()). Off, the damage is reported as Error and the
     // file is marked so that it is checked, and built anew, when it is next attached.
     bool repairIndexes = false;
+    // An index file that, when attached, does not agree with its table and cannot be built
+    // anew for want of room (a full disk) is attached as it is, listed in staleIndexes() and
+    // marked so that its next attach checks it again. Off, the write error is thrown.
+    bool keepStaleIndexes = false;
 };
 
 class Order;  // one attached NTX index file (private to the engine)
@@ -152,7 +156,14 @@ public:
     const std::vector<std::string>& rebuiltIndexes() const;
     // Of rebuiltIndexes(), the files that were whole and only out of date with the table; the
     // others were damaged.
-    const std::vector<std::string>& staleIndexes() const;
+    const std::vector<std::string>& outdatedIndexes() const;
+    // Index files attached as they were although they did not agree with this table (see
+    // Settings::keepStaleIndexes): the path and why they could not be built anew.
+    struct StaleIndex {
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<StaleIndex>& staleIndexes() const;
 
     // Seek on the controlling order. A text matches keys that begin with it (cut to the key
     // length). Numeric orders take the number's text as written by putNumber. No match:

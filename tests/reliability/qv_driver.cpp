@@ -8,6 +8,7 @@
 //   qv_driver FOLDER playlist SEED N    load, run N playlist commands chosen from SEED (append,
 //                                       insert, remove, move up and down, save, load), close
 //   qv_driver FOLDER remove N           load, remove the playlist's first entry N times, report, close
+//   qv_driver FOLDER drive ROOT         load, change the library's drive to ROOT, report, close
 //
 // FOLDER is the start folder and the program's folder. Output lines:
 //   loaded 0|1            the load ended normally (1) or failed (0)
@@ -17,6 +18,7 @@
 //   importing             the import begins (its dialog has been answered)
 //   step K COMMAND        playlist command K begins
 //   removing              the removes begin
+//   changing              the drive change begins
 //   done                  the command has ended; the tables are closed after this
 // Line breaks inside a text are written as "\n". Exit status: 0, or 3 when the load failed.
 #include <QApplication>
@@ -125,13 +127,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qv_driver FOLDER open|import MP3FOLDER|hold|remove N\n");
+        std::fprintf(stderr, "usage: qv_driver FOLDER open|import MP3FOLDER|hold|remove N|drive ROOT\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const std::string command = argv[2];
     if (command == "import" && argc < 4) {
         std::fprintf(stderr, "qv_driver: import needs the MP3 folder\n");
+        return 2;
+    }
+    if (command == "drive" && argc < 4) {
+        std::fprintf(stderr, "qv_driver: drive needs the new drive's root\n");
         return 2;
     }
     if (command == "playlist" && argc < 5) {
@@ -176,6 +182,12 @@ int main(int argc, char** argv) {
             if (xbase::Table* pl = window->tables.area("PLAYLISTE")) pl->goTop();
             window->Button_rechts_raus_OnClick();
         }
+        report(*window);
+    } else if (command == "drive") {
+        window->playlistenlaufwerk->addItem(QString::fromLocal8Bit(argv[3]) + QStringLiteral("\tTEST"));
+        window->playlistenlaufwerk->setCurrentIndex(window->playlistenlaufwerk->count() - 1);
+        say("changing");
+        window->CoolMenuItem18_OnClick();
         report(*window);
     } else if (command == "hold") {
         say("holding");

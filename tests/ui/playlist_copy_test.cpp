@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +189,36 @@ TEST_F(PlaylistCopy, AFileThatDoesNotFitIsRemovedAndReported) {
     EXPECT_TRUE(w->Panel_status->text().contains(at("ziel/gross.mp3")));
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_TRUE(w->Timer1->isActive());
+}
+
+// What a killed copy left in the target folder goes at the next copy into it: the hidden
+// files named as a copy names them, and nothing else (not one a running copy holds, not a
+// folder, not a saved playlist, not the leftovers of another folder).
+TEST_F(PlaylistCopy, TheNextCopyRemovesOnlyTheLeftoversOfKilledCopiesThere) {
+    media("q1/a.mp3", "aaaa");
+    QDir(fx.folder()).mkpath("ziel/.qvkopie-Ordner");
+    const QStringList own = {".qvkopie-AbC123", ".qvkopie-000000", ".qvkopie-zzzzzz"};
+    const QStringList others = {".qvkopie-AbC12",      ".qvkopie-AbC1234",  ".qvkopie-AbC123.mp3",
+                                "qvkopie-AbC123",      ".qvkopie-AbC12-",   ".QVKOPIE-AbC123",
+                                ".qvkopie-AbC123.dbf", ".qvkopie-Gehalt", "a.mp3.qvkopie-AbC123"};
+    for (const QString& f : own + others) media("ziel/" + f, "teil");
+    media("q2/.qvkopie-AbC123", "anderer Ordner");
+    // A copy running now in another process holds its hidden file.
+    const int held = ::open(QFile::encodeName(at("ziel/.qvkopie-Gehalt")).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    start({}, {entry("q1", "a.mp3", 1)});
+    dialogs->files = {at("ziel/x")};
+
+    w->CoolMenuItem22_OnClick();
+    ::close(held);
+
+    for (const QString& f : own) EXPECT_FALSE(QFile::exists(at("ziel/" + f))) << f.toStdString();
+    for (const QString& f : others) EXPECT_TRUE(QFile::exists(at("ziel/" + f))) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(at("ziel/.qvkopie-Ordner")).isDir());
+    EXPECT_TRUE(QFile::exists(at("q2/.qvkopie-AbC123")));
+    EXPECT_EQ(bytes(at("ziel/a.mp3")), "aaaa");
+    EXPECT_TRUE(dialogs->asked.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------

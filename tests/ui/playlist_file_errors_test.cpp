@@ -145,18 +145,53 @@ TEST(PlaylistLeftovers, TheNextStartRemovesOnlyTheProgramsOwnHiddenFiles) {
     fx.library({});
     fx.playlist({});
     const QString dir = fx.folder();
-    const QStringList own = {".qvspeichern-AbC123.dbf", ".qvladen-x9Y8z7.dbf", ".qvneu-0badf00d.tmp"};
-    const QStringList others = {".qvspeichern-AbC123.txt", "qvspeichern-AbC123.dbf", ".qvladen-zulang12.dbf",
-                                ".qvspeichern-.dbf",       ".qvandere-AbC123.dbf",   ".qvneu-0BADF00D.tmp",
-                                ".qvneu-0badf00d.dbf"};
+    const QStringList own = {".qvspeichern-AbC123.tmp", ".qvladen-x9Y8z7.tmp", ".qvneu-0badf00d.tmp"};
+    // Saved playlists of such names among them: a playlist is always saved as NAME.dbf.
+    const QStringList others = {".qvspeichern-AbC123.txt", "qvspeichern-AbC123.tmp", ".qvladen-zulang12.tmp",
+                                ".qvspeichern-.tmp",       ".qvandere-AbC123.tmp",   ".qvneu-0BADF00D.tmp",
+                                ".qvneu-0badf00d.dbf",     ".qvspeichern-AbC123.dbf", ".qvladen-x9Y8z7.dbf",
+                                ".qvladen-Meine1.dbf"};
     for (const QString& f : own + others) touch(QDir(dir).filePath(f));
     QDir().mkpath(QDir(dir).filePath("unter"));
-    touch(QDir(dir).filePath("unter/.qvspeichern-AbC123.dbf"));
+    touch(QDir(dir).filePath("unter/.qvspeichern-AbC123.tmp"));
 
     ASSERT_FALSE(fx.start(false)->loadFailed());
     for (const QString& f : own) EXPECT_FALSE(QFile::exists(QDir(dir).filePath(f))) << f.toStdString();
     for (const QString& f : others) EXPECT_TRUE(QFile::exists(QDir(dir).filePath(f))) << f.toStdString();
-    EXPECT_TRUE(QFile::exists(QDir(dir).filePath("unter/.qvspeichern-AbC123.dbf")));
+    EXPECT_TRUE(QFile::exists(QDir(dir).filePath("unter/.qvspeichern-AbC123.tmp")));
+}
+
+// A playlist saved under a name like the hidden files of a save, a load, the engine or a copy
+// is the user's: the next start keeps it, and it loads with its entries.
+TEST(PlaylistLeftovers, PlaylistsSavedUnderHiddenLookingNamesOutliveTheNextStart) {
+    qvtest::WindowFixture fx;
+    fx.library({});
+    fx.playlist({{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"NR", "1"}},
+                 {{"NAME", "b.mp3"}, {"PFAD", "/musik"}, {"NR", "2"}}});
+    const QStringList names = {".qvspeichern-abc123", ".qvladen-Meine1", ".qvneu-0badf00d", ".qvkopie-abc123"};
+    Playerlos* w = fx.start(false);
+    ASSERT_FALSE(w->loadFailed());
+    w->Timer1->stop();
+    for (const QString& name : names) {
+        w->playname->setText(name);
+        w->Button_playlistespeichern_OnClick();
+    }
+    ASSERT_TRUE(fx.fakes.dialogs->asked.isEmpty()) << fx.fakes.dialogs->asked.join("|").toStdString();
+
+    fx.window.reset();
+    w = fx.start(false);
+    ASSERT_FALSE(w->loadFailed());
+    w->Timer1->stop();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = QDir(fx.folder()).filePath(name + ".dbf");
+        ASSERT_TRUE(QFile::exists(file));
+        fx.fakes.dialogs->files.push_back(file);
+        w->Button_playlisteladen_OnClick();
+        EXPECT_EQ(w->playname->text(), name);
+        EXPECT_EQ(w->tables.area(qv::kAreaPlayliste)->countVisible(), 2u);
+    }
+    EXPECT_TRUE(fx.fakes.dialogs->asked.isEmpty()) << fx.fakes.dialogs->asked.join("|").toStdString();
 }
 
 }  // namespace
