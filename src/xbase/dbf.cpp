@@ -8,7 +8,6 @@
 #include <ctime>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace xbase::detail {
@@ -92,11 +91,12 @@ class ReplaceLock {
 public:
     explicit ReplaceLock(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        const int err = errno;
+        if (fd_ < 0) return;
+        const int err = lockWhole(fd_, false);
+        if (err == 0) return;
         ::close(fd_);
         fd_ = -1;
-        if (err == EWOULDBLOCK)
+        if (err == EWOULDBLOCK || err == EACCES)
             throw Error(path, "Die Datei \"" + path + "\" wird bereits von einem anderen Programm benutzt.");
     }
     ~ReplaceLock() {
