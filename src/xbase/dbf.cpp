@@ -8,7 +8,6 @@
 #include <ctime>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace xbase::detail {
@@ -92,11 +91,12 @@ class ReplaceLock {
 public:
     explicit ReplaceLock(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        const int err = errno;
+        if (fd_ < 0) return;
+        const int err = lockWhole(fd_, false);
+        if (err == 0) return;
         ::close(fd_);
         fd_ = -1;
-        if (err == EWOULDBLOCK)
+        if (err == EWOULDBLOCK || err == EACCES)
             throw Error(path, "Die Datei \"" + path + "\" wird bereits von einem anderen Programm benutzt.");
     }
     ~ReplaceLock() {
@@ -243,19 +243,32 @@ Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(pa
         pos += uint32_t(f.def.length);
     }
     fields_ = std::move(fields);
-    // Every whole record the file holds counts, whatever the header says: a header that
-    // undercounts (another tool broken off before it wrote the count) must not cost the
-    // records behind it when the first change sets the header right.
-    uint64_t holds = (size - hdrLen_) / recLen_;
-    count_ = uint32_t(std::min<uint64_t>(holds, UINT32_MAX - 1));
     const uint32_t headerCount = rd32(d + 4);
-    cutShort_ = headerCount > count_;
-    // Records behind the header's count (a break between a record and its count) are taken,
-    // and the header says so too; the bytes of a record cut short (a break inside its write)
-    // go, and the end mark stands after the last whole record. So other readers, some of
-    // which read up to the end of the file, see the same table. A file that ends right is
-    // not written; one that lost records is left as it is.
+    const uint64_t holds = (size - hdrLen_) / recLen_;
+    cutShort_ = headerCount > holds;
+    count_ = cutShort_ ? uint32_t(std::min<uint64_t>(holds, UINT32_MAX - 1)) : recordsAtOpen(headerCount, holds);
+    // Records taken behind the header's count are counted there too; whatever follows the
+    // records and their end mark goes, the bytes of a record cut short (a break inside its
+    // write) among them. So other readers, some of which read up to the end of the file, see
+    // the same table. A file that ends right is not written; one that lost records is left as
+    // it is.
     if (!cutShort_ && !file_->readOnly()) settleEnd(headerCount);
+}
+
+// The header's count, grown only by whole records written after the counted ones with the end
+// mark right after them: what a break between a record and its count leaves. Anything else
+// after the counted records (stray bytes, the old tail of a pack another tool broke off after
+// it wrote the count and the end mark, a record without its end mark) is no part of the table.
+uint32_t Dbf::recordsAtOpen(uint32_t headerCount, uint64_t holds) const {
+    const uint8_t* d = file_->data();
+    const uint64_t size = file_->size();
+    for (uint64_t n = headerCount; n < holds && n < UINT32_MAX - 1; ++n) {
+        const uint8_t flag = d[hdrLen_ + n * recLen_];
+        if (flag != ' ' && flag != '*') break;  // the end mark, or no record
+        const uint64_t after = hdrLen_ + (n + 1) * recLen_;
+        if (after < size && d[after] == kEof) return uint32_t(n + 1);
+    }
+    return std::min<uint32_t>(headerCount, UINT32_MAX - 1);
 }
 
 void Dbf::settleEnd(uint32_t headerCount) {

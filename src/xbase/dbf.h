@@ -64,6 +64,7 @@ public:
 
 private:
     void prepareWrite();
+    uint32_t recordsAtOpen(uint32_t headerCount, uint64_t holds) const;
     void settleEnd(uint32_t headerCount);
     void writeHeaderCount();
     void compactImpl(const std::vector<uint32_t>& kept);

@@ -80,6 +80,20 @@ uint64_t reserveFor(uint64_t size) {
 }
 }  // namespace
 
+// Two locks on the whole file, each refusing another holder: flock, which other copies of
+// this program test, and a lock of the open file (fcntl) that xBase runtimes and other tools
+// locking with fcntl see; both go with the file's last descriptor. Where the file system
+// keeps no fcntl locks, flock alone holds. 0 or the errno of the refusal.
+int lockWhole(int fd, bool writable) {
+    struct flock whole {};
+    whole.l_type = writable ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;  // to the end, however far the file grows
+    if (::fcntl(fd, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) return errno;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
 File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;
     if (mode == Mode::CreateTruncate) flags |= O_CREAT;
@@ -98,10 +112,9 @@ File::File(const std::string& path, Mode mode) : path_(path) {
         throw Error(path, "Die Datei \"" + path + "\" ist keine gewöhnliche Datei.");
     }
     // The lock is taken before anything is emptied, so a file in use by another copy stays intact.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
+    if (const int err = lockWhole(fd_, !readOnly_); err != 0) {
         ::close(fd_);
-        if (err == EWOULDBLOCK)
+        if (err == EWOULDBLOCK || err == EACCES)
             throw Error(path, "Die Datei \"" + path + "\" wird bereits von einem anderen Programm benutzt.");
         throw Error(path, "Die Datei \"" + path + "\" kann nicht gesperrt werden: " + errnoText(err) + ".");
     }
@@ -171,7 +184,7 @@ std::unique_ptr<File> File::createBeside(const std::string& target) {
     f->target_ = target;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) ::fchmod(f->fd_, st.st_mode & 07777);
-    ::flock(f->fd_, LOCK_EX | LOCK_NB);  // a new name: nobody else holds it
+    lockWhole(f->fd_, true);  // a new name: nobody else holds it
     try {
         f->remap(0);
     } catch (...) {

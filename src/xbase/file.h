@@ -29,6 +29,10 @@ void killAfterBytes(uint64_t bytes);
 // the files themselves are synced already.
 void syncFolderOf(const std::string& path);
 
+// Locks the whole file for this descriptor alone, as File does (see there). 0 when it holds,
+// else the errno (EWOULDBLOCK or EACCES: another holder has it).
+int lockWhole(int fd, bool writable);
+
 class File {
 public:
     enum class Mode { OpenExisting, CreateTruncate };
@@ -40,7 +44,8 @@ public:
     // symbolic link (the link stays), else path itself.
     static std::string replaceTarget(const std::string& path);
 
-    // Opens (or creates and empties) the file and takes an exclusive lock on it.
+    // Opens (or creates and empties) the file and takes an exclusive lock on it (a read lock
+    // for a file that can only be read), one that tools locking with flock or with fcntl see.
     // Throws Error naming the file when it cannot be opened or another holder has it locked.
     File(const std::string& path, Mode mode);
     ~File();

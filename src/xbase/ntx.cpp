@@ -590,7 +590,7 @@ void Ntx::markBroken() {
 
 bool Ntx::needsCheck(const TableState& table) const {
     const uint8_t* m = file_->data() + kMarks;
-    if (m[0] != 'Q' || m[1] != 'V') return false;
+    if (m[0] != 'Q' || m[1] != 'V') return true;  // written by another tool, or never checked here
     if (m[2] != 0 || m[3] != kMarksForm || file_->size() % kPage != 0) return true;
     const std::vector<uint8_t> want = marksFor(false, table, uint32_t(file_->size() / kPage), version_);
     return std::memcmp(file_->data() + kTableMarks, want.data(), want.size()) != 0;

@@ -137,10 +137,11 @@ public:
     // last change (seconds, nanoseconds) and size, so that a table changed or replaced by
     // another tool is seen even where it kept its record count.
     //
-    // True when the file must be compared with its table before it is used: a session of
-    // changes did not end cleanly, the table, the file or its change counter moved on since
-    // the clean close, or the marks are of the older form without the table's state. False
-    // for files without the marks.
+    // True when the file must be compared with its table before it is used: it has no clean
+    // marks of this program (another tool wrote it, and may have changed its table since), a
+    // session of changes did not end cleanly, the table, the file or its change counter moved
+    // on since the clean close, or the marks are of the older form without the table's state.
+    // Only a file this program wrote or compared carries the marks of a clean close.
     bool needsCheck(const TableState& table) const;
     // True when the file holds exactly these keys (each with its record number, in key
     // order) in a tree that can be walked. Reads only; damage gives false.

@@ -602,6 +602,27 @@ struct Table::Impl {
         return out;
     }
 
+    // The first and the last entry of an order against the keys of their records: a look at a
+    // few pages that finds damage inside the keys of a file trusted by its marks (the whole
+    // comparison reads every record and key).
+    bool endsAgree(const Order& o) const {
+        const Ntx& n = *o.ntx;
+        std::vector<uint8_t> want(size_t(n.keyLength()));
+        try {
+            Ntx::Cursor c;
+            for (const bool atFirst : {true, false}) {
+                if (!(atFirst ? n.first(c) : n.last(c))) return count() == 0 || n.hasFor();
+                const uint32_t r = n.recno(c);
+                if (r == 0 || r > count() || !o.included(dbf->record(r), dbf->fields())) return false;
+                o.expr.eval(dbf->record(r), dbf->fields(), want.data());
+                if (std::memcmp(want.data(), n.key(c), want.size()) != 0) return false;
+            }
+        } catch (const Error&) {
+            return false;
+        }
+        return true;
+    }
+
     // built: the file was just built from this table, so it agrees with it without a check.
     void attach(std::unique_ptr<Ntx> ntx, bool built = false) {
         auto o = std::make_unique<Order>();
@@ -616,9 +637,10 @@ struct Table::Impl {
                       (o->expr.type() != 'N' || o->expr.decimals() == p.decimals);
         o->numeric = o->expr.ok() ? o->expr.type() == 'N' : p.decimals > 0;
         o->ntx = std::move(ntx);
-        // A file whose last session of changes did not end cleanly, or whose table changed
-        // since, is compared with the table first and built anew when it does not agree.
-        if (o->writable && !built && o->ntx->needsCheck(state())) {
+        // A file whose last session of changes did not end cleanly, whose table changed since,
+        // that another tool wrote, or whose first or last key is not its record's, is compared
+        // with the table first and built anew when it does not agree.
+        if (o->writable && !built && (o->ntx->needsCheck(state()) || !endsAgree(*o))) {
             Keys guard(*this);
             const KeyList& keys = keysOf(*o);
             bool agrees = true;

@@ -1,7 +1,8 @@
 // The table engine: dBASE III tables (.dbf) with one Clipper NTX index file per order.
 //
 // Work areas numbered from 1 hold one open table each under an alias. Tables are opened
-// exclusively (an operating-system lock, so a second running copy is refused). Every change
+// exclusively (operating-system locks that both a second running copy and tools locking with
+// fcntl meet, so either is refused). Every change
 // is written to the files as it happens: a killed process loses at most the record being
 // written. Text is stored as bytes (the program keeps Windows-1252 there; see cp1252.h).
 //

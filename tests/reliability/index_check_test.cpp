@@ -1,7 +1,8 @@
 // The table engine's side of reliability: an index file that a session of changes did not
-// close cleanly, or whose table changed without it, is compared with the table when attached
-// and built anew when it does not agree; a clean one is trusted without a look and left as
-// it is; a change that finds no room on the disk is refused whole.
+// close cleanly, whose table changed without it, or that another tool wrote, is compared with
+// the table when attached and built anew when it does not agree; a clean one is trusted after
+// a look at its first and last key and left as it is; a change that finds no room on the disk
+// is refused whole.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -245,19 +246,88 @@ TEST(IndexCheck, MarksOfTheOlderFormAreCheckedOnce) {
     expectOrderAgrees(dir);
 }
 
-TEST(IndexCheck, FilesOfOtherToolsAreTrustedAndLeftAsTheyAre) {
-    TempDir dir;
-    const std::string sample = xbt::readAll(QV_TEST_DATA "/formats/jname.ntx");
-    xbt::writeAll(dir.file("j.dbf"), xbt::readAll(QV_TEST_DATA "/formats/jbox.dbf"));
-    xbt::writeAll(dir.file("j.ntx"), sample);
-    {
-        Engine e;
-        Table& t = e.use(dir.file("j.dbf"), "J", 1);
-        t.attachIndex(dir.file("j.ntx"));
-        EXPECT_TRUE(t.rebuiltIndexes().empty());
-        EXPECT_EQ(t.visibleRecnos().size(), 199u);
+// An index file without this program's clean marks (another tool wrote it) is compared with
+// its table when attached: one that agrees keeps its keys and gets the marks, so that the next
+// open trusts it without a look; one whose table another tool changed since is built anew.
+TEST(IndexCheck, FilesOfOtherToolsAreComparedAndThenMarked) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> change;  // of record 1, by Perl's XBase
+    } cases[] = {
+        {"table as the other tool left it", {}},
+        {"a name changed in place by another tool", {{"NAME", "aaaa"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string sample = xbt::readAll(QV_TEST_DATA "/formats/jname.ntx");
+        xbt::writeAll(dir.file("j.dbf"), xbt::readAll(QV_TEST_DATA "/formats/jbox.dbf"));
+        xbt::writeAll(dir.file("j.ntx"), sample);
+        if (!c.change.empty()) {
+            ASSERT_TRUE(xbt::perlWrite(dir.file("j.dbf"), 1, c.change));
+        }
+        auto attach = [&](Engine& e) -> Table& {
+            Table& t = e.use(dir.file("j.dbf"), "J", 1);
+            t.attachIndex(dir.file("j.ntx"));
+            return t;
+        };
+        {
+            Engine e;
+            Table& t = attach(e);
+            EXPECT_EQ(t.rebuiltIndexes().size(), c.change.empty() ? 0u : 1u);
+            EXPECT_EQ(t.visibleRecnos().size(), 199u);
+            EXPECT_EQ(t.seek("AAAA"), !c.change.empty());
+            if (!c.change.empty()) {
+                EXPECT_EQ(t.recno(), 1u);
+            }
+        }
+        const std::string marked = xbt::readAll(dir.file("j.ntx"));
+        if (c.change.empty()) {
+            EXPECT_EQ(marked.substr(0, 992), sample.substr(0, 992)) << "keys left as they were";
+        }
+        EXPECT_EQ(marked.substr(1008, 4), std::string("QV\0\1", 4));
+        const std::string check = xbt::ntxdump("check", dir.file("j.ntx"));
+        EXPECT_TRUE(xbt::problems(check).empty()) << check;
+        {
+            Engine e;
+            EXPECT_TRUE(attach(e).rebuiltIndexes().empty());
+        }
+        EXPECT_EQ(xbt::readAll(dir.file("j.ntx")), marked) << "trusted by its marks now";
     }
-    EXPECT_EQ(xbt::readAll(dir.file("j.ntx")), sample);
+}
+
+// Where the first or the last key of a clean file lies: the file offset of that entry's key.
+size_t endKeyOffset(const std::string& ntx, bool last) {
+    auto u16 = [&](size_t o) { return size_t(uint8_t(ntx[o])) | size_t(uint8_t(ntx[o + 1])) << 8; };
+    auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+    size_t page = u32(4);
+    for (;;) {
+        const size_t n = u16(page);
+        // The leftmost child, or the one after the last entry (its item holds only a child).
+        const size_t item = page + u16(page + 2 + 2 * (last ? n : 0));
+        const size_t child = u32(item);
+        if (child == 0) return page + u16(page + 2 + 2 * (last ? n - 1 : 0)) + 8;
+        page = child;
+    }
+}
+
+// A byte changed inside the first or the last key of a file whose marks say it is clean: the
+// look at both ends when it is attached finds it, and the file is built anew.
+TEST(IndexCheck, ChangedByteInTheFirstOrLastKeyOfACleanFile) {
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "last key" : "first key");
+        TempDir dir;
+        makeTable(dir, 300);
+        std::string b = xbt::readAll(dir.file("t.ntx"));
+        ASSERT_EQ(b.substr(1008, 4), std::string("QV\0\1", 4));
+        b[endKeyOffset(b, last) + 2] ^= 0x01;
+        xbt::writeAll(dir.file("t.ntx"), b);
+        const auto rebuilt = rebuiltAtAttach(dir);
+        ASSERT_EQ(rebuilt.size(), 1u);
+        EXPECT_EQ(rebuilt[0], dir.file("t.ntx"));
+        expectOrderAgrees(dir);
+        EXPECT_TRUE(rebuiltAtAttach(dir).empty());
+    }
 }
 
 // A full disk: a record whose keys need a new index page is refused whole, and a rebuild

@@ -253,6 +253,56 @@ TEST(Breaks, OpenSetsAnUndercountingHeaderRight) {
     EXPECT_EQ(xbt::readAll(dir.file("t.dbf")), b);
 }
 
+// What follows the records a header counts. Whole records with the end mark right after them
+// (a break between a record and its count) are taken and counted; anything else (stray bytes
+// after the end mark, the old tail of a pack another tool broke off after it wrote the count
+// and the end mark, a record without its end mark) is cut off at the open, and the counted
+// records stand. Either way the file then ends right, so other readers see the same.
+TEST(Breaks, OpenTakesRecordsBehindTheCountOnlyWithTheirEndMark) {
+    TempDir dir;
+    makeTable(dir, 6);
+    const std::string good = xbt::readAll(dir.file("t.dbf"));
+    const size_t hdr = 32 + 2 * 32 + 2, len = 1 + 20 + 5;
+    ASSERT_EQ(good.size(), hdr + 6 * len + 1);
+    auto rec = [&](int nr) { return good.substr(hdr + size_t(nr - 1) * len, len); };
+    // The header with its count, the records of these NR, then tail.
+    auto table = [&](uint32_t count, const std::vector<int>& nrs, const std::string& tail) {
+        std::string b = good.substr(0, hdr);
+        for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = char((count >> (8 * i)) & 0xFF);
+        for (int nr : nrs) b += rec(nr);
+        return b + tail;
+    };
+    const std::string eof = "\x1A";
+    const std::vector<int> all = {1, 2, 3, 4, 5, 6};
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<int> nrs;  // the records of the table after the open
+    } cases[] = {
+        {"600 zero bytes after the end mark", table(6, all, eof + std::string(600, '\0')), all},
+        {"pack broken off with count and end mark written",
+         table(4, {1, 2, 4, 5}, eof + rec(5).substr(1) + rec(6) + eof), {1, 2, 4, 5}},
+        {"a record written, its count not", table(5, all, eof), all},
+        {"two records written, their count not", table(4, all, eof), all},
+        {"a record written without its end mark", table(5, all, ""), {1, 2, 3, 4, 5}},
+        {"a record followed by bytes that are no end mark", table(5, all, std::string(30, 'x')), {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xbt::writeAll(dir.file("t.dbf"), c.bytes);
+        {
+            Engine e;
+            Table& t = e.use(dir.file("t.dbf"), "T", 1);
+            std::vector<int> nrs;
+            for (const auto& r : records(t)) nrs.push_back(r.first);
+            EXPECT_EQ(nrs, c.nrs);
+        }
+        EXPECT_EQ(xbt::readAll(dir.file("t.dbf")), table(uint32_t(c.nrs.size()), c.nrs, eof));
+        const std::string dump = xbt::dbfreadDump(dir.file("t.dbf"));
+        EXPECT_EQ(size_t(std::count(dump.begin(), dump.end(), '\n')), c.nrs.size()) << dump;
+    }
+}
+
 // A table opened through a symbolic link is written anew where the link points: the link stays.
 TEST(Breaks, TableBehindALinkIsReplacedWhereTheLinkPoints) {
     TempDir dir;

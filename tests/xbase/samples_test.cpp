@@ -66,9 +66,9 @@ TEST(Samples, TablesReadAsTheIndependentReaderReadsThem) {
 
 TEST(Samples, HeaderCountsAndEndsThatDisagreeWithTheSize) {
     TempDir dir;
-    // Every whole record the file holds counts, whatever the header says, so nothing behind an
-    // undercounting header is lost; stray bytes after the last record and a missing end mark
-    // are of no account.
+    // Whole records behind an undercounting header count where the end mark follows them, so
+    // nothing behind it is lost; stray bytes after the last record and a missing end mark are
+    // of no account.
     struct Case {
         const char* file;
         uint32_t records;

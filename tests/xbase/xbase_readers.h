@@ -1,6 +1,6 @@
 // Independent readers of our files, run as separate processes: python3-dbfread for tables,
 // ntxdump.py and Perl XBase::Index for index files. Each gives its view in a form that the
-// tests compare with the engine's own.
+// tests compare with the engine's own. Perl's XBase also changes tables as another tool would.
 #pragma once
 
 #include "xbase/xbase.h"
@@ -149,6 +149,23 @@ inline std::vector<Entry> perlKeys(const std::string& file, const char* type) {
         entries.push_back({key, rec});
     }
     return entries;
+}
+
+// Another tool's change of a table, by Perl's XBase (which leaves the index files alone):
+// record recno (from 1) gets the values given, or with recno 0 a new record is appended with
+// them. Values must not hold a single quote. True when Perl reported no error.
+inline bool perlWrite(const std::string& table, uint32_t recno,
+                      const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string args;
+    for (const auto& [field, value] : values) args += " '" + field + "' '" + value + "'";
+    int status = -1;
+    run("perl -MXBase -e 'my ($f, $r, %v) = @ARGV; my $t = XBase->new($f) or die XBase->errstr; "
+        "my $n = $r > 0 ? $r - 1 : $t->last_record + 1; "
+        "($r > 0 ? $t->update_record_hash($n, %v) : $t->set_record_hash($n, %v)) or die $t->errstr; "
+        "$t->close or die $t->errstr' '" +
+            table + "' " + std::to_string(recno) + args,
+        &status);
+    return status == 0;
 }
 
 }  // namespace xbt
