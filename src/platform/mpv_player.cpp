@@ -359,8 +359,12 @@ PlayState MpvPlayer::playState() const {
     switch (state_) {
     case State::Loading:
     case State::Playing: return paused_ ? PlayState::Paused : PlayState::Playing;
-    default: return PlayState::Stopped;
+    case State::Ready: return PlayState::Ready;  // nothing handed over yet: not stopped
+    case State::Ended:
+    case State::Stopped:
+    case State::Failed: return PlayState::Stopped;
     }
+    return PlayState::Stopped;
 }
 
 QString MpvPlayer::failure() const {

@@ -14,8 +14,10 @@ class QWidget;
 
 namespace qv {
 
-// What the player is doing; a file that could not be played leaves it stopped.
-enum class PlayState { Stopped, Paused, Playing };  // Playing includes loading
+// What the player is doing. Stopped only after a title has played to its end, after stop,
+// or when the file handed over could not be played; a player that has been handed nothing
+// yet is Ready, which is not stopped, so the timer does not move on before anything played.
+enum class PlayState { Stopped, Paused, Playing, Ready };  // Playing includes loading
 
 // The embedded media player. Only these members are used by the program.
 class MediaPlayer {
@@ -23,7 +25,8 @@ public:
     virtual ~MediaPlayer() = default;
     // Loads the file (UTF-8 path as a QString) and starts playing it at once.
     virtual void setURL(const QString& file) = 0;
-    // Stopped once the title has ended, stop was called or the file could not be played.
+    // Stopped once the title has ended, stop was called or the file could not be played;
+    // Ready before anything was handed over.
     virtual PlayState playState() const = 0;
     // A short German text of the state, shown unchanged while paused.
     virtual QString status() const = 0;

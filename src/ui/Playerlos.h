@@ -267,6 +267,9 @@ private:
     void markFoundRow();
     void takeBackMarks();
     void endOfSource(DataGrid* grid, bool onlyUnplayableLeft);
+    bool advanceOnce();
+    void lookBeyondEnd();
+    void takeSourceFocus();
     // The title tried last by a start or by the timer: whether it played decides whether
     // delete-after-play removes it and whether the played marks its start set stay.
     struct TitleAttempt {
@@ -279,6 +282,10 @@ private:
         std::string markedFoundKey;
     };
     TitleAttempt attempt_;
+    // The source whose end the timer has shown (focus, work area and row moved there); the
+    // ticks after it look for a title without taking any of them from the user again.
+    Abspielquelle endShownFor_ = Abspielquelle::Keine;
+    bool quietLook_ = false;  // an advance that moves neither focus, work area nor rows
     playback::Unplayable unplayable_;
     QString handedOver_;                                // the file handed to the player last
     int loeschOption_ = 0;                              // stored state of loeschbox: 1 = on

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <exception>
 #include <string>
 #include <vector>
@@ -84,6 +85,14 @@ QString folderOfChoice(const QString& choice) {
 }
 
 QString nameOfChoice(const QString& chosen) { return chosen.mid(chosen.lastIndexOf('/') + 1); }
+
+// The file dialog also returns names typed into it: only a file that is there is a title.
+QString whyNoFile(const QString& chosen) {
+    const QFileInfo info(chosen);
+    if (info.isDir()) return QStringLiteral("das ist ein Ordner, keine Datei.");
+    if (!info.exists()) return QStringLiteral("eine Datei dieses Namens gibt es nicht.");
+    return QString();
+}
 
 QString unstorableNote(long n) {
     if (n == 0) return {};
@@ -313,6 +322,12 @@ void Playerlos::datenimport_OnClick() {
                                                       QStringLiteral("Alles (*.*)"));
     xbase::Table* liste = tables.area(qv::kAreaListe);
     if (chosen.isEmpty() || !liste) {
+        Timer1->start();
+        return;
+    }
+    if (const QString why = whyNoFile(chosen); !why.isEmpty()) {
+        services.dialogs->stopMessage(
+            "Die Datei\n" + QDir::toNativeSeparators(chosen) + "\nwurde nicht importiert: " + why, QString());
         Timer1->start();
         return;
     }

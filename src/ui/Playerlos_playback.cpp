@@ -2,6 +2,7 @@
 // next title whenever the player has stopped, the cover pictures of the playing title's
 // folder tree with their slide show, and the clock.
 #include <QDir>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <vector>
 
@@ -110,14 +111,7 @@ void Playerlos::loeschbox_OnClick() { loeschOption_ = loeschbox->isChecked() ? 1
 
 void Playerlos::zufallbox_OnClick() { zufallOption_ = zufallbox->isChecked() ? 1 : 0; }
 
-void Playerlos::Playerlos_OnSetFocus() {
-    switch (state.abspielquelle) {
-    case Abspielquelle::Liste: mp3liste->takeFocus(); break;
-    case Abspielquelle::Playliste: eigeneliste->takeFocus(); break;
-    case Abspielquelle::Fundliste: fundliste->takeFocus(); break;
-    case Abspielquelle::Keine: break;
-    }
-}
+void Playerlos::Playerlos_OnSetFocus() { takeSourceFocus(); }
 
 // The library record with the title's folder and file name (both compared in upper case)
 // gets its played mark. The library keeps its record and its controlling order.
@@ -189,6 +183,7 @@ std::string rowKey(const std::string& pfad, const std::string& name) { return pf
 // A start by the user begins a new pass over its list.
 void Playerlos::beginUserStart() {
     settleAttempt();
+    endShownFor_ = Abspielquelle::Keine;
     unplayable_.clear();
 }
 
@@ -273,7 +268,7 @@ void Playerlos::endOfSource(DataGrid* grid, bool onlyUnplayableLeft) {
         state.abspielquelle = Abspielquelle::Keine;
         Panel_status->setText(unplayable_.endLine());
     }
-    if (grid) grid->setCurrentRowIndex(grid->currentRowIndex());
+    if (grid && !quietLook_) grid->setCurrentRowIndex(grid->currentRowIndex());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -300,21 +295,73 @@ void Playerlos::Timer1_OnTimeOut() {
 void Playerlos::advance() {
     if (state.abspielquelle == Abspielquelle::Keine) return;
     settleAttempt();
+    // Once the end has been shown, the focus belongs to the user: typing into a field must
+    // not turn into list commands because a tick took the focus back.
+    if (endShownFor_ == state.abspielquelle) {
+        lookBeyondEnd();
+        if (endShownFor_ != Abspielquelle::Keine) return;  // still nothing to play
+        takeSourceFocus();
+        if (lastTitlePlayed()) return;
+    }
     constexpr int kMostPerTick = 100000;
     for (int i = 0; i < kMostPerTick; ++i) {
-        bool tried = false;
-        switch (state.abspielquelle) {
-        case Abspielquelle::Liste: tried = advanceLibrary(); break;
-        case Abspielquelle::Playliste: tried = advancePlaylist(); break;
-        case Abspielquelle::Fundliste: tried = advanceFoundList(); break;
-        case Abspielquelle::Keine: break;
+        const Abspielquelle source = state.abspielquelle;
+        if (!advanceOnce()) {
+            if (state.abspielquelle == source) endShownFor_ = source;
+            return;
         }
-        if (!tried || lastTitlePlayed()) return;
+        endShownFor_ = Abspielquelle::Keine;
+        if (lastTitlePlayed()) return;
+    }
+}
+
+// One step of the play source; false at the end of its list.
+bool Playerlos::advanceOnce() {
+    switch (state.abspielquelle) {
+    case Abspielquelle::Liste: return advanceLibrary();
+    case Abspielquelle::Playliste: return advancePlaylist();
+    case Abspielquelle::Fundliste: return advanceFoundList();
+    case Abspielquelle::Keine: break;
+    }
+    return false;
+}
+
+// Looks past the end that has been shown already, for a title that has come since (played
+// marks cleared, entries added, a playlist loaded). Without one, the work area and the
+// tables' rows stay as the user left them.
+void Playerlos::lookBeyondEnd() {
+    const int area = tables.selected();
+    xbase::Table* liste = tables.area(qv::kAreaListe);
+    xbase::Table* playliste = tables.area(qv::kAreaPlayliste);
+    const uint32_t listeRow = liste && !liste->eof() ? liste->recno() : 0;
+    const uint32_t playlisteRow = playliste && !playliste->eof() ? playliste->recno() : 0;
+    bool tried = false;
+    {
+        const QScopedValueRollback<bool> quiet(quietLook_, true);
+        tried = advanceOnce();
+    }
+    if (tried) {
+        endShownFor_ = Abspielquelle::Keine;
+        return;
+    }
+    if (liste) liste->go(listeRow);
+    if (playliste) playliste->go(playlisteRow);
+    tables.select(area);
+}
+
+// The grid of the play source takes the focus: when the window gets it, and when a title
+// found past the end plays.
+void Playerlos::takeSourceFocus() {
+    switch (state.abspielquelle) {
+    case Abspielquelle::Liste: mp3liste->takeFocus(); break;
+    case Abspielquelle::Playliste: eigeneliste->takeFocus(); break;
+    case Abspielquelle::Fundliste: fundliste->takeFocus(); break;
+    case Abspielquelle::Keine: break;
     }
 }
 
 bool Playerlos::advanceLibrary() {
-    mp3liste->takeFocus();
+    if (!quietLook_) mp3liste->takeFocus();
     xbase::Table* liste = selectLibrary();
     if (!liste) return false;
     liste->go(uint32_t(std::max(0, state.abspielposition)));
@@ -359,7 +406,7 @@ bool Playerlos::advanceLibrary() {
 }
 
 bool Playerlos::advancePlaylist() {
-    eigeneliste->takeFocus();
+    if (!quietLook_) eigeneliste->takeFocus();
     xbase::Table* playliste = selectPlaylist();
     if (!playliste) return false;
     long count = long(playliste->countVisible());
@@ -369,8 +416,9 @@ bool Playerlos::advancePlaylist() {
     const bool atPlayedEntry = lastFound &&
                                titleFile(playliste->getRaw("PFAD"), playliste->getRaw("NAME")) == attempt_.file;
     bool removed = false;
-    // Only a title that has played is removed.
-    if (loeschOption_ == 1 && atPlayedEntry && lastTitlePlayed()) {
+    // Only a title that has played is removed, and only at the stop after it: past the end
+    // the entry has been kept already.
+    if (loeschOption_ == 1 && atPlayedEntry && lastTitlePlayed() && !quietLook_) {
         Button_rechts_raus_OnClick();
         removed = true;
         --count;
@@ -435,7 +483,7 @@ bool Playerlos::drawPlaylistEntry(xbase::Table& playliste, long count, bool& pas
 }
 
 bool Playerlos::advanceFoundList() {
-    fundliste->takeFocus();
+    if (!quietLook_) fundliste->takeFocus();
     gefunden.skip(1);
     if (gefunden.eof()) {  // stays on its last row
         endOfSource(nullptr, false);

@@ -43,6 +43,9 @@ QString whyNotCreated(int error) {
     }
 }
 
+// The row a search without hits leaves names no file: it is no title.
+bool isTitle(const FoundList& g) { return !xbase::trimBlanks(g.get("NAME")).empty(); }
+
 // Where append and insert take their title from: the library while its work area is
 // selected and the found list is not the active list, else the found list when it has rows.
 Source takeSource(Playerlos& w, playlist::Entry* e) {
@@ -55,6 +58,7 @@ Source takeSource(Playerlos& w, playlist::Entry* e) {
     }
     if (w.state.fundlisteAktiv && w.gefunden.count() >= 1) {
         const FoundList& g = w.gefunden;
+        if (!isTitle(g)) return Source::None;
         *e = {g.get("NAME"), g.get("PFAD"), g.get("GENRE"), g.get("TITEL"), g.get("INTERPRET"), g.get("ALBUM")};
         return Source::Found;
     }
@@ -326,7 +330,7 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
         for (;;) {
             const playlist::Entry entry{gefunden.get("NAME"),  gefunden.get("PFAD"),      gefunden.get("GENRE"),
                                         gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("ALBUM")};
-            if (playlist::append(*pl, entry, listname) == playlist::Outcome::TooHigh) {
+            if (isTitle(gefunden) && playlist::append(*pl, entry, listname) == playlist::Outcome::TooHigh) {
                 tooHigh = true;
                 break;
             }

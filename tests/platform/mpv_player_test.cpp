@@ -46,11 +46,19 @@ QTemporaryDir* MpvPlayerTest::dir_ = nullptr;
 
 QStringList quiet() { return {"ao=null", "vo=null"}; }
 
-TEST_F(MpvPlayerTest, StoppedBeforeAnythingIsPlayed) {
+// Only a title played to its end or a stop gives Stopped: a player that has been handed
+// nothing is ready, so the timer does not move on by itself. It stays so while mpv settles
+// (its idle news arrive), and its stop operation stops it like any other.
+TEST_F(MpvPlayerTest, NotStoppedBeforeAnythingIsPlayed) {
     qv::MpvPlayer p(&parent_, quiet());
     ASSERT_TRUE(p.isAvailable());
-    EXPECT_EQ(p.playState(), qv::PlayState::Stopped);
+    EXPECT_EQ(p.playState(), qv::PlayState::Ready);
+    QTest::qWait(300);  // whatever mpv reports on its own at start has arrived
+    EXPECT_EQ(p.playState(), qv::PlayState::Ready);
+    EXPECT_EQ(p.status(), "Bereit");
     EXPECT_NE(p.widget(), nullptr);
+    p.stop();
+    EXPECT_EQ(p.playState(), qv::PlayState::Stopped);
 }
 
 TEST_F(MpvPlayerTest, PlaysAShortTitleToItsEndAndReportsStopped) {

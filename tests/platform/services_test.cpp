@@ -23,7 +23,7 @@ TEST(ProductionServices, EveryServiceIsTheRealOne) {
     auto player = s.makePlayer(&window);
     ASSERT_NE(dynamic_cast<qv::MpvPlayer*>(player.get()), nullptr);
     EXPECT_EQ(player->widget()->parentWidget(), &window);
-    EXPECT_EQ(player->playState(), qv::PlayState::Stopped);
+    EXPECT_EQ(player->playState(), qv::PlayState::Ready);  // nothing played: not stopped
 
     auto browser = s.makeBrowser(&window);
     ASSERT_NE(dynamic_cast<qv::WebBrowser*>(browser.get()), nullptr);

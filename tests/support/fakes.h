@@ -19,8 +19,8 @@ namespace qvtest {
 
 class FakePlayer : public qv::MediaPlayer {
 public:
-    QStringList played;                            // every URL handed over, in order
-    qv::PlayState state = qv::PlayState::Stopped;  // what playState() answers
+    QStringList played;                          // every URL handed over, in order
+    qv::PlayState state = qv::PlayState::Ready;  // what playState() answers; nothing played yet
     QString statusText = "Angehalten";
     QString failureText;  // what failure() answers: set it with state 1 for a file
                           // the player found it cannot play

@@ -203,6 +203,42 @@ TEST_F(SingleImportTest, NameTheLibraryCannotHoldIsRefused) {
     EXPECT_TRUE(w->Timer1->isActive());
 }
 
+// A name typed into the file dialog that names no file (a typo, a folder that is not there)
+// or a folder is refused with its reason; the library stays as it was and nothing plays.
+struct NoFile {
+    const char* name;
+    const char* typed;   // below the tree, as typed into the dialog
+    const char* reason;  // what the message says
+};
+
+class SingleImportOfNoFile : public SingleImportTest, public ::testing::WithParamInterface<NoFile> {};
+
+TEST_P(SingleImportOfNoFile, IsRefusedAndAddsNothing) {
+    file("Hörspiel.ogg");
+    file("sub/a.ogg");
+    Playerlos* w = start({{{"NAME", "a.mp3"}, {"PFAD", "/m"}}});
+    w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
+    const QString caption = w->mp3liste->caption();
+    dialogs->files.push_back(at(GetParam().typed));
+    w->menuItem("datenimport")->trigger();
+
+    ASSERT_EQ(records(w).size(), 1u);
+    EXPECT_TRUE(fx.fakes.player->played.isEmpty());
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked[0], "Die Datei\n" + at(GetParam().typed) +
+                                     "\nwurde nicht importiert: " + QString::fromUtf8(GetParam().reason));
+    EXPECT_EQ(w->mp3liste->caption(), caption);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderTitel);
+    EXPECT_TRUE(w->Timer1->isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SingleImportOfNoFile,
+                         ::testing::Values(NoFile{"typo", "Hörspeil.ogg", "eine Datei dieses Namens gibt es nicht."},
+                                           NoFile{"folderNotThere", "fehlt/a.ogg",
+                                                  "eine Datei dieses Namens gibt es nicht."},
+                                           NoFile{"aFolder", "sub", "das ist ein Ordner, keine Datei."}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(SingleImportTest, CancelledDialogWritesAndPlaysNothing) {
     Playerlos* w = start({{{"NAME", "a.mp3"}}});
     w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);

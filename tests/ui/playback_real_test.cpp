@@ -151,4 +151,49 @@ TEST_F(RealPlayback, RemovedFilesAreNeitherMarkedNorDeleted) {
     EXPECT_TRUE(status.contains(file("zwei.mp3") + " (Datei fehlt)")) << status.toStdString();
 }
 
+// The trial with the real player: "Playliste Kopieren" before anything played, then
+// typing into the search field while the timer runs; then the playlist played to its end
+// and typing again. The letters stay in the field and the playlist keeps its entries.
+TEST_F(RealPlayback, TypingAfterTheCopyAndAfterTheEndStaysInTheSearchField) {
+    makeMp3("eins.mp3", 440);
+    makeMp3("zwei.mp3", 550);
+    makeMp3("drei.mp3", 660);
+    fx.library({title("eins.mp3", music, "Eins"), title("zwei.mp3", music, "Zwei"), title("drei.mp3", music, "Drei")});
+    fx.playlist({entry("eins.mp3", music, 1, "Eins"), entry("zwei.mp3", music, 2, "Zwei"),
+                 entry("drei.mp3", music, 3, "Drei")});
+    Playerlos* w = start();
+    ASSERT_TRUE(player && player->real.isAvailable());
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 5000));
+    xbase::Table& pl = *w->tables.area(qv::kAreaPlayliste);
+
+    auto typeIntoSearch = [&](const QString& text) {
+        w->suchen->clear();
+        QTest::mouseClick(w->suchen, Qt::LeftButton);
+        for (const QChar c : text) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QTest::qWait(120);  // the timer ticks meanwhile
+        }
+        EXPECT_EQ(w->suchen->text(), text);
+        EXPECT_EQ(QApplication::focusWidget(), w->suchen);
+        EXPECT_EQ(pl.countVisible(), 3u);
+    };
+
+    QDir().mkpath(fx.folder() + "/ziel");
+    fx.fakes.dialogs->files = {fx.folder() + "/ziel/Verzeichniss Wählen"};
+    w->menuItem("CoolMenuItem22")->trigger();
+    ASSERT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
+    typeIntoSearch("wwww");
+    EXPECT_TRUE(player->files.isEmpty());
+
+    pl.goTop();
+    w->eigeneliste->refresh();
+    w->eigeneliste_OnLButtonDblClk();
+    QV_WAIT_TRUE(w->state.abspielposition == 3 && player->playState() == qv::PlayState::Stopped, 60000);
+    w->Timer1_OnTimeOut();  // a tick after the last title has ended: the end, shown once
+    EXPECT_TRUE(w->eigeneliste->view()->hasFocus());
+    typeIntoSearch("wwww");
+    EXPECT_EQ(player->files.size(), 3);
+}
+
 }  // namespace

@@ -39,13 +39,16 @@ TEST_F(LibraryTimer, PlaysOnInTheControllingOrderToTheEnd) {
     EXPECT_EQ(w->anzeige->text(), "A-Titel Band Alb Pop");  // the timer's line holds the album
     for (uint32_t rec : {1u, 2u, 3u, 4u}) EXPECT_TRUE(libraryPlayed(rec)) << rec;
 
-    // The end: nothing plays, on every tick, and the library grid takes the focus back.
+    // The end: nothing plays, on every tick; the library grid takes the focus once, and
+    // where the user puts it then it stays.
     finish();
     tick();
+    EXPECT_TRUE(hasFocus(w->mp3liste));
+    EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     w->eigeneliste->view()->setFocus();
     tick();
     EXPECT_EQ(played().size(), 4);
-    EXPECT_TRUE(hasFocus(w->mp3liste));
+    EXPECT_TRUE(hasFocus(w->eigeneliste));
     EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
 }
 

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTableView>
 #include <QWindow>
+#include <functional>
 
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
@@ -37,6 +38,7 @@ protected:
         return names;
     }
 
+public:
     // A double-click through the window system: press, release, press, release within the
     // double-click time, as Qt gets it from X.
     void doubleClick(QWidget* target) {
@@ -65,5 +67,51 @@ TEST_F(AppendAll, SingleClicksAppendOneTitleEach) {
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_EQ(playlistNames(), (std::vector<std::string>{"lied1.mp3#1", "lied2.mp3#2"}));
 }
+
+// A search without hits leaves one row that says so; it is no title, and no way of taking
+// titles from the found list adds it to the playlist. Appending shows it on an empty
+// playlist; inserting needs an entry below the cursor.
+struct Take {
+    const char* name;
+    int entries;  // in the playlist before, the cursor on the first
+    std::function<void(AppendAll&, Playerlos*)> act;
+};
+
+class NotFoundRow : public AppendAll, public ::testing::WithParamInterface<Take> {};
+
+TEST_P(NotFoundRow, AddsNothing) {
+    std::vector<Record> before;
+    std::vector<std::string> names;
+    for (int nr = 1; nr <= GetParam().entries; ++nr) {
+        before.push_back(
+            {{"NAME", "alt" + std::to_string(nr) + ".mp3"}, {"PFAD", "/musik"}, {"NR", std::to_string(nr)}});
+        names.push_back("alt" + std::to_string(nr) + ".mp3#" + std::to_string(nr));
+    }
+    fx.playlist(before);
+    start(2);
+    w->tables.area("PLAYLISTE")->goTop();
+    w->eigeneliste->refresh();
+    searchFor("qqqq");
+    ASSERT_EQ(w->gefunden.count(), 1);
+    ASSERT_EQ(w->gefunden.getAt(1, "TITEL"), "*QQQQ* nicht gefunden");
+    ASSERT_TRUE(w->Button_anheangen->isVisible());
+    GetParam().act(*this, w);
+    EXPECT_EQ(playlistNames(), names);
+    EXPECT_EQ(w->gefunden.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NotFoundRow,
+    ::testing::Values(
+        Take{"appendButton", 0,
+             [](AppendAll&, Playerlos* w) { QTest::mouseClick(w->Button_anheangen, Qt::LeftButton); }},
+        Take{"appendButtonDoubleClick", 0,
+             [](AppendAll& fixture, Playerlos* w) { fixture.doubleClick(w->Button_anheangen); }},
+        Take{"appendKey", 0, [](AppendAll&, Playerlos* w) { QTest::keyClick(w->fundliste->view(), Qt::Key_A); }},
+        Take{"appendAllMenu", 0, [](AppendAll&, Playerlos* w) { w->menuItem("CoolMenuItem24")->trigger(); }},
+        Take{"insertButton", 2,
+             [](AppendAll&, Playerlos* w) { QTest::mouseClick(w->Button_einfuegen, Qt::LeftButton); }},
+        Take{"insertKey", 2, [](AppendAll&, Playerlos* w) { QTest::keyClick(w->fundliste->view(), Qt::Key_I); }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
