@@ -142,20 +142,20 @@ TEST_F(PlaylistEdit, AppendFromTheFoundListLeavesThePlaylistAreaSelected) {
     EXPECT_EQ(w->Button_anheangen->isVisible(), true);
 }
 
-// The found list's row of a search without hits has an empty NAME: present in any non-empty
-// playlist (the cursor goes to the first entry), added into an empty one.
+// The found list's row of a search without hits has an empty NAME: it is no title, and
+// neither a playlist with entries nor an empty one takes it; the cursor stays.
 TEST_F(PlaylistEdit, NotFoundRow) {
     start({1, 2});
     foundList({""});
     playlistRow(1);
     w->Button_anhaengen_OnClick();
-    EXPECT_EQ(picture(), "p1 q2 |p");
+    EXPECT_EQ(picture(), "p1 q2 |q");
 
     fx.fakes.dialogs->answers = {true};
     w->rechtsloesch_OnClick();
     foundList({""});
     w->Button_anhaengen_OnClick();
-    EXPECT_EQ(picture(), "1 |");
+    EXPECT_EQ(picture(), "|-");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -196,7 +196,8 @@ TEST_F(TreeWindow, NothingElseRunsWhileTheTreeIsBuilt) {
     QFile next(fx.folder() + "/c1");
     ASSERT_TRUE(next.open(QIODevice::WriteOnly));
     start({title("Rock", "C", "Z", "c1", fx.folder().toStdString()), title("Jazz", "A", "X", "a1")});
-    // A tick now would start the library's next title.
+    // A tick now would start the library's next title: the one before has ended.
+    fx.fakes.player->state = qv::PlayState::Stopped;
     w->state.abspielquelle = Abspielquelle::Liste;
     w->state.abspielposition = 2;  // Jazz: Rock follows in `genre` order
     w->Timer1->setPeriod(20);
