@@ -621,9 +621,10 @@ struct Table::Impl {
             const KeyList& keys = keysOf(*o);
             if (!o->ntx->holdsExactly(keys)) {
                 if (o->ntx->readOnly()) o->ntx->damaged("passt nicht zu ihrer Tabelle und ist schreibgeschützt");
+                const bool damageMet = o->ntx->damageMarked();
                 o->ntx->rebuild(keys);
                 rebuilt.push_back(o->ntx->path());
-                stale.push_back(o->ntx->path());
+                if (!damageMet) stale.push_back(o->ntx->path());
             }
             o->ntx->stamp(state());
         }
