@@ -585,7 +585,15 @@ void Ntx::markBroken() {
     if (file_->readOnly()) return;
     try {
         writeMarks(true, {});
+        // Beyond a session under way: damage was met, which the next attach reports as such.
+        const uint8_t damage = kDamageMet;
+        file_->write(kMarks + 2, &damage, 1);
     } catch (const Error&) {}
+}
+
+bool Ntx::damageMarked() const {
+    const uint8_t* m = file_->data() + kMarks;
+    return m[0] == 'Q' && m[1] == 'V' && m[2] == kDamageMet;
 }
 
 bool Ntx::needsCheck(const TableState& table) const {

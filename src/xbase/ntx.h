@@ -131,9 +131,9 @@ public:
     // ---- whether the file can be trusted at open ----
     // The header's unused tail (zero in files of other tools, which neither read nor keep it)
     // holds this program's marks. Bytes 1008-1023: "QV", a byte that is 1 from the first
-    // change of a session until the file is closed cleanly, the marks' form (1), and, written
-    // at that close, the table's record count, the file's size in pages and the header's
-    // change counter. Bytes 992-1007, written at the same close: the table file's time of
+    // change of a session until the file is closed cleanly (2 once damage was met in it), the
+    // marks' form (1), and, written at that close, the table's record count, the file's size
+    // in pages and the header's change counter. Bytes 992-1007, written at the same close: the table file's time of
     // last change (seconds, nanoseconds) and size, so that a table changed or replaced by
     // another tool is seen even where it kept its record count.
     //
@@ -158,6 +158,9 @@ public:
     // Damage was met: the file keeps the mark of changes under way, so that its next attach
     // compares it with the table.
     void markBroken();
+    // Whether the file carries that mark of damage met (the byte after "QV" is 2).
+    bool damageMarked() const;
+    static constexpr uint8_t kDamageMet = 2;
     // Writes every change so far to the disk.
     void sync() { file_->sync(); }
     bool readOnly() const { return file_->readOnly(); }

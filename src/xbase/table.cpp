@@ -646,10 +646,11 @@ struct Table::Impl {
             bool agrees = true;
             if (!o->ntx->holdsExactly(keys)) {
                 if (o->ntx->readOnly()) o->ntx->damaged("passt nicht zu ihrer Tabelle und ist schreibgeschützt");
+                const bool damageMet = o->ntx->damageMarked();
                 agrees = rebuildOrKeepStale(*o, keys);
                 if (agrees) {
                     rebuilt.push_back(o->ntx->path());
-                    outdated.push_back(o->ntx->path());
+                    if (!damageMet) outdated.push_back(o->ntx->path());
                 }
             }
             if (agrees) o->ntx->stamp(state());
