@@ -78,11 +78,13 @@ function(qv_test_program program floor)
   if(QV_SANITIZE)
     qv_sanitizer_env(${program} env)
   endif()
-  # ctest's property lists are separated by semicolons; the discovered tests need them escaped.
-  string(REPLACE ";" "\\;" env "${env}")
-  string(REPLACE ";" "\\;" labels "${labels}")
-  gtest_discover_tests(${program} TEST_PREFIX "${floor}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 600)
+  # The cases get their properties once listed: gtest_discover_tests would split the lists.
+  gtest_discover_tests(${program} TEST_PREFIX "${floor}." TEST_LIST ${program}_cases DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120)
+  set(properties ${CMAKE_BINARY_DIR}/${program}_properties.cmake)
+  file(GENERATE OUTPUT ${properties} CONTENT
+    "set_tests_properties(\${${program}_cases} PROPERTIES ENVIRONMENT \"${env}\" LABELS \"${labels}\" TIMEOUT 600)\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
 # The floors' programs: <floor>_tests from every file of the folder, apart from those above.
