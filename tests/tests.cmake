@@ -78,9 +78,10 @@ function(qv_test_program program floor)
   if(QV_SANITIZE)
     qv_sanitizer_env(${program} env)
   endif()
-  # The cases get their properties once listed: gtest_discover_tests would split the lists.
-  gtest_discover_tests(${program} TEST_PREFIX "${floor}." TEST_LIST ${program}_cases DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120)
+  # Cases are named by index, not by their parameter (which may print addresses). They get their
+  # properties once listed: gtest_discover_tests would split the lists.
+  gtest_discover_tests(${program} TEST_PREFIX "${floor}." TEST_LIST ${program}_cases NO_PRETTY_VALUES
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
   set(properties ${CMAKE_BINARY_DIR}/${program}_properties.cmake)
   file(GENERATE OUTPUT ${properties} CONTENT
     "set_tests_properties(\${${program}_cases} PROPERTIES ENVIRONMENT \"${env}\" LABELS \"${labels}\" TIMEOUT 600)\n")
