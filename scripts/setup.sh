@@ -14,7 +14,7 @@ PKGS=(
   xvfb xauth libgl1-mesa-dri imagemagick fonts-liberation fonts-dejavu-core
   python3 python3-dbfread libdbd-xbase-perl
   sox libsox-fmt-mp3 lame ffmpeg id3v2 python3-mutagen eyed3
-  clang libclang-rt-14-dev util-linux
+  clang clang-format libclang-rt-14-dev util-linux
   zlib1g-dev
 )
 missing=()

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, runs the fuzz targets for a bounded number of inputs each
+# What CI runs. Sets up the machine, checks the layout of the code (scripts/format.sh), builds
+# with warnings as errors, runs the fuzz targets for a bounded number of inputs each
 # (scripts/fuzz.sh; FUZZ=0 leaves them out), then every test; then builds the tests with the
-# sanitizers and runs them again (scripts/sanitize.sh; SANITIZE=0 leaves that out).
+# sanitizers and runs them again (scripts/sanitize.sh; SANITIZE=0 leaves that out). Each stage
+# says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh
+export QV_WERROR=${QV_WERROR:-ON}
 BUILD_DIR=${BUILD_DIR:-build}
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+stage setup bash scripts/setup.sh
+stage format bash scripts/format.sh
+stage build bash scripts/build.sh
 if [ "${FUZZ:-1}" != 0 ]; then
-  bash scripts/fuzz.sh
+  stage fuzz bash scripts/fuzz.sh
 fi
-(cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)")
+stage ctest bash -c "cd '$BUILD_DIR' && ctest --output-on-failure -j$(nproc)"
 if [ "${SANITIZE:-1}" != 0 ]; then
-  bash scripts/sanitize.sh
+  stage sanitize bash scripts/sanitize.sh
 fi

@@ -19,7 +19,8 @@ struct Rec {
 };
 
 std::string pad(std::string s, size_t width) {
-    s.resize(width, ' ');
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    s.resize(width);
     return s;
 }
 

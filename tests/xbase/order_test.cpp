@@ -35,7 +35,8 @@ struct Model {
 };
 
 std::string pad(std::string s, size_t n) {
-    s.resize(n, ' ');
+    if (s.size() < n) s.append(n - s.size(), ' ');
+    s.resize(n);
     return s;
 }
 
