@@ -133,8 +133,8 @@ void bigPictureSlides(Playerlos& w, qvtest::FakeServices& fakes, const QString& 
     }
     const double cpu = threadSeconds() - cpu0;
     std::printf("slide show of a 6000x4000 JPEG and two small ones, %d slides:\n", slides);
-    std::printf("  slide step on the window thread, median %9.3f ms, longest %9.3f ms\n",
-                qvbench::median(slideMs), *std::max_element(slideMs.begin(), slideMs.end()));
+    std::printf("  slide step on the window thread, median %9.3f ms, longest %9.3f ms\n", qvbench::median(slideMs),
+                *std::max_element(slideMs.begin(), slideMs.end()));
     std::printf("  window thread busy per slide (all its work)   %9.3f ms\n", cpu * 1e3 / slides);
 
     // The real timer at 80 ms for 6 s, with a probe that asks for the window thread every 10 ms.
@@ -158,8 +158,9 @@ void bigPictureSlides(Playerlos& w, qvtest::FakeServices& fakes, const QString& 
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     probe.stop();
     w.Timer1->stop();
-    std::printf("  timer at 80 ms: window thread busy %.2f s of %.2f s (%.1f %%); longest gap of a 10 ms probe %.1f ms\n",
-                busy, elapsed, 100.0 * busy / elapsed, longestWait);
+    std::printf(
+        "  timer at 80 ms: window thread busy %.2f s of %.2f s (%.1f %%); longest gap of a 10 ms probe %.1f ms\n", busy,
+        elapsed, 100.0 * busy / elapsed, longestWait);
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ private:
     qint64 budget_;
     qint64 bytes_ = 0;
     QHash<QString, Entry> entries_;
-    std::list<QString> recency_;     // most recently used first
+    std::list<QString> recency_;      // most recently used first
     QHash<QString, Stamp> underway_;  // handed to the worker, not back yet
-    int requests_ = 0;               // the latest request is decoded first
+    int requests_ = 0;                // the latest request is decoded first
     QThreadPool worker_;
 };

@@ -49,8 +49,7 @@ QAbstractButton* waitForAnswer(QMessageBox& box) {
     return box.clickedButton();
 }
 
-void showOk(QMessageBox::Icon icon, const QString& text, const QString& caption,
-            Qt::Alignment align = Qt::AlignLeft) {
+void showOk(QMessageBox::Icon icon, const QString& text, const QString& caption, Qt::Alignment align = Qt::AlignLeft) {
     QMessageBox box(icon, caption, breakable(text), QMessageBox::Ok);
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         label->setAlignment(align | Qt::AlignVCenter);

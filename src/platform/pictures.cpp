@@ -60,8 +60,7 @@ Dib decode(const QByteArray& name, const QSize& box) {
         const unsigned h = FreeImage_GetHeight(header.get());
         if (quint64(w) * h > kMaxPixels) return nullptr;
         const QSize target = fitted(w, h, box);
-        if (fif == FIF_JPEG && target != QSize(int(w), int(h)))
-            flags = std::max(target.width(), target.height()) << 16;
+        if (fif == FIF_JPEG && target != QSize(int(w), int(h))) flags = std::max(target.width(), target.height()) << 16;
     }
     Dib dib(FreeImage_Load(fif, name.constData(), flags));
     if (!dib || !FreeImage_HasPixels(dib.get())) return nullptr;

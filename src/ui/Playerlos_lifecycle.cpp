@@ -149,8 +149,9 @@ QString rebuiltNote(const RebuiltIndexes& r) {
 
 // What a start could not tidy: the file, what was left as it is, and why.
 QString untidyNote(const QString& file, const QString& left, const QString& why) {
-    return QStringLiteral("Die Datei\n%1\nkonnte beim Start nicht aufgeräumt werden:\n%2\n%3 "
-                          "Der nächste Start mit genug Platz räumt sie auf.")
+    return QStringLiteral(
+               "Die Datei\n%1\nkonnte beim Start nicht aufgeräumt werden:\n%2\n%3 "
+               "Der nächste Start mit genug Platz räumt sie auf.")
         .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), why, left);
 }
 
@@ -389,7 +390,8 @@ void Playerlos::Playerlos_OnLoad() {
     tables.select(qv::kAreaListe);
     Timer1->start();
     mp3liste->takeFocus();
-    if (!startNotes.isEmpty()) services.dialogs->alert(startNotes.join(QStringLiteral("\n\n")), QStringLiteral("QV Player"));
+    if (!startNotes.isEmpty())
+        services.dialogs->alert(startNotes.join(QStringLiteral("\n\n")), QStringLiteral("QV Player"));
 }
 
 void Playerlos::failLoad(const QString& file, const QString& action, const std::exception& e) {

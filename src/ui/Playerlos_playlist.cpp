@@ -121,8 +121,8 @@ void changeLibraryDrive(Playerlos& w, const QString& drive) {
     if (!playlist::writeDriveChangeMark(folder, {from, drive}, &err))
         throw xbase::Error(local(playlist::driveChangeMarkPath(folder)),
                            "Der Laufwerkswechsel wurde nicht begonnen: die Datei \"" +
-                               local(playlist::driveChangeMarkPath(folder)) + "\" kann nicht angelegt werden: " +
-                               xbase::detail::errnoText(err) + ".");
+                               local(playlist::driveChangeMarkPath(folder)) +
+                               "\" kann nicht angelegt werden: " + xbase::detail::errnoText(err) + ".");
     const int kept = playlist::changeDrive(*t, from, drive, drives).kept;
     w.tables.sync();
     playlist::removeDriveChangeMark(folder);

@@ -22,7 +22,7 @@ class Cache : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     QMutex mutex;
-    QStringList decoded;          // every file the decoder was asked for
+    QStringList decoded;            // every file the decoder was asked for
     QList<QThread*> decodeThreads;  // the thread of each decode
     // room for two 40x40 pictures (6400 bytes each), not three
     static constexpr qint64 kTwoSmall = 2 * 40 * 40 * 4 + 100;

@@ -181,8 +181,8 @@ TEST(FullDisk, AStartAfterAnImportBrokenOffByTheFullDiskUsesTheIndexFilesAsTheyA
     QDir().mkpath(music);
     for (int i = 1; i <= 300; ++i) {
         const std::string title = "Lied " + std::to_string(1000 + i);
-        reliability::writeMp3(QDir(music).filePath(QString::fromStdString(title) + ".mp3").toStdString(), title,
-                              "Band", "Platte", "2025", 17);
+        reliability::writeMp3(QDir(music).filePath(QString::fromStdString(title) + ".mp3").toStdString(), title, "Band",
+                              "Platte", "2025", 17);
     }
     fx.start(false);
     fx.window.reset();

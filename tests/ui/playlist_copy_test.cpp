@@ -198,9 +198,9 @@ TEST_F(PlaylistCopy, TheNextCopyRemovesOnlyTheLeftoversOfKilledCopiesThere) {
     media("q1/a.mp3", "aaaa");
     QDir(fx.folder()).mkpath("ziel/.qvkopie-Ordner");
     const QStringList own = {".qvkopie-AbC123", ".qvkopie-000000", ".qvkopie-zzzzzz"};
-    const QStringList others = {".qvkopie-AbC12",      ".qvkopie-AbC1234",  ".qvkopie-AbC123.mp3",
-                                "qvkopie-AbC123",      ".qvkopie-AbC12-",   ".QVKOPIE-AbC123",
-                                ".qvkopie-AbC123.dbf", ".qvkopie-Gehalt", "a.mp3.qvkopie-AbC123"};
+    const QStringList others = {".qvkopie-AbC12",      ".qvkopie-AbC1234", ".qvkopie-AbC123.mp3",
+                                "qvkopie-AbC123",      ".qvkopie-AbC12-",  ".QVKOPIE-AbC123",
+                                ".qvkopie-AbC123.dbf", ".qvkopie-Gehalt",  "a.mp3.qvkopie-AbC123"};
     for (const QString& f : own + others) media("ziel/" + f, "teil");
     media("q2/.qvkopie-AbC123", "anderer Ordner");
     // A copy running now in another process holds its hidden file.

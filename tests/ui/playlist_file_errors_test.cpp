@@ -147,8 +147,8 @@ TEST(PlaylistLeftovers, TheNextStartRemovesOnlyTheProgramsOwnHiddenFiles) {
     const QString dir = fx.folder();
     const QStringList own = {".qvspeichern-AbC123.tmp", ".qvladen-x9Y8z7.tmp", ".qvneu-0badf00d.tmp"};
     // Saved playlists of such names among them: a playlist is always saved as NAME.dbf.
-    const QStringList others = {".qvspeichern-AbC123.txt", "qvspeichern-AbC123.tmp", ".qvladen-zulang12.tmp",
-                                ".qvspeichern-.tmp",       ".qvandere-AbC123.tmp",   ".qvneu-0BADF00D.tmp",
+    const QStringList others = {".qvspeichern-AbC123.txt", "qvspeichern-AbC123.tmp",  ".qvladen-zulang12.tmp",
+                                ".qvspeichern-.tmp",       ".qvandere-AbC123.tmp",    ".qvneu-0BADF00D.tmp",
                                 ".qvneu-0badf00d.dbf",     ".qvspeichern-AbC123.dbf", ".qvladen-x9Y8z7.dbf",
                                 ".qvladen-Meine1.dbf"};
     for (const QString& f : own + others) touch(QDir(dir).filePath(f));
@@ -166,8 +166,8 @@ TEST(PlaylistLeftovers, TheNextStartRemovesOnlyTheProgramsOwnHiddenFiles) {
 TEST(PlaylistLeftovers, PlaylistsSavedUnderHiddenLookingNamesOutliveTheNextStart) {
     qvtest::WindowFixture fx;
     fx.library({});
-    fx.playlist({{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"NR", "1"}},
-                 {{"NAME", "b.mp3"}, {"PFAD", "/musik"}, {"NR", "2"}}});
+    fx.playlist(
+        {{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"NR", "1"}}, {{"NAME", "b.mp3"}, {"PFAD", "/musik"}, {"NR", "2"}}});
     const QStringList names = {".qvspeichern-abc123", ".qvladen-Meine1", ".qvneu-0badf00d", ".qvkopie-abc123"};
     Playerlos* w = fx.start(false);
     ASSERT_FALSE(w->loadFailed());

@@ -197,9 +197,9 @@ TEST(WindowLayout, NeverSmallerThanItsDesignSize) {
         SCOPED_TRACE(std::to_string(asked.width()) + "x" + std::to_string(asked.height()));
         w->resize(asked);
         EXPECT_EQ(w->size(), QSize(1024, 768));
-        for (QWidget* c : std::initializer_list<QWidget*>{w->Label4, w->playname, w->Label1, w->playlistenlaufwerk,
-                                                          w->loeschbox, w->zufallbox, w->Button_playlistespeichern,
-                                                          w->Button_playlisteladen})
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{w->Label4, w->playname, w->Label1, w->playlistenlaufwerk, w->loeschbox,
+                                             w->zufallbox, w->Button_playlistespeichern, w->Button_playlisteladen})
             EXPECT_FALSE(geo(c).intersects(player)) << c->objectName().toStdString();
     }
 }

@@ -83,8 +83,7 @@ TEST_F(StartNote, SaysWhatWasWrongWithEachIndexFile) {
          [](StartNote& t) { t.appendBehindTheIndexes("liste.DBF", qvtest::title("c.mp3", "/musik", "Charlie")); },
          "Indexe name.ntx, pfad.ntx, titel.ntx, interpret.ntx, album.ntx, genre.ntx, such.ntx waren veraltet und "
          "wurden neu aufgebaut"},
-        {"garbage in one file",
-         [](StartNote& t) { writeFile(t.file("such.ntx"), QByteArray(4096, '\x5A')); },
+        {"garbage in one file", [](StartNote& t) { writeFile(t.file("such.ntx"), QByteArray(4096, '\x5A')); },
          "Index such.ntx war beschädigt und wurde neu aufgebaut"},
         {"another order's file in its place",
          [](StartNote& t) { writeFile(t.file("name.ntx"), readFile(t.file("titel.ntx"))); },
@@ -192,8 +191,7 @@ TEST_F(RealBoxes, ALongNameWrapsWithinTheScreen) {
     w->Button_playlistespeichern->click();
     ASSERT_FALSE(frame.isNull()) << "no box was shown";
     EXPECT_LE(frame.width(), room.width());
-    EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                      << frame.height();
+    EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_TRUE(whole);
     EXPECT_TRUE(shown.remove(QChar(0x200B)).contains(name));
 }

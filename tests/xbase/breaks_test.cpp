@@ -281,7 +281,8 @@ TEST(Breaks, OpenTakesRecordsBehindTheCountOnlyWithTheirEndMark) {
     } cases[] = {
         {"600 zero bytes after the end mark", table(6, all, eof + std::string(600, '\0')), all},
         {"pack broken off with count and end mark written",
-         table(4, {1, 2, 4, 5}, eof + rec(5).substr(1) + rec(6) + eof), {1, 2, 4, 5}},
+         table(4, {1, 2, 4, 5}, eof + rec(5).substr(1) + rec(6) + eof),
+         {1, 2, 4, 5}},
         {"a record written, its count not", table(5, all, eof), all},
         {"two records written, their count not", table(4, all, eof), all},
         {"a record written without its end mark", table(5, all, ""), {1, 2, 3, 4, 5}},
