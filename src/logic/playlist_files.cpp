@@ -130,6 +130,12 @@ DriveChange changeDrive(xbase::Table& t, const QString& oldRoot, const QString& 
     if (oldRoot.isEmpty()) return result;
     const int width = t.fields()[std::size_t(t.fieldIndex("PFAD"))].length;
 
+    // The orders on the folder wait until every record is changed and are then built anew
+    // once (a rebuild costs less than moving each key); the others are not touched. In
+    // natural order no order needs to follow the changes on the way.
+    const int order = t.order();
+    t.setOrder(0);
+    t.holdOrders();
     const uint32_t count = t.recCount();
     for (uint32_t r = 1; r <= count; ++r) {
         t.go(r);
@@ -144,6 +150,8 @@ DriveChange changeDrive(xbase::Table& t, const QString& oldRoot, const QString& 
         t.putString("PFAD", *bytes);
         ++result.changed;
     }
+    t.releaseOrders();
+    t.setOrder(order);
     return result;
 }
 

@@ -188,10 +188,9 @@ void Playerlos::mp3import_OnClick() {
 
     Tally tally;
     Repaint repaint;
+    bool held = true;
     try {
         liste->setOrder(qv::kOrderName);
-        // Only `name` is sought during the walk; the other orders are rebuilt at its end.
-        liste->holdOrders();
         QDir::setCurrent(folder);
         anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
         repaint.now();
@@ -199,7 +198,12 @@ void Playerlos::mp3import_OnClick() {
         id3::GenreNames genres;
         for (const QString& g : state.genreNamen) genres.push_back(toTable(g));
 
-        for (const std::string& file : filesearch::findFiles(onDisk(folder), "*.mp3")) {
+        // Only `name` is sought during the walk; where the files are many beside the library,
+        // the other orders wait and are rebuilt at its end, else each title's keys go in.
+        const std::vector<std::string> files = filesearch::findFiles(onDisk(folder), "*.mp3");
+        held = worthHolding(files.size(), liste->recCount());
+        if (held) liste->holdOrders();
+        for (const std::string& file : files) {
             const LibraryName n = libraryName(file);
             if (!n.storable) {
                 ++tally.unstorable;
@@ -225,9 +229,11 @@ void Playerlos::mp3import_OnClick() {
     try {
         if ((liste = tables.area(qv::kAreaListe))) {
             mp3liste->setCaption("Gesamt Stücke: " + count10(long(liste->countVisible())));
-            anzeige->setText("Import Nummer : " + count10(tally.imported) + " Indexe aufbauen");
-            repaint.now();
-            liste->reindex();
+            if (held) {
+                anzeige->setText("Import Nummer : " + count10(tally.imported) + " Indexe aufbauen");
+                repaint.now();
+                liste->reindex();
+            }
             settleLibrary(*liste);
         }
     } catch (const std::exception& e) {
@@ -354,11 +360,9 @@ void Playerlos::datenimport_OnClick() {
         const long count = long(liste->countVisible());
         services.dialogs->stopMessage(count10(count) + " Stücke Importiert", QString());
         mp3liste->setCaption("Gesamt  Stücke: " + count10(count));
-        // The box let other handlers run; the library is addressed anew.
-        if ((liste = tables.area(qv::kAreaListe))) {
-            liste->reindex();
-            settleLibrary(*liste);
-        }
+        // The box let other handlers run; the library is addressed anew. The new title's keys
+        // went into the orders with it.
+        if ((liste = tables.area(qv::kAreaListe))) settleLibrary(*liste);
     } catch (const std::exception& e) {
         services.dialogs->stopMessage("Die Datei\n" + QDir::toNativeSeparators(chosen) + "\nwurde nicht importiert:\n" +
                                           QString::fromUtf8(e.what()),

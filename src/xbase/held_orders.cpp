@@ -37,6 +37,7 @@ void HeldOrders::eraseKey(const std::vector<uint8_t>& key, uint32_t r) {
 
 void HeldOrders::letGo(const Order& o) {
     held_.erase(std::remove(held_.begin(), held_.end(), &o), held_.end());
+    reached_.erase(std::remove(reached_.begin(), reached_.end(), &o), reached_.end());
     if (memory_ != &o) return;
     // Its file holds every key again (or the order is gone): the kept ones are not needed.
     memory_ = nullptr;
@@ -47,6 +48,7 @@ void HeldOrders::clear() {
     held_.clear();
     memory_ = nullptr;
     keys_.clear();
+    reached_.clear();
     behind_ = false;
     refused_ = false;
 }

@@ -4,6 +4,7 @@
 #include "xbase/ntx.h"
 #include "xbase/order.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -13,8 +14,9 @@
 
 namespace xbase {
 
-// A held order's file waits, not kept, until the order is released; a change that reached
-// any held order has them all built anew from the table then. The controlling order may wait
+// A held order's file waits, not kept, until the order is released; an order that a change
+// reached is built anew from the table then (an appended record reaches them all), the others
+// are let go as they are. The controlling order may wait
 // in memory instead: the keys of the records appended since are kept here in the order's
 // sequence (equal keys in record order), and seeks and whole-order reads take the file's keys
 // and these together (see Merged).
@@ -34,9 +36,15 @@ public:
     bool waits(const Order& o) const { return holds(o) && !inMemory(o); }
     const Order* memory() const { return memory_; }
 
-    // A change reached a waiting order: every held order is built anew at release.
+    // A new record reached every held order: each is built anew at release.
     void fallBehind() { behind_ = true; }
-    bool behind() const { return behind_; }
+    // A change of a record reached the waiting order o: it is built anew at release.
+    void fallBehind(const Order& o) {
+        if (std::find(reached_.begin(), reached_.end(), &o) == reached_.end()) reached_.push_back(&o);
+    }
+    bool behind(const Order& o) const {
+        return behind_ || std::find(reached_.begin(), reached_.end(), &o) != reached_.end();
+    }
 
     // A change of field f of record r: a record from before the hold has its key in the file
     // of the order waiting in memory, which cannot follow it, so the hold must end first.
@@ -108,6 +116,7 @@ private:
     const Order* memory_ = nullptr;  // the order waiting in memory
     uint32_t from_ = 0;              // the first record appended since it waits
     Keys keys_;
+    std::vector<const Order*> reached_;
     bool behind_ = false;
     bool refused_ = false;
 };

@@ -294,7 +294,7 @@ struct Table::Impl {
             for (auto& op : orders) {
                 Order& o = *op;
                 if (held.waits(o)) {
-                    if (o.usesField(f)) held.fallBehind();
+                    if (o.usesField(f)) held.fallBehind(o);
                     continue;
                 }
                 if (o.saved || !o.usesField(f)) continue;
@@ -388,7 +388,7 @@ struct Table::Impl {
         flush();
         Keys keys(*this);
         held.release(orders, [&](Order& o) {
-            if (held.behind()) o.ntx->rebuild(keysOf(o));
+            if (held.behind(o)) o.ntx->rebuild(keysOf(o));
             o.saved = false;
             curValid = false;
         });
@@ -955,6 +955,7 @@ void Table::copyTo(const std::string& path) const {
 
 void Table::sync() {
     d->flush();
+    d->scratch = KeyList{};
     d->dbf->sync();
     for (auto& o : d->orders) o->ntx->sync();
 }
@@ -972,18 +973,19 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
     p.keyLength = k.length();
     p.decimals = k.decimals();
     p.expression = keyExpression;
-    Order tmp;
-    tmp.expr = k;
-    KeyList keys;
+    // The buffer of the keys stays for the next build (orders are built in runs) and goes at
+    // the end of the command (sync) or with the next rebuild: fresh memory of that size costs
+    // more to touch than the keys cost to make.
+    KeyList& keys = d->scratch;
+    const size_t kl = size_t(k.length());
     keys.keyLength = k.length();
-    keys.keys.reserve(size_t(d->count()) * size_t(k.length()));
-    keys.recnos.reserve(d->count());
-    std::vector<uint8_t> buf(size_t(k.length()));
+    keys.keys.resize(size_t(d->count()) * kl);
+    keys.recnos.resize(d->count());
     for (uint32_t r = 1; r <= d->count(); ++r) {
-        k.eval(d->dbf->record(r), d->dbf->fields(), buf.data());
-        keys.add(buf.data(), r);
+        k.eval(d->dbf->record(r), d->dbf->fields(), keys.keys.data() + size_t(r - 1) * kl);
+        keys.recnos[r - 1] = r;
     }
-    d->attach(Ntx::create(target, p, std::move(keys)), true);
+    d->attach(Ntx::create(target, p, keys), true);
 }
 
 void Table::attachIndex(const std::string& path) {
@@ -1028,7 +1030,7 @@ void Table::setOrder(int n) {
     if (n > 0 && d->held.holds(*d->orders[size_t(n - 1)])) {
         // An order is read only when it agrees with the table.
         Order& o = *d->orders[size_t(n - 1)];
-        if (d->held.behind()) {
+        if (d->held.behind(o)) {
             Impl::Keys keys(*d);
             o.ntx->rebuild(d->keysOf(o));
         }

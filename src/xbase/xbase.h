@@ -143,8 +143,9 @@ public:
     // keeps the keys of the records appended meanwhile in memory: seeks and whole-order reads
     // (visibleRecnos, copyTo, evaluate) answer as if it were kept. Any other reading through
     // an order, choosing another order, changing a record from before the hold, pack, zap,
-    // detaching and closing release the orders first. Orders that no change reached are
-    // released without a rebuild.
+    // detaching and closing release the orders first. At the release only the orders that a
+    // change reached are rebuilt (an appended record reaches all; a changed field the orders
+    // whose keys use it); the others are released as they are.
     void holdOrders();
     void releaseOrders();
     int orderCount() const;

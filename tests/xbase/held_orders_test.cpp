@@ -279,6 +279,36 @@ TEST(HeldOrders, OrdersThatNoChangeReachedAreNotRebuilt) {
     EXPECT_EQ(orderFiles(dir), before);
 }
 
+// Records from before the hold changed in natural order (a drive change rewriting the folders):
+// at the release only the orders whose keys use the changed field are built anew, and they
+// agree with the table; the other orders' files stay byte for byte as they were.
+TEST(HeldOrders, ChangedRecordsRebuildOnlyTheOrdersOnTheChangedField) {
+    TempDir dir;
+    Engine e;
+    Table& t = openLibrary(e, dir, true);
+    importFiles(t, 120);
+    t.goTop();
+    std::vector<std::string> before;
+    for (const auto& o : kOrders) before.push_back(contents(dir.file(std::string(o.file) + ".ntx")));
+    t.setOrder(0);
+    t.holdOrders();
+    for (uint32_t r = 1; r <= t.recCount(); r += 2) {
+        t.go(r);
+        t.putString("PFAD", "/media/neu" + t.getTrimmed("PFAD"));
+    }
+    t.releaseOrders();
+    for (size_t i = 0; i < std::size(kOrders); ++i) {
+        const int order = int(i) + 1;
+        const bool onPfad = order == qv::kOrderPfad || order == qv::kOrderSuch;
+        SCOPED_TRACE(kOrders[i].file);
+        EXPECT_EQ(contents(dir.file(std::string(kOrders[i].file) + ".ntx")) == before[i], !onPfad);
+        expectAgrees(t, dir, order);
+    }
+    t.setOrder(qv::kOrderPfad);
+    t.goTop();
+    EXPECT_EQ(t.getTrimmed("PFAD").rfind("/media/neu/musik/", 0), 0u) << t.getTrimmed("PFAD");
+}
+
 // A release that finds no room (a full disk) lets reading go on in the files as they are. Once
 // the orders are rebuilt, that is over: a new hold is released again where reading needs it.
 TEST(HeldOrders, AHoldAfterARefusedReleaseIsReleasedAgain) {
