@@ -124,7 +124,7 @@ int open64(const char* path, int flags, ...) {
 namespace qvbench {
 
 IoCounts ioNow() {
-    rusage ru {};
+    rusage ru{};
     ::getrusage(RUSAGE_SELF, &ru);
     IoCounts c;
     c.minorFaults = ru.ru_minflt;

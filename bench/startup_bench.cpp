@@ -114,9 +114,10 @@ int main(int argc, char** argv) {
 
     std::printf("start to the shown, focused library grid\n");
     for (const auto& [n, s] : {std::pair{records, a}, std::pair{small, b}})
-        std::printf("  %7d records: %8.1f ms  (%d rows, %d widgets, focus %s)  [flt %ld, sys %llu, files mapped %ld KB]\n",
-                    n, s.seconds * 1000, s.rows, s.widgets, s.focused ? "yes" : "NO", s.faults,
-                    static_cast<unsigned long long>(s.calls), s.mappedKb);
+        std::printf(
+            "  %7d records: %8.1f ms  (%d rows, %d widgets, focus %s)  [flt %ld, sys %llu, files mapped %ld KB]\n", n,
+            s.seconds * 1000, s.rows, s.widgets, s.focused ? "yes" : "NO", s.faults,
+            static_cast<unsigned long long>(s.calls), s.mappedKb);
     std::printf("  ratio large/small: time %.2f, mapped memory %.2f (goal: at most 1.30 each)\n", a.seconds / b.seconds,
                 double(a.mappedKb) / double(std::max(1L, b.mappedKb)));
     const bool sameWidgets = a.widgets == b.widgets;

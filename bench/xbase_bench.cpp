@@ -229,7 +229,8 @@ int main(int argc, char** argv) {
             t.goTop();
             while (t.wildSeek(pattern)) ++hits;
             double wms = msSince(t0);
-            report(what, wms, base, io.text(), "  (" + std::to_string(hits) + " hits" + (wms <= 50 ? ")" : ", goal 50 ms)"));
+            report(what, wms, base, io.text(),
+                   "  (" + std::to_string(hits) + " hits" + (wms <= 50 ? ")" : ", goal 50 ms)"));
         }
 
         // Appends as an import makes them, field by field. The first collection's keys all
