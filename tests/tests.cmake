@@ -43,9 +43,9 @@ set(QV_PCH_reliability ${QV_PCH_GUI})
 # others get sanitizer options of their own (tests/sanitizer/sanitizer.cmake), which a shared
 # program would hand to its neighbours too.
 set(QV_OWN_PROGRAM
-  reliability/kill_import_test reliability/kill_playlist_test reliability/kill_trial_test
+  reliability/kill_import_test reliability/kill_playlist_test reliability/kill_trial_test reliability/kill_drive_test
   ui/controls_grid_identity_test platform/web_browser_test ui/radio_webengine_test platform/mpv_video_test)
-set(QV_SLOW_TESTS kill_import_test kill_playlist_test kill_trial_test)
+set(QV_SLOW_TESTS kill_import_test kill_playlist_test kill_trial_test kill_drive_test)
 
 # Every test program and what they start; scripts/sanitize.sh builds this target alone.
 add_custom_target(qv_tests)
