@@ -33,10 +33,6 @@ QStringList hiddenFiles(const QString& folder) { return QDir(folder).entryList({
 class NoMoreFiles {
 public:
     NoMoreFiles() {
-        // The sanitizer build checks an object's type through a pipe the first time it meets
-        // the type; the engine's error is met once here, while a pipe can still be opened.
-        const xbase::Error known("", "");
-        (void)known.kind();
         getrlimit(RLIMIT_NOFILE, &old_);
         const int lowestFree = ::dup(0);
         ::close(lowestFree);
