@@ -7,6 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QV_WERROR=${QV_WERROR:-ON}
+# A quick build (line tables only as debug info, tests and sanitizer build at -O1), and ctest runs
+# each test suite in one process; QV_QUICK_BUILD=OFF builds as a developer does.
+export QV_QUICK_BUILD=${QV_QUICK_BUILD:-ON}
+export QV_TEST_BY_SUITE=${QV_TEST_BY_SUITE:-$QV_QUICK_BUILD}
 BUILD_DIR=${BUILD_DIR:-build}
 stage() {
   local name=$1 start=$SECONDS
