@@ -11,4 +11,4 @@ cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZ
   -DQV_QUICK_BUILD="${QV_QUICK_BUILD:-OFF}" -DQV_TEST_BY_SUITE="${QV_TEST_BY_SUITE:-OFF}" >/dev/null
 cmake --build "$SAN_DIR" -j"$(nproc)" --target qv_tests
 cd "$SAN_DIR"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"${CTEST_JOBS:-$(nproc)}"
