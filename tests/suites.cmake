@@ -2,10 +2,10 @@
 # program, which runs the suite's cases in one process. A test program starts a Qt application,
 # and with the sanitizers that start costs more than many a case; CI runs the suites so.
 # Set by the caller: program, prefix, env, labels.
-execute_process(COMMAND "${program}" --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE result
-  TIMEOUT 120)
+execute_process(COMMAND "${program}" --gtest_list_tests OUTPUT_VARIABLE listing ERROR_VARIABLE errors
+  RESULT_VARIABLE result TIMEOUT 120)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${program} --gtest_list_tests: ${result}\n${listing}")
+  message(FATAL_ERROR "${program} --gtest_list_tests: ${result}\n${listing}${errors}")
 endif()
 string(REPLACE ";" "" listing "${listing}")
 string(REPLACE "\n" ";" listing "${listing}")
