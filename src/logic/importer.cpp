@@ -67,6 +67,20 @@ std::size_t countMatching(const std::vector<std::string>& files, const std::vect
     return n;
 }
 
+// Adds a file of the walk unless the library holds its name or cannot hold it; true when it
+// was added. The tally counts it.
+bool addFile(xbase::Table& liste, Kind kind, const std::string& file, const Sources& sources, Tally& tally) {
+    const LibraryName n = libraryName(filesearch::folderOf(file), filesearch::nameOf(file));
+    if (!n.storable) {
+        ++tally.unstorable;
+        return false;
+    }
+    if (inLibrary(liste, n.name)) return false;
+    appendFile(liste, n, recordFields(kind, file, n, sources));
+    ++tally.imported;
+    return true;
+}
+
 }  // namespace
 
 LibraryName libraryName(const std::string& folderUtf8, const std::string& nameUtf8) {
@@ -100,9 +114,9 @@ QString Tally::message(const QString& done) const { return done + unstorableNote
 Tally importFolder(xbase::Engine& tables, Kind kind, const QString& folder, const Sources& sources,
                    const Progress& progress) {
     Tally tally;
-    xbase::Table* liste = resumed(tables);
-    if (!liste) return tally;
     try {
+        xbase::Table* liste = resumed(tables);
+        if (!liste) return tally;
         // One walk serves all kinds: each kind takes its files in walk order. Only `name` is
         // sought during the walk; the other orders may wait.
         const std::vector<std::string> files = filesearch::findFiles(QFile::encodeName(folder).toStdString(),
@@ -113,16 +127,8 @@ Tally importFolder(xbase::Engine& tables, Kind kind, const QString& folder, cons
         for (const char* mask : masks) {
             liste->setOrder(qv::kOrderName);
             for (const std::string& file : files) {
-                const std::string nameUtf8 = filesearch::nameOf(file);
-                if (!filesearch::matchesMask(nameUtf8, mask)) continue;
-                const LibraryName n = libraryName(filesearch::folderOf(file), nameUtf8);
-                if (!n.storable) {
-                    ++tally.unstorable;
-                    continue;
-                }
-                if (inLibrary(*liste, n.name)) continue;
-                appendFile(*liste, n, recordFields(kind, file, n, sources));
-                ++tally.imported;
+                if (!filesearch::matchesMask(filesearch::nameOf(file), mask)) continue;
+                if (!addFile(*liste, kind, file, sources, tally)) continue;
                 if (progress.imported && progress.imported(tally.imported) && !(liste = resumed(tables))) return tally;
             }
         }
