@@ -81,16 +81,22 @@ inline constexpr int kOrderAlbum = libraryOrder("album");
 inline constexpr int kOrderGenre = libraryOrder("genre");
 inline constexpr int kOrderSuch = libraryOrder("such");
 
-// The first of the fields given that the table lacks or holds with another type or length,
+// How closely a table's field must agree with the field wanted: in type, length and decimals,
+// or (a saved playlist) in type alone, a text field no wider than wanted.
+enum class FieldMatch { Exact, TextMayBeNarrower };
+
+// The first of the fields given that the table lacks or holds otherwise than `match` allows,
 // or nullptr when it has them all (further fields do not matter).
-inline const xbase::FieldDef* missingField(const xbase::Table& t, const std::vector<xbase::FieldDef>& wanted) {
+inline const xbase::FieldDef* missingField(const xbase::Table& t, const std::vector<xbase::FieldDef>& wanted,
+                                           FieldMatch match = FieldMatch::Exact) {
     for (const xbase::FieldDef& want : wanted) {
         const int i = t.fieldIndex(want.name);
         if (i < 0) return &want;
         const xbase::FieldDef& have = t.fields()[std::size_t(i)];
-        if (std::toupper(static_cast<unsigned char>(have.type)) != want.type || have.length != want.length ||
-            have.decimals != want.decimals)
-            return &want;
+        if (std::toupper(static_cast<unsigned char>(have.type)) != want.type) return &want;
+        const bool fits = match == FieldMatch::Exact ? have.length == want.length && have.decimals == want.decimals
+                                                     : want.type != 'C' || have.length <= want.length;
+        if (!fits) return &want;
     }
     return nullptr;
 }

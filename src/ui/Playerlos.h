@@ -225,7 +225,7 @@ private:
 
     // ---- load helpers (Playerlos_lifecycle.cpp) ----
     static int leadingNumber(const std::string& text);
-    void failLoad(const QString& file, const QString& action, const std::exception& e);
+    void failLoad(const QString& file, const QString& action, const QString& reason);
 
     // ---- list helpers (Playerlos_lists.cpp) ----
     void showLeftGrid(DataGrid* shown, DataGrid* hidden);
