@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 true,
                                 {"focus Fundliste", "play b.mp3", "line Tb Band Rock", "covers m TimerFoundList",
                                  "focus Fundliste", "redraw Fundliste"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Source, position and marks
@@ -298,7 +298,9 @@ TEST_P(EachSource, AdvancePlaysTheFollowingTitlesInTurn) {
     finishAndTick();
     finishAndTick();
     EXPECT_EQ(playedNames(), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
-    if (GetParam() != Abspielquelle::Fundliste) EXPECT_EQ(position, 3);
+    if (GetParam() != Abspielquelle::Fundliste) {
+        EXPECT_EQ(position, 3);
+    }
     for (uint32_t r = 1; r <= 3; ++r) EXPECT_TRUE(libraryPlayed(r)) << r;
 }
 
@@ -350,7 +352,7 @@ TEST_P(EachSource, NothingPlayableLeftEndsPlay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, EachSource, ::testing::ValuesIn(kSources),
-                         [](const auto& info) { return std::string(listName(info.param)); });
+                         [](const auto& p) { return std::string(listName(p.param)); });
 
 // ---------------------------------------------------------------------------------------
 // The options
