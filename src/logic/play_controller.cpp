@@ -452,34 +452,8 @@ bool PlayController::advancePlaylist() {
     xbase::Table* playliste = tables_.current();
     if (!playliste) return false;
     long count = long(playliste->countVisible());
-    const bool lastFound = playliste->seek(double(position_));
-    // A playlist loaded (or a copy made) while another title played puts the position on an
-    // entry that has not played yet: that entry is neither removed nor passed over.
-    const bool atPlayedEntry = lastFound &&
-                               titleFile(playliste->getRaw("PFAD"), playliste->getRaw("NAME")) == attempt_.file;
-    bool removed = false;
-    // Only a title that has played is removed, and only at the stop after it: past the end
-    // the entry has been kept already.
-    if (deleteAfterPlay_ && atPlayedEntry && lastTitlePlayed() && !quietLook_) {
-        listener_.removePlaylistEntry();
-        removed = true;
-        --count;
-        tables_.select(qv::kAreaPlayliste);
-    }
-    bool next = false;
     bool passedOver = false;
-    if (random_) {
-        next = drawPlaylistEntry(*playliste, count, passedOver);
-    } else if (lastFound) {
-        if (removed) {
-            // The entries keep their numbers: the next one is the first above the removed.
-            playliste->seek(double(position_) + 1, true);
-        } else if (atPlayedEntry) {
-            playliste->skip(1);
-        }
-        next = !playliste->eof();
-    }
-    if (!next) {  // the end of the playlist
+    if (!pickPlaylistEntry(*playliste, count, passedOver)) {  // the end of the playlist
         endOfSource(Abspielquelle::Playliste, passedOver);
         return false;
     }
@@ -490,6 +464,34 @@ bool PlayController::advancePlaylist() {
     listener_.redrawList(Abspielquelle::Playliste);
     listener_.focusList(Abspielquelle::Playliste);
     return true;
+}
+
+// Moves the playlist to its next entry, after removing the entry that played where the delete
+// option is on (count then goes down by one). False when there is none.
+bool PlayController::pickPlaylistEntry(xbase::Table& playliste, long& count, bool& passedOver) {
+    const bool lastFound = playliste.seek(double(position_));
+    // A playlist loaded (or a copy made) while another title played puts the position on an
+    // entry that has not played yet: that entry is neither removed nor passed over.
+    const bool atPlayedEntry = lastFound &&
+                               titleFile(playliste.getRaw("PFAD"), playliste.getRaw("NAME")) == attempt_.file;
+    bool removed = false;
+    // Only a title that has played is removed, and only at the stop after it: past the end
+    // the entry has been kept already.
+    if (deleteAfterPlay_ && atPlayedEntry && lastTitlePlayed() && !quietLook_) {
+        listener_.removePlaylistEntry();
+        removed = true;
+        --count;
+        tables_.select(qv::kAreaPlayliste);
+    }
+    if (random_) return drawPlaylistEntry(playliste, count, passedOver);
+    if (!lastFound) return false;
+    if (removed) {
+        // The entries keep their numbers: the next one is the first above the removed.
+        playliste.seek(double(position_) + 1, true);
+    } else if (atPlayedEntry) {
+        playliste.skip(1);
+    }
+    return !playliste.eof();
 }
 
 // Random play in the playlist: every entry equally likely. Entries whose files could not be

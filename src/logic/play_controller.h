@@ -106,6 +106,7 @@ private:
     bool advanceLibrary();  // each: false at the end of its list, true when a title was tried
     bool pickLibraryTitle(xbase::Table& liste);
     bool advancePlaylist();
+    bool pickPlaylistEntry(xbase::Table& playliste, long& count, bool& passedOver);
     bool drawPlaylistEntry(xbase::Table& playliste, long count, bool& passedOver);
     bool advanceFoundList();
 

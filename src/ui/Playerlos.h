@@ -6,7 +6,7 @@
 //   Playerlos_keys.cpp      the grids' key handlers
 //   Playerlos_lists.cpp     search, list switching, header clicks, focus handlers, images
 //   Playerlos_playlist.cpp  playlist editing, saved playlists, drive change, copy, emptying
-//   Playerlos_playback.cpp  starting a title, the timer, the play options, covers and clock
+//   Playerlos_playback.cpp  what the play controller reports, the timer, the play options, covers and clock
 //   Playerlos_import.cpp    MP3, film and single-file import
 //   Playerlos_tree.cpp      the tree overview
 // The docks are placed by Docking (docking.h).
