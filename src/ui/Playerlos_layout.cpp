@@ -552,6 +552,7 @@ void Playerlos::buildClock() {
 void Playerlos::buildPlayer() {
     playerHolder_ = services.makePlayer ? services.makePlayer(this) : nullptr;
     Player = playerHolder_.get();
+    play_.setPlayer(Player);
     if (!Player || !Player->widget()) return;
     QWidget* pw = Player->widget();
     if (pw->parentWidget() != this) pw->setParent(this);
