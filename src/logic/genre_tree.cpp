@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
 namespace genretree {
@@ -15,12 +16,12 @@ std::vector<Record> readRecords(xbase::Table& table) {
     for (uint32_t r : recnos) {
         Record rec;
         rec.recno = r;
-        rec.genre = table.peekRaw(r, "GENRE");
-        rec.interpret = table.peekRaw(r, "INTERPRET");
-        rec.titel = table.peekRaw(r, "TITEL");
+        rec.genre = table.peekRaw(r, qv::field::kGenre);
+        rec.interpret = table.peekRaw(r, qv::field::kInterpret);
+        rec.titel = table.peekRaw(r, qv::field::kTitel);
         // Only the trimmed file name and folder ever show; the long blank tails are dropped.
-        rec.name = xbase::trimBlanks(table.peekRaw(r, "NAME"));
-        rec.pfad = xbase::trimBlanks(table.peekRaw(r, "PFAD"));
+        rec.name = xbase::trimBlanks(table.peekRaw(r, qv::field::kName));
+        rec.pfad = xbase::trimBlanks(table.peekRaw(r, qv::field::kPfad));
         out.push_back(std::move(rec));
     }
     return out;
