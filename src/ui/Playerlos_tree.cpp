@@ -210,6 +210,7 @@ void Playerlos::TreeView1_OnGetDlgCode(int virtualKey) {
 // Plays the found list's current row, whichever node the click fell on.
 void Playerlos::TreeView1_OnLButtonDblClk() {
     if (gefunden.count() == 0) return;  // before the first search there is no row to play
-    anzeige->setText(playback::nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
-    playTitle(playback::titleFile(gefunden.get("PFAD"), gefunden.get("NAME")));
+    anzeige->setText(playback::nowPlaying(
+        {gefunden.get(qv::field::kTitel), gefunden.get(qv::field::kInterpret), gefunden.get(qv::field::kGenre)}));
+    playTitle(playback::titleFile(gefunden.get(qv::field::kPfad), gefunden.get(qv::field::kName)));
 }
