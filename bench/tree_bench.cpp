@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         QTemporaryDir smallDir;
         qvbench::makeLibrary(smallDir.path().toStdString(), small, 11);
         xbase::Engine e;
-        xbase::Table& t = e.use(QDir(smallDir.path()).filePath("liste.DBF").toStdString(), "LISTE", 1);
+        xbase::Table& t = e.use(QDir(smallDir.path()).filePath("liste.DBF").toStdString(), qv::alias::kListe, 1);
         t.attachIndex(QDir(smallDir.path()).filePath("genre.ntx").toStdString());
         t.setOrder(1);
         size_t plainNodes = 0;
