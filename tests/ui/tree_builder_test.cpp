@@ -30,14 +30,15 @@ public:
     explicit Library(const std::vector<Rec>& recs) {
         std::vector<qvtest::Record> rows;
         for (const Rec& r : recs) {
-            qvtest::Record row{{"GENRE", r.genre}, {"INTERPRET", r.artist}, {"TITEL", r.title},
-                               {"NAME", r.name},   {"PFAD", r.pfad},        {"ISTSCHON", "F"}};
+            qvtest::Record row{{qv::field::kGenre, r.genre}, {qv::field::kInterpret, r.artist},
+                               {qv::field::kTitel, r.title}, {qv::field::kName, r.name},
+                               {qv::field::kPfad, r.pfad},   {qv::field::kIstschon, "F"}};
             if (r.deleted) row["_deleted"] = "1";
             rows.push_back(row);
         }
         const std::string file = path("liste.DBF");
         qvtest::writeTable(file, qv::libraryFields(), rows);
-        table = &engine.use(file, "LISTE", 1);
+        table = &engine.use(file, qv::alias::kListe, 1);
         table->createIndex(path("genre.ntx"), qv::kLibraryIndexes[qv::kOrderGenre - 1].expression);
         table->setOrder(1);
     }
