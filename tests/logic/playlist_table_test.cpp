@@ -19,7 +19,7 @@ public:
     explicit PlaylistTable(const std::vector<long>& nrs) {
         const std::string file = QDir(dir_.path()).filePath("playliste.DBF").toStdString();
         xbase::Engine::create(file, qv::playlistFields());
-        t_ = &engine_.use(file, "playliste", 2);
+        t_ = &engine_.use(file, qv::alias::kPlayliste, 2);
         t_->createIndex(orderFile().path, orderFile().expression);
         for (std::size_t i = 0; i < nrs.size(); ++i) {
             t_->append();

@@ -92,7 +92,7 @@ TEST(RadioWebEngine, CoverSearchLoadsThePageAndTheDownloadLandsInTheTitlesFolder
     for (const char* name : {"liste", "playliste"})
         xbase::Engine::create(dir.filePath(QString(name) + ".DBF").toStdString(), fields);
     tables.use(dir.filePath("liste.DBF").toStdString(), qv::alias::kListe, 1);
-    xbase::Table& playliste = tables.use(dir.filePath("playliste.DBF").toStdString(), "playliste", 2);
+    xbase::Table& playliste = tables.use(dir.filePath("playliste.DBF").toStdString(), qv::alias::kPlayliste, 2);
     playliste.append();
     playliste.putString(qv::field::kName, "lied.mp3");
     playliste.putString(qv::field::kPfad, cp1252::fromUtf8(folder.toStdString()));

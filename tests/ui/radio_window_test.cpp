@@ -33,7 +33,7 @@ protected:
         xbase::Engine::create(path("liste.DBF"), fields);
         xbase::Engine::create(path("playliste.DBF"), fields);
         tables.use(path("liste.DBF"), qv::alias::kListe, 1);
-        tables.use(path("playliste.DBF"), "playliste", 2);
+        tables.use(path("playliste.DBF"), qv::alias::kPlayliste, 2);
     }
 
     void TearDown() override {
