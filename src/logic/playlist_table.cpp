@@ -50,7 +50,7 @@ bool findByName(xbase::Table& t, const std::string& name) {
 }
 
 // Written in one piece: a kill leaves the entry whole or not there, never a blank one.
-void addEntry(xbase::Table& t, const Entry& e, const std::string& listname, long nr) {
+void addEntry(xbase::Table& t, const Title& e, const std::string& listname, long nr) {
     t.appendRecord({{qv::field::kListname, listname},
                     {qv::field::kName, e.name},
                     {qv::field::kPfad, e.pfad},
@@ -80,7 +80,7 @@ void renumberPair(xbase::Table& t, uint32_t first, long firstNr, uint32_t second
     t.putNumber(qv::field::kNr, double(secondNr));
 }
 
-Outcome append(xbase::Table& t, const Entry& e, const std::string& listname) {
+Outcome append(xbase::Table& t, const Title& e, const std::string& listname) {
     const uint32_t before = t.eof() ? 0 : t.recno();
     if (findByName(t, e.name)) return Outcome::Present;
     t.goBottom();
@@ -93,7 +93,7 @@ Outcome append(xbase::Table& t, const Entry& e, const std::string& listname) {
     return Outcome::Done;
 }
 
-Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname, long* cursorNr,
+Outcome insertAfterCursor(xbase::Table& t, const Title& e, const std::string& listname, long* cursorNr,
                           const OrderFile* order) {
     if (t.eof()) return Outcome::Nothing;
     const uint32_t cursor = t.recno();

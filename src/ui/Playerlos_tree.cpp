@@ -8,6 +8,7 @@
 #include "ui/Playerlos.h"
 #include "logic/tabledefs.h"
 #include "logic/genre_tree.h"
+#include "logic/title.h"
 #include "logic/playback_logic.h"
 
 namespace {
@@ -210,7 +211,7 @@ void Playerlos::TreeView1_OnGetDlgCode(int virtualKey) {
 // Plays the found list's current row, whichever node the click fell on.
 void Playerlos::TreeView1_OnLButtonDblClk() {
     if (gefunden.count() == 0) return;  // before the first search there is no row to play
-    anzeige->setText(playback::nowPlaying(
-        {gefunden.get(qv::field::kTitel), gefunden.get(qv::field::kInterpret), gefunden.get(qv::field::kGenre)}));
-    playTitle(playback::titleFile(gefunden.get(qv::field::kPfad), gefunden.get(qv::field::kName)));
+    const Title title = Title::fromFoundRow(gefunden);
+    anzeige->setText(playback::nowPlaying({title.titel, title.interpret, title.genre}));
+    playTitle(playback::titleFile(title.pfad, title.name));
 }

@@ -62,7 +62,16 @@ private:
     xbase::Table* t_ = nullptr;
 };
 
-playlist::Entry newTitle(const std::string& name = "N") { return {name, "/neu", "Rock", "Titel", "Wer", "Album"}; }
+Title newTitle(const std::string& name = "N") {
+    Title t;
+    t.name = name;
+    t.pfad = "/neu";
+    t.genre = "Rock";
+    t.titel = "Titel";
+    t.interpret = "Wer";
+    t.album = "Album";
+    return t;
+}
 
 enum class Op { Insert, Up, Down, Remove };
 
@@ -206,7 +215,7 @@ TEST(PlaylistTable, AppendTakesTheNextNumberAndSkipsPresentNames) {
 
     // The same file name from another folder counts as present: the cursor goes to it.
     pl.cursorAt(0);
-    playlist::Entry again = newTitle();
+    Title again = newTitle();
     again.pfad = "/anderswo";
     EXPECT_EQ(playlist::append(pl.t(), again, ""), O::Present);
     EXPECT_EQ(pl.picture(), "a1 b2 c4 N5 |N");
