@@ -47,18 +47,17 @@ bool isTitle(const FoundList& g) { return !xbase::trimBlanks(g.get("NAME")).empt
 
 // Where append and insert take their title from: the library while its work area is
 // selected and the found list is not the active list, else the found list when it has rows.
-Source takeSource(Playerlos& w, playlist::Entry* e) {
+Source takeSource(Playerlos& w, Title* e) {
     if (w.tables.selected() == qv::kAreaListe && !w.state.fundlisteAktiv) {
         xbase::Table* liste = w.tables.area(qv::kAreaListe);
         if (!liste || liste->eof()) return Source::None;
-        *e = {liste->getString("NAME"),  liste->getString("PFAD"),      liste->getString("GENRE"),
-              liste->getString("TITEL"), liste->getString("INTERPRET"), liste->getString("ALBUM")};
+        *e = Title::fromRecord(*liste);
         return Source::Library;
     }
     if (w.state.fundlisteAktiv && w.gefunden.count() >= 1) {
         const FoundList& g = w.gefunden;
         if (!isTitle(g)) return Source::None;
-        *e = {g.get("NAME"), g.get("PFAD"), g.get("GENRE"), g.get("TITEL"), g.get("INTERPRET"), g.get("ALBUM")};
+        *e = Title::fromFoundRow(g);
         return Source::Found;
     }
     return Source::None;
@@ -160,7 +159,7 @@ void playlistCommand(Playerlos& w, Command command) {
 template <class Take>
 void takeIntoPlaylist(Playerlos& w, Take take) {
     playlistCommand(w, [&] {
-        playlist::Entry entry;
+        Title entry;
         const Source source = takeSource(w, &entry);
         if (source == Source::None) return;
         xbase::Table* pl = w.selectPlaylist();
@@ -197,7 +196,7 @@ void moveEntry(Playerlos& w, playlist::Outcome (*move)(xbase::Table&)) {
 }  // namespace
 
 void Playerlos::Button_anhaengen_OnClick() {
-    takeIntoPlaylist(*this, [&](xbase::Table* pl, const playlist::Entry& entry, Source source) {
+    takeIntoPlaylist(*this, [&](xbase::Table* pl, const Title& entry, Source source) {
         const playlist::Outcome outcome = playlist::append(*pl, entry, toTable(playname->text()));
         if (outcome == playlist::Outcome::TooHigh) {
             reselectSource(*this, source);
@@ -220,8 +219,7 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
         const std::string listname = toTable(playname->text());
         bool tooHigh = false;
         for (;;) {
-            const playlist::Entry entry{gefunden.get("NAME"),  gefunden.get("PFAD"),      gefunden.get("GENRE"),
-                                        gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("ALBUM")};
+            const Title entry = Title::fromFoundRow(gefunden);
             if (isTitle(gefunden) && playlist::append(*pl, entry, listname) == playlist::Outcome::TooHigh) {
                 tooHigh = true;
                 break;
@@ -241,7 +239,7 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
 void Playerlos::CoolMenuItem24_OnClick() { Button_anheangen_OnLButtonDblClk(); }
 
 void Playerlos::Button_einfuegen_OnClick() {
-    takeIntoPlaylist(*this, [&](xbase::Table* pl, const playlist::Entry& entry, Source source) {
+    takeIntoPlaylist(*this, [&](xbase::Table* pl, const Title& entry, Source source) {
         long k = 0;
         // The order file lies in the start folder, where the load attaches it.
         const playlist::OrderFile order{
