@@ -49,10 +49,13 @@ xbase::Table* resumed(xbase::Engine& tables) {
 std::vector<std::pair<std::string, std::string>> recordFields(Kind kind, const std::string& file, const LibraryName& n,
                                                               const Sources& sources) {
     if (kind == Kind::Film)
-        return {{"TITEL", n.name}, {"DATUM", sources.year}, {"KOMENTAR", "Importierter Film"}, {"GENRE", "Film"}};
+        return {{qv::field::kTitel, n.name},
+                {qv::field::kDatum, sources.year},
+                {qv::field::kKomentar, "Importierter Film"},
+                {qv::field::kGenre, "Film"}};
     const id3::Tags tags = id3::fromFile(file, sources.genres);
-    return {{"TITEL", tags.titel}, {"INTERPRET", tags.interpret}, {"ALBUM", tags.album},
-            {"DATUM", tags.datum}, {"KOMENTAR", tags.komentar},   {"GENRE", tags.genre}};
+    return {{qv::field::kTitel, tags.titel}, {qv::field::kInterpret, tags.interpret}, {qv::field::kAlbum, tags.album},
+            {qv::field::kDatum, tags.datum}, {qv::field::kKomentar, tags.komentar},   {qv::field::kGenre, tags.genre}};
 }
 
 // The files of the walk that one of the masks takes.
@@ -100,7 +103,7 @@ bool inLibrary(xbase::Table& liste, const std::string& name) {
 }
 
 void appendFile(xbase::Table& liste, const LibraryName& n, std::vector<std::pair<std::string, std::string>> fields) {
-    fields.insert(fields.begin(), {{"NAME", n.name}, {"PFAD", n.pfad}});
+    fields.insert(fields.begin(), {{qv::field::kName, n.name}, {qv::field::kPfad, n.pfad}});
     liste.appendRecord(fields);
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "logic/search_pattern.h"
+#include "logic/tabledefs.h"
 
 namespace search {
 
@@ -28,7 +29,7 @@ WalkResult findInLibrary(xbase::Table& liste, const std::string& pattern, bool s
     auto takeHit = [&] {
         std::string_view row[FoundList::kTextFields];
         for (int i = 0; i < FoundList::kTextFields; ++i) row[i] = liste.fieldView(fields[i]);
-        found.appendRow(row, liste.getLogical("ISTSCHON"));
+        found.appendRow(row, liste.getLogical(qv::field::kIstschon));
         ++result.hits;
         if (progress) progress(result.hits);
     };
@@ -39,9 +40,9 @@ WalkResult findInLibrary(xbase::Table& liste, const std::string& pattern, bool s
         // the first record's own key is tested here.
         liste.goTop();
         if (storable && !liste.eof()) {
-            const std::string firstKey = suchKey(liste.getRaw("NAME"), liste.getRaw("PFAD"), liste.getRaw("TITEL"),
-                                                 liste.getRaw("INTERPRET"), liste.getRaw("ALBUM"),
-                                                 liste.getRaw("GENRE"));
+            const std::string firstKey = suchKey(liste.getRaw(qv::field::kName), liste.getRaw(qv::field::kPfad),
+                                                 liste.getRaw(qv::field::kTitel), liste.getRaw(qv::field::kInterpret),
+                                                 liste.getRaw(qv::field::kAlbum), liste.getRaw(qv::field::kGenre));
             if (wildMatch(pattern, firstKey)) takeHit();
             while (liste.wildSeek(pattern)) takeHit();
         }

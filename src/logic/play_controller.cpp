@@ -88,12 +88,13 @@ std::string upperTrimmed(const std::string& s) { return xbase::upperAscii(std::s
 
 PlayRow PlayRow::ofTable(const xbase::Table& t) {
     // PLAYLISTE and LISTE both hold these fields.
-    return {t.getRaw("PFAD"),      t.getRaw("NAME"),  t.getRaw("TITEL"),
-            t.getRaw("INTERPRET"), t.getRaw("ALBUM"), t.getRaw("GENRE")};
+    return {t.getRaw(qv::field::kPfad),      t.getRaw(qv::field::kName),  t.getRaw(qv::field::kTitel),
+            t.getRaw(qv::field::kInterpret), t.getRaw(qv::field::kAlbum), t.getRaw(qv::field::kGenre)};
 }
 
 PlayRow PlayRow::ofFoundList(const FoundList& f) {
-    return {f.get("PFAD"), f.get("NAME"), f.get("TITEL"), f.get("INTERPRET"), f.get("ALBUM"), f.get("GENRE")};
+    return {f.get(qv::field::kPfad),      f.get(qv::field::kName),  f.get(qv::field::kTitel),
+            f.get(qv::field::kInterpret), f.get(qv::field::kAlbum), f.get(qv::field::kGenre)};
 }
 
 PlayController::PlayController(xbase::Engine& tables, FoundList& found, const qv::Services& services,
@@ -143,7 +144,7 @@ bool PlayController::takeUserSource(StartedBy caller, PlayRow& row) {
         beginUserStart();
         listener_.setFoundListActive(false);
         tables_.select(qv::kAreaPlayliste);
-        position_ = int(playliste->getNumber("NR"));
+        position_ = int(playliste->getNumber(qv::field::kNr));
         row = PlayRow::ofTable(*playliste);
         break;
     }
@@ -212,15 +213,16 @@ void PlayController::markPlayedInLibrary(const std::string& pfad, const std::str
     const uint32_t recno = liste->recno();
     const std::string folder = upperTrimmed(pfad);
     const std::string file = upperTrimmed(name);
-    auto sameFolder = [&](const xbase::Table& t) { return upperTrimmed(t.getRaw("PFAD")) == folder; };
-    auto sameFile = [&](const xbase::Table& t) { return upperTrimmed(t.getRaw("NAME")) == file; };
+    auto sameFolder = [&](const xbase::Table& t) { return upperTrimmed(t.getRaw(qv::field::kPfad)) == folder; };
+    auto sameFile = [&](const xbase::Table& t) { return upperTrimmed(t.getRaw(qv::field::kName)) == file; };
     bool found = false;
     if (liste->orderCount() >= qv::kOrderPfad) {
         liste->setOrder(qv::kOrderPfad);
         // The key is the whole field, so that "/a" does not also find "/ab".
         std::string key = folder;
-        const int width = liste->fieldIndex("PFAD") >= 0 ? liste->fields()[size_t(liste->fieldIndex("PFAD"))].length
-                                                         : 0;
+        const int width = liste->fieldIndex(qv::field::kPfad) >= 0
+                              ? liste->fields()[size_t(liste->fieldIndex(qv::field::kPfad))].length
+                              : 0;
         if (int(key.size()) < width) key.resize(size_t(width), ' ');
         if (liste->seek(key)) {
             for (; !liste->eof() && sameFolder(*liste); liste->skip(1)) {
@@ -285,37 +287,40 @@ void PlayController::settleAttempt() {
 
 // Sets the played mark of the library's current record, noting it when it is new.
 void PlayController::markLibraryRecord(xbase::Table& liste) {
-    if (!liste.getLogical("ISTSCHON")) {
+    if (!liste.getLogical(qv::field::kIstschon)) {
         attempt_.markedRecord = liste.recno();
-        attempt_.markedRecordKey = rowKey(liste.getRaw("PFAD"), liste.getRaw("NAME"));
+        attempt_.markedRecordKey = rowKey(liste.getRaw(qv::field::kPfad), liste.getRaw(qv::field::kName));
     }
-    liste.putLogical("ISTSCHON", true);
+    liste.putLogical(qv::field::kIstschon, true);
 }
 
 void PlayController::markFoundRow() {
-    if (!found_.getLogical("ISTSCHON")) {
+    if (!found_.getLogical(qv::field::kIstschon)) {
         attempt_.markedFoundRow = found_.current();
-        attempt_.markedFoundKey = rowKey(found_.get("PFAD"), found_.get("NAME"));
+        attempt_.markedFoundKey = rowKey(found_.get(qv::field::kPfad), found_.get(qv::field::kName));
     }
-    found_.setLogical("ISTSCHON", true);
+    found_.setLogical(qv::field::kIstschon, true);
 }
 
 // Only rows that still hold the title lose their mark: the lists may have changed since.
 void PlayController::takeBackMarks() {
     xbase::Table* liste = tables_.area(qv::kAreaListe);
     const uint32_t rec = attempt_.markedRecord;
-    if (liste && rec && rowKey(liste->peekRaw(rec, "PFAD"), liste->peekRaw(rec, "NAME")) == attempt_.markedRecordKey) {
+    if (liste && rec &&
+        rowKey(liste->peekRaw(rec, qv::field::kPfad), liste->peekRaw(rec, qv::field::kName)) ==
+            attempt_.markedRecordKey) {
         const uint32_t back = liste->recno();
         liste->go(rec);
-        liste->putLogical("ISTSCHON", false);
+        liste->putLogical(qv::field::kIstschon, false);
         liste->go(back);
         listener_.redrawList(Abspielquelle::Liste);
     }
     const int row = attempt_.markedFoundRow;
-    if (row > 0 && rowKey(found_.getAt(row, "PFAD"), found_.getAt(row, "NAME")) == attempt_.markedFoundKey) {
+    if (row > 0 &&
+        rowKey(found_.getAt(row, qv::field::kPfad), found_.getAt(row, qv::field::kName)) == attempt_.markedFoundKey) {
         const int back = found_.current();
         found_.setCurrent(row);
-        found_.setLogical("ISTSCHON", false);
+        found_.setLogical(qv::field::kIstschon, false);
         found_.setCurrent(back);
         listener_.redrawList(Abspielquelle::Fundliste);
     }
@@ -431,8 +436,9 @@ bool PlayController::pickLibraryTitle(xbase::Table& liste) {
     std::vector<uint32_t> unplayed;
     bool passedOver = false;
     liste.evaluate([&](xbase::Table& t) {
-        if (t.getLogical("ISTSCHON")) return;
-        if (!unplayable_.isEmpty() && unplayable_.contains(titleFile(t.getRaw("PFAD"), t.getRaw("NAME")))) {
+        if (t.getLogical(qv::field::kIstschon)) return;
+        if (!unplayable_.isEmpty() &&
+            unplayable_.contains(titleFile(t.getRaw(qv::field::kPfad), t.getRaw(qv::field::kName)))) {
             passedOver = true;
             return;
         }
@@ -458,7 +464,7 @@ bool PlayController::advancePlaylist() {
         return false;
     }
     const bool playable = start(PlayRow::ofTable(*playliste), StartedBy::TimerInPlaylist);
-    position_ = int(playliste->getNumber("NR"));
+    position_ = int(playliste->getNumber(qv::field::kNr));
     if (!playable) return true;
     listener_.showPlaylistCount(count);
     listener_.redrawList(Abspielquelle::Playliste);
@@ -472,8 +478,8 @@ bool PlayController::pickPlaylistEntry(xbase::Table& playliste, long& count, boo
     const bool lastFound = playliste.seek(double(position_));
     // A playlist loaded (or a copy made) while another title played puts the position on an
     // entry that has not played yet: that entry is neither removed nor passed over.
-    const bool atPlayedEntry = lastFound &&
-                               titleFile(playliste.getRaw("PFAD"), playliste.getRaw("NAME")) == attempt_.file;
+    const bool atPlayedEntry = lastFound && titleFile(playliste.getRaw(qv::field::kPfad),
+                                                      playliste.getRaw(qv::field::kName)) == attempt_.file;
     bool removed = false;
     // Only a title that has played is removed, and only at the stop after it: past the end
     // the entry has been kept already.
@@ -504,7 +510,7 @@ bool PlayController::drawPlaylistEntry(xbase::Table& playliste, long count, bool
     }
     std::vector<uint32_t> playable;
     playliste.evaluate([&](xbase::Table& t) {
-        if (unplayable_.contains(titleFile(t.getRaw("PFAD"), t.getRaw("NAME"))))
+        if (unplayable_.contains(titleFile(t.getRaw(qv::field::kPfad), t.getRaw(qv::field::kName))))
             passedOver = true;
         else
             playable.push_back(t.recno());

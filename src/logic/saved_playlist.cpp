@@ -189,7 +189,7 @@ LoadResult replaceWorking(xbase::Engine& tables, FileBeside& temp, const std::st
         const int renameError = temp.renameOver(fromLocal(workingPath));
         if (renameError == 0) xbase::syncFolderOf(workingPath);
         tables.select(qv::kAreaPlayliste);
-        result.working = &tables.use(workingPath, "playliste", qv::kAreaPlayliste);
+        result.working = &tables.use(workingPath, qv::alias::kPlayliste, qv::kAreaPlayliste);
         result.working->createIndex(local(existingAnyCase(startFolder, "playnr.ntx")), qv::playlistIndex().expression);
         result.working->setOrder(qv::kOrderPlaynr);
         if (renameError != 0) {

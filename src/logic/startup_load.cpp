@@ -160,14 +160,15 @@ void packRemovedEntries(xbase::Table& t, const QString& file, QStringList& untid
 void openSettings(Load& load) {
     const QString& start = load.folders.start;
     const bool created = createMissing(load, start, "Param.DBF", "param.DBF", qv::paramFields());
-    xbase::Table& param = openTable(load, qv::kAreaParam, start, "param.DBF", "PARAM", qv::paramFields());
+    xbase::Table& param = openTable(load, qv::kAreaParam, start, "param.DBF", qv::alias::kParam, qv::paramFields());
     if (created) {
         param.append();
-        param.putString("TIMER", "80");
-        param.putString("MITJPG", "1");
+        param.putString(qv::field::kTimer, "80");
+        param.putString(qv::field::kMitjpg, "1");
     }
-    load.report.settings = Settings{param.getRaw("TIMER"), param.getRaw("MITJPG").substr(0, 1) == "1",
-                                    param.getRaw("MITST").substr(0, 1) == "1"};
+    load.report.settings = Settings{param.getRaw(qv::field::kTimer),
+                                    param.getRaw(qv::field::kMitjpg).substr(0, 1) == "1",
+                                    param.getRaw(qv::field::kMitst).substr(0, 1) == "1"};
 }
 
 // Library in work area 1 with its seven orders, `name` controlling. Without `name` all seven
@@ -175,7 +176,7 @@ void openSettings(Load& load) {
 // would point at records it does not have. Any other missing one is built alone.
 xbase::Table& openLibrary(Load& load, bool created) {
     const QString& start = load.folders.start;
-    xbase::Table& liste = openTable(load, qv::kAreaListe, load.folders.program, "liste.DBF", "LISTE",
+    xbase::Table& liste = openTable(load, qv::kAreaListe, load.folders.program, "liste.DBF", qv::alias::kListe,
                                     qv::libraryFields());
     const bool allOrders = created || !existsAnyCase(start, "name.NTX");
     for (const qv::IndexDef& index : qv::libraryIndexes()) {
@@ -198,8 +199,8 @@ xbase::Table& openLibrary(Load& load, bool created) {
 // Playlist in work area 2 with `playnr`; entries left deleted are removed.
 xbase::Table& openPlaylist(Load& load, bool created) {
     const QString& start = load.folders.start;
-    xbase::Table& playliste = openTable(load, qv::kAreaPlayliste, load.folders.program, "playliste.DBF", "playliste",
-                                        qv::playlistFields());
+    xbase::Table& playliste = openTable(load, qv::kAreaPlayliste, load.folders.program, "playliste.DBF",
+                                        qv::alias::kPlayliste, qv::playlistFields());
     // A save or a load that was killed left its hidden file behind. This copy holds the
     // tables of both folders now, so no other copy is writing one there.
     const QString folder = QFileInfo(load.step.file).absolutePath();

@@ -199,7 +199,8 @@ void Playerlos::datenimport_OnClick() {
         }
         if (!importer::inLibrary(*liste, n.name)) importer::appendFile(*liste, n);
         anzeige->setText(name);
-        if (Player) Player->setURL(playback::titleFile(liste->getRaw("PFAD"), liste->getRaw("NAME")));
+        if (Player)
+            Player->setURL(playback::titleFile(liste->getRaw(qv::field::kPfad), liste->getRaw(qv::field::kName)));
 
         const long count = long(liste->countVisible());
         services.dialogs->stopMessage(count10(count) + " Stücke Importiert", QString());

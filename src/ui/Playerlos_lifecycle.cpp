@@ -181,10 +181,10 @@ void Playerlos::failLoad(const QString& file, const QString& action, const QStri
 }
 
 void Playerlos::Playerlos_OnActivate() {
-    xbase::Table* param = tables.area("PARAM");
+    xbase::Table* param = tables.area(qv::alias::kParam);
     if (!param) return;
-    Timer1->setPeriod(leadingNumber(param->getRaw("TIMER")));
-    state.mitCover = param->getRaw("MITJPG").substr(0, 1) == "1";
+    Timer1->setPeriod(leadingNumber(param->getRaw(qv::field::kTimer)));
+    state.mitCover = param->getRaw(qv::field::kMitjpg).substr(0, 1) == "1";
 }
 
 bool Playerlos::Playerlos_OnClose() { return !services.dialogs->askYesNo("QV Player Beenden ?", "Ende"); }

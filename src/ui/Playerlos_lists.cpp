@@ -67,8 +67,8 @@ void Playerlos::suchen_OnKillFocus() {
     // The label shows the progress line of the last hit (the current row), as the walk would
     // have left it.
     if (hits > 0)
-        anzeige->setText(
-            fromTable(search::hitLine(gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE"))));
+        anzeige->setText(fromTable(search::hitLine(gefunden.get(qv::field::kTitel), gefunden.get(qv::field::kInterpret),
+                                                   gefunden.get(qv::field::kGenre))));
 
     Panel_status->setText(fromTable(pattern));
     try {
@@ -80,8 +80,8 @@ void Playerlos::suchen_OnKillFocus() {
     fundliste->setCaption(QStringLiteral("Gefundene Stücke: ") + countText(hits));
     if (hits == 0) {
         gefunden.append();
-        gefunden.set("TITEL", search::notFoundTitle(pattern));
-        gefunden.set("PFAD", "/");
+        gefunden.set(qv::field::kTitel, search::notFoundTitle(pattern));
+        gefunden.set(qv::field::kPfad, "/");
     }
     gefunden.goTop();
     showLeftGrid(fundliste, mp3liste);
@@ -146,9 +146,13 @@ void Playerlos::mp3genre_OnHeaderClick() { sortLibrary(qv::kOrderGenre); }
 // ---------------------------------------------------------------------------------------
 // Played mark
 
-int Playerlos::mp3name_OnQueryImageIndex(const GridRow& row) { return row.logical("ISTSCHON") ? kPlayedMark : 0; }
+int Playerlos::mp3name_OnQueryImageIndex(const GridRow& row) {
+    return row.logical(qv::field::kIstschon) ? kPlayedMark : 0;
+}
 
-int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow& row) { return row.logical("ISTSCHON") ? kPlayedMark : 0; }
+int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow& row) {
+    return row.logical(qv::field::kIstschon) ? kPlayedMark : 0;
+}
 
 // ---------------------------------------------------------------------------------------
 // Focus handlers: the editing buttons follow the grid focused last.

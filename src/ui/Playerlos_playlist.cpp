@@ -43,7 +43,7 @@ QString whyNotCreated(int error) {
 }
 
 // The row a search without hits leaves names no file: it is no title.
-bool isTitle(const FoundList& g) { return !xbase::trimBlanks(g.get("NAME")).empty(); }
+bool isTitle(const FoundList& g) { return !xbase::trimBlanks(g.get(qv::field::kName)).empty(); }
 
 // Where append and insert take their title from: the library while its work area is
 // selected and the found list is not the active list, else the found list when it has rows.
@@ -107,7 +107,7 @@ void changeDrive(Playerlos& w, const char* alias, const QString& drive) {
 // after a break that the change was left half done; run again to the same drive, the change
 // takes the records that are still on the drive the mark names.
 void changeLibraryDrive(Playerlos& w, const QString& drive) {
-    xbase::Table* t = w.tables.area("LISTE");
+    xbase::Table* t = w.tables.area(qv::alias::kListe);
     if (!t) return;
     const QVector<qv::Drive> drives = qv::mountedDrives();
     const QString folder = QFileInfo(fromLocal(t->path())).absolutePath();
@@ -297,14 +297,14 @@ void Playerlos::Button_playlistespeichern_OnClick() {
     try {
         const QString drive = playlistenlaufwerk->chosenDrive();
         // A tick may have selected another area meanwhile: the playlist by its name.
-        if (!drive.isEmpty() && askDriveChange(*this, drive)) changeDrive(*this, "PLAYLISTE", drive);
+        if (!drive.isEmpty() && askDriveChange(*this, drive)) changeDrive(*this, qv::alias::kPlayliste, drive);
 
         const QString target = playlist::existingAnyCase(state.startOrdner, name + ".dbf");
         const bool write = !QFileInfo::exists(target) ||
                            services.dialogs->askYesNo(QStringLiteral("Datei Überschreiben ?"),
                                                       QStringLiteral("Speichern"));
         if (write) {
-            if (xbase::Table* pl = tables.area("PLAYLISTE")) failure = playlist::save(*pl, target);
+            if (xbase::Table* pl = tables.area(qv::alias::kPlayliste)) failure = playlist::save(*pl, target);
         }
         if (failure.isEmpty()) tables.sync();
     } catch (const std::exception& e) {
@@ -312,7 +312,7 @@ void Playerlos::Button_playlistespeichern_OnClick() {
     }
     if (!failure.isEmpty()) services.dialogs->stopMessage(failure, QStringLiteral("Speichern"));
 
-    showFromTop(*this, "PLAYLISTE", eigeneliste, QStringLiteral("Speichern"));
+    showFromTop(*this, qv::alias::kPlayliste, eigeneliste, QStringLiteral("Speichern"));
 }
 
 namespace {
@@ -391,7 +391,7 @@ void Playerlos::CoolMenuItem18_OnClick() {
         tellTableError(*this, e, QStringLiteral("Speichern"));
     }
     tables.select(qv::kAreaListe);
-    showFromTop(*this, "LISTE", mp3liste, QStringLiteral("Speichern"));
+    showFromTop(*this, qv::alias::kListe, mp3liste, QStringLiteral("Speichern"));
 }
 
 void Playerlos::CoolMenuItem22_OnClick() {
@@ -412,8 +412,8 @@ void Playerlos::CoolMenuItem22_OnClick() {
         if (xbase::Table* pl = tables.current()) {
             const uint32_t remembered = pl->eof() ? 0 : pl->recno();
             for (pl->goTop(); !pl->eof(); pl->skip()) {
-                const QString name = fromTable(pl->getTrimmed("NAME"));
-                const QString source = playlist::joinPath(fromTable(pl->getTrimmed("PFAD")), name);
+                const QString name = fromTable(pl->getTrimmed(qv::field::kName));
+                const QString source = playlist::joinPath(fromTable(pl->getTrimmed(qv::field::kPfad)), name);
                 const QString target = playlist::joinPath(folder, name);
                 Panel_status->setText(source + QStringLiteral(" nach ") + target);
                 Panel_status->repaint();
@@ -460,10 +460,10 @@ void Playerlos::rechtsloesch_OnClick() {
     tables.select(qv::kAreaPlayliste);
     try {
         if (services.dialogs->askYesNo(QStringLiteral("Eigene Playliste Löschen ?"), QStringLiteral("Löschen"))) {
-            if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->zap();
+            if (xbase::Table* pl = tables.area(qv::alias::kPlayliste)) pl->zap();
             tables.sync();
         }
-        if (xbase::Table* pl = tables.area("PLAYLISTE")) countPlaylist(*this, *pl);
+        if (xbase::Table* pl = tables.area(qv::alias::kPlayliste)) countPlaylist(*this, *pl);
         tables.select(qv::kAreaListe);
         eigeneliste->refresh();
     } catch (const std::exception& e) {
@@ -481,7 +481,7 @@ void Playerlos::linksloesch_OnClick() {
             if (xbase::Table* liste = tables.current()) liste->zap();
             tables.sync();
         }
-        if (xbase::Table* liste = tables.area("LISTE")) {
+        if (xbase::Table* liste = tables.area(qv::alias::kListe)) {
             mp3liste->setCaption(QStringLiteral("Gesamt  Stücke: ") + countText(long(liste->countVisible())));
         }
         mp3liste->refresh();
@@ -496,7 +496,7 @@ void Playerlos::markloesch_OnClick() {
     if (!liste) return;
     try {
         const uint32_t remembered = liste->recno();
-        liste->evaluate([](xbase::Table& t) { t.putLogical("ISTSCHON", false); });
+        liste->evaluate([](xbase::Table& t) { t.putLogical(qv::field::kIstschon, false); });
         liste->go(remembered);
         liste->sync();
     } catch (const std::exception& e) {

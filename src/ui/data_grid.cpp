@@ -19,6 +19,7 @@
 
 #include "platform/keys.h"
 #include "xbase/cp1252.h"
+#include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
 namespace {
@@ -99,7 +100,7 @@ public:
         if (found) {
             rows = found->count();
             for (size_t c = 0; c < columns.size(); ++c)
-                if (fieldNames[c] == "ISTSCHON") types[c] = 'L';
+                if (fieldNames[c] == qv::field::kIstschon) types[c] = 'L';
         } else {
             t = table();
             if (t) {
