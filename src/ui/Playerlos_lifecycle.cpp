@@ -335,6 +335,8 @@ void Playerlos::Playerlos_OnLoad() {
             attachOrBuild(liste, step.file, index.expression, rebuilt);
         }
         liste.setOrder(qv::kOrderName);
+        // The grids are bound once their tables are open; they follow a table opened again.
+        mp3liste->bindTable(&tables, "LISTE");
         mp3liste->setCaption("Gesamt  Stücke: " + countText(long(liste.countVisible())));
         showPicture(QDir(start).filePath("qv.bmp"));
         liste.goTop();
@@ -359,7 +361,7 @@ void Playerlos::Playerlos_OnLoad() {
         attachOrBuild(playliste, step.file, nr.expression, rebuilt);
         step = {existingName(program, "playliste.DBF"), "aufräumen"};
         packRemovedEntries(playliste, step.file, untidy);
-        eigeneliste->refresh();
+        eigeneliste->bindTable(&tables, "playliste");
         eigeneliste->setCaption("Playlisten Stücke: " + countText(long(playliste.countVisible())));
         playliste.goTop();
 
