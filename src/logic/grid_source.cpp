@@ -250,8 +250,8 @@ bool TableSource::readBlock(int block) {
 // Keeps the rows of a walk that lie in wanted blocks (the last one's) and marks along it.
 void TableSource::keep(int fromRow, const std::vector<uint32_t>& recnos, bool forward) {
     const int n = int(recnos.size());
-    const int endRow = forward ? fromRow + n - 1 : fromRow - n + 1;  // the row the walk ended on
-    const int block = endRow / kBlock;
+    const int lastWalked = forward ? fromRow + n - 1 : fromRow - n + 1;
+    const int block = lastWalked / kBlock;
     std::vector<uint32_t>& rows = blocks_[block];
     rows.assign(size_t(std::min<int>(int(rows_), (block + 1) * kBlock) - block * kBlock), 0);
     for (int i = 0; i < n; ++i) {
@@ -299,7 +299,9 @@ int TableSource::currentRow() {
 // The row of a record not read yet: walks out from it both ways, each time further, until
 // it meets a known row, the top or the bottom. The record is marked at its row.
 int TableSource::locate(uint32_t recno) {
-    for (size_t n = 256;; n *= 4) {
+    // Most often it stands on the first or the last row (after a start, a goTop, an End).
+    if (const int end = endRow(recno); end >= 0) return end;
+    for (size_t n = kBlock;; n *= 4) {
         const int row = locateStep(recno, n);
         if (row == -2) continue;
         if (row >= 0 && row < int(rows_)) {
@@ -309,6 +311,19 @@ int TableSource::locate(uint32_t recno) {
         }
         return -1;
     }
+}
+
+// The first or the last row when the record is shown there, else -1.
+int TableSource::endRow(uint32_t recno) {
+    xbase::Table* t = live();
+    if (!t || rows_ == 0) return -1;
+    try {
+        for (const bool top : {true, false}) {
+            const std::vector<uint32_t> end = t->visibleRun(0, 1, top);
+            if (end.size() == 1 && end[0] == recno) return top ? 0 : int(rows_) - 1;
+        }
+    } catch (const std::exception&) {}
+    return -1;
 }
 
 // -2: nothing met within n rows either way.

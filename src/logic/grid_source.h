@@ -112,7 +112,7 @@ public:
     // Rows held in memory now (for tests: a large table is not read whole).
     size_t rowsHeld() const;
 
-    static constexpr int kBlock = 128;         // rows read together
+    static constexpr int kBlock = 64;          // rows read together: about two screens
     static constexpr int kAnchorStep = 1024;   // every so many rows a walk leaves a mark
     static constexpr size_t kMaxBlocks = 512;  // blocks held before they are dropped
 
@@ -127,6 +127,7 @@ private:
     void keep(int firstRow, const std::vector<uint32_t>& recnos, bool forward);
     int knownRow(uint32_t recno) const;
     int locate(uint32_t recno);
+    int endRow(uint32_t recno);
     int locateStep(uint32_t recno, size_t n);
     void mismatch();
 

@@ -335,11 +335,12 @@ void Playerlos::Playerlos_OnLoad() {
             attachOrBuild(liste, step.file, index.expression, rebuilt);
         }
         liste.setOrder(qv::kOrderName);
-        // The grids are bound once their tables are open; they follow a table opened again.
-        mp3liste->bindTable(&tables, "LISTE");
         mp3liste->setCaption("Gesamt  Stücke: " + countText(long(liste.countVisible())));
         showPicture(QDir(start).filePath("qv.bmp"));
         liste.goTop();
+        // The grids are bound once their tables are open (and on their first record, which the
+        // grid finds at once); they follow a table opened again.
+        mp3liste->bindTable(&tables, "LISTE");
 
         // Playlist in work area 2 with `playnr`; entries left deleted are removed.
         mp3eigeneliste_OnInit();
