@@ -291,9 +291,12 @@ int TableSource::currentRow() {
     xbase::Table* t = live();
     if (!t || t->eof() || t->recno() > t->recCount()) return -1;
     const uint32_t r = t->recno();
-    const int known = knownRow(r);
-    if (known >= 0 || whole_) return known;
-    return locate(r);
+    int row = knownRow(r);
+    if (row < 0 && !whole_) row = locate(r);
+    // The rows around it are read now, where a damaged order can still be repaired (the
+    // start reads with repairs on), not first while they are drawn.
+    if (row >= 0) (void)recnoAt(row);
+    return row;
 }
 
 // The row of a record not read yet: walks out from it both ways, each time further, until
