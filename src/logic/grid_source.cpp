@@ -177,6 +177,13 @@ bool TableSource::reload() {
         rows_ = uint32_t(all_.size());
     } else {
         rows_ = t->countVisible();
+        // The top and the current record are looked up in the order now, in the command that
+        // asked for the redisplay: damage met there is told to the user, not passed over
+        // while the rows are drawn.
+        if (rows_ > 0) {
+            (void)t->visibleRun(0, 1, true);
+            if (!t->eof() && t->recno() <= t->recCount()) (void)t->visibleRun(t->recno(), 1, true);
+        }
     }
     read_ = true;
     return !sameTable || rows_ != before || whole_ != wasWhole;
