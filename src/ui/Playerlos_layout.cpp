@@ -280,7 +280,6 @@ void Playerlos::buildPlaylistGrid() {
     addColumns(this, eigeneliste, columns);
     eigeneliste->setFrozenFirstColumn(true);
     eigeneliste->setRelativeScrollBar(true);
-    eigeneliste->bindTable(&tables, qv::alias::kPlayliste);
     connectGrid(this, eigeneliste,
                 {&Playerlos::eigeneliste_OnSetFocus, &Playerlos::eigeneliste_OnChar,
                  &Playerlos::eigeneliste_OnGetDlgCode, &Playerlos::eigeneliste_OnLButtonDblClk});
@@ -320,7 +319,6 @@ void Playerlos::buildLibraryGrid() {
     mp3liste->setColours(QColor(0, 0, 128), red, Qt::black);
     mp3liste->setImages(&ImageList1);
     addLibraryColumns();
-    mp3liste->bindTable(&tables, qv::alias::kListe);
     connectGrid(this, mp3liste,
                 {&Playerlos::mp3liste_OnSetFocus, &Playerlos::mp3liste_OnChar, &Playerlos::mp3liste_OnGetDlgCode,
                  &Playerlos::mp3liste_OnLButtonDblClk});

@@ -29,9 +29,13 @@ startup::LoadView loadView(Playerlos& w, const QString& start) {
     view.libraryOpened = [&w, start](xbase::Table& liste) {
         w.mp3liste->setCaption("Gesamt  Stücke: " + Playerlos::countText(long(liste.countVisible())));
         w.showPicture(QDir(start).filePath("qv.bmp"));
+        // The grids are bound once their tables are open, on their first record, which the
+        // grid finds at once; they follow a table opened again.
+        liste.goTop();
+        w.mp3liste->bindTable(&w.tables, qv::alias::kListe);
     };
     view.playlistOpened = [&w](xbase::Table& playliste) {
-        w.eigeneliste->refresh();
+        w.eigeneliste->bindTable(&w.tables, qv::alias::kPlayliste);
         w.eigeneliste->setCaption("Playlisten Stücke: " + Playerlos::countText(long(playliste.countVisible())));
     };
     view.firstReads = [&w] {

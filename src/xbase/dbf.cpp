@@ -294,13 +294,25 @@ std::vector<FieldDef> Dbf::fieldDefs() const {
 }
 
 uint32_t Dbf::deletedCount() {
-    if (deletedCount_ < 0) {
-        int64_t n = 0;
-        for (uint32_t r = 1; r <= count_; ++r)
-            if (deleted(r)) ++n;
-        deletedCount_ = n;
-    }
+    if (deletedCount_ < 0) deletedCount_ = countDeleted();
     return uint32_t(deletedCount_);
+}
+
+// The deletion marks read in large pieces with the system call: through the mapping the
+// count would map in every page of the table (a large library at start).
+int64_t Dbf::countDeleted() const {
+    if (count_ == 0 || recLen_ == 0) return 0;
+    const uint32_t perPiece = std::max<uint32_t>(1, (uint32_t(1) << 20) / recLen_);
+    std::vector<uint8_t> piece(size_t(perPiece) * recLen_);
+    int64_t n = 0;
+    for (uint32_t first = 1; first <= count_;) {
+        const uint32_t records = std::min(perPiece, count_ - first + 1);
+        file_->readAt(hdrLen_ + uint64_t(first - 1) * recLen_, piece.data(), size_t(records) * recLen_);
+        for (uint32_t i = 0; i < records; ++i)
+            if (piece[size_t(i) * recLen_] == '*') ++n;
+        first += records;
+    }
+    return n;
 }
 
 // Before the first change: a header count or end that disagrees with the records held is set
@@ -401,7 +413,12 @@ void Dbf::endAfterRecords() {
 
 void Dbf::compactImpl(const std::vector<uint32_t>& kept) {
     if (kept.size() == count_) return;  // nothing to remove: the file stays as it is
+    // The records are read for the new file anyway; their marks give the new count.
+    int64_t deletedKept = 0;
+    for (uint32_t r : kept)
+        if (deleted(r)) ++deletedKept;
     replaceRecords(kept);
+    deletedCount_ = deletedKept;
 }
 
 void Dbf::zap() {

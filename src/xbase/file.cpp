@@ -257,6 +257,19 @@ void File::requireWritable() const {
                     "Die Datei \"" + shownName() + "\" ist schreibgeschützt und kann nicht geändert werden.");
 }
 
+void File::readAt(uint64_t offset, void* bytes, size_t n) const {
+    char* p = static_cast<char*>(bytes);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd_, p + done, n - done, off_t(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0)
+            throw Error(shownName(), "Die Datei \"" + shownName() +
+                                         "\" kann nicht gelesen werden: " + std::strerror(r < 0 ? errno : EIO));
+        done += size_t(r);
+    }
+}
+
 void File::write(uint64_t offset, const void* bytes, size_t n) {
     requireWritable();
     if (offset + n <= size_) {

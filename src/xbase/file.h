@@ -59,6 +59,10 @@ public:
     // Bytes [0, size()). Valid until the next write that grows the file, or a truncate.
     const uint8_t* data() const { return map_; }
 
+    // Reads n bytes at offset with the system call, not through the mapping: a pass over a
+    // large file then maps in none of its pages. Throws Error when they cannot be read.
+    void readAt(uint64_t offset, void* bytes, size_t n) const;
+
     void write(uint64_t offset, const void* bytes, size_t n);
     // As write, but through the system call inside the file too: for large pieces, which
     // through the mapping would fault in its pages one by one.
