@@ -254,6 +254,7 @@ private:
     void showNowPlaying(const QString& line) override;
     void showStatus(const QString& line) override;
     void focusList(Abspielquelle list) override;
+    bool typingInField() const;  // a text field of this window has the focus and text
     void redrawList(Abspielquelle list) override;
     void backToShownRow(Abspielquelle list) override;
     void showPlaylistCount(long count) override;

@@ -2,6 +2,9 @@
 // play controller, which tells the window what to show; the cover pictures of the playing
 // title's folder tree with their slide show, and the clock.
 
+#include <QApplication>
+#include <QLineEdit>
+
 #include "media/cover_scan.h"
 #include "platform/pictures.h"
 #include "ui/Playerlos.h"
@@ -35,7 +38,9 @@ void Playerlos::loeschbox_OnClick() { play_.setDeleteAfterPlay(loeschbox->isChec
 void Playerlos::zufallbox_OnClick() { play_.setRandom(zufallbox->isChecked()); }
 
 // The grid of the play source takes the focus.
-void Playerlos::Playerlos_OnSetFocus() { focusList(state.abspielquelle); }
+void Playerlos::Playerlos_OnSetFocus() {
+    if (DataGrid* grid = gridOf(state.abspielquelle)) grid->takeFocus();
+}
 
 void Playerlos::playTitle(const QString& file) { play_.handOver(file); }
 
@@ -56,9 +61,16 @@ void Playerlos::showNowPlaying(const QString& line) { anzeige->setText(line); }
 
 void Playerlos::showStatus(const QString& line) { Panel_status->setText(line); }
 
-// Giving a grid the focus runs its focus handler at once.
+// Giving a grid the focus runs its focus handler at once. A field the user has begun to type
+// into keeps the focus: a title that starts must not turn the next letters into list commands.
 void Playerlos::focusList(Abspielquelle list) {
+    if (typingInField()) return;
     if (DataGrid* grid = gridOf(list)) grid->takeFocus();
+}
+
+bool Playerlos::typingInField() const {
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return field && isAncestorOf(field) && !field->text().isEmpty();
 }
 
 void Playerlos::redrawList(Abspielquelle list) {

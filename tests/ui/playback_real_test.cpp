@@ -190,6 +190,7 @@ TEST_F(RealPlayback, TypingAfterTheCopyAndAfterTheEndStaysInTheSearchField) {
 
     pl.goTop();
     w->eigeneliste->refresh();
+    w->eigeneliste->takeFocus();  // as the double click does
     w->eigeneliste_OnLButtonDblClk();
     QV_WAIT_TRUE(w->state.abspielposition == 3 && player->playState() == qv::PlayState::Stopped, 60000);
     w->Timer1_OnTimeOut();  // a tick after the last title has ended: the end, shown once

@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, AtTheEnd,
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Random play in the library has ended with every title played; the user types meanwhile.
-// Clearing the played marks lets play go on by itself, and the title that starts brings the
-// focus to the library grid.
+// Clearing the played marks lets play go on by itself; the field the user has typed into
+// keeps the focus.
 TEST_F(Typing, RandomPlayGoesOnOnceTheMarksAreCleared) {
     libraryCursor(1);
     w->mp3liste_OnLButtonDblClk();
@@ -176,7 +176,7 @@ TEST_F(Typing, RandomPlayGoesOnOnceTheMarksAreCleared) {
     tick();
     EXPECT_EQ(played().size(), 5);
     EXPECT_EQ(lastPlayed(), file("02.mp3"));
-    EXPECT_TRUE(hasFocus(w->mp3liste));
+    EXPECT_EQ(focus(), "playname");
     EXPECT_EQ(w->state.abspielposition, 2);
 }
 
@@ -197,5 +197,63 @@ TEST_F(Typing, PlaylistLoadedAfterTheEndPlaysOn) {
     EXPECT_EQ(lastPlayed(), file("04.mp3"));
     EXPECT_TRUE(hasFocus(w->eigeneliste));
 }
+
+// ---------------------------------------------------------------------------------------
+// A title ends while the user types
+
+struct MidCase {
+    const char* name;
+    Abspielquelle source;
+    bool intoSearch;  // the search field, else the playlist name
+};
+
+class WhilePlaying : public Typing, public ::testing::WithParamInterface<MidCase> {
+protected:
+    void startFirst(Abspielquelle source) {
+        switch (source) {
+        case Abspielquelle::Liste:
+            libraryCursor(1);
+            w->mp3liste_OnLButtonDblClk();
+            break;
+        case Abspielquelle::Fundliste:
+            qvtest::searchFor(w, "mp3");
+            ASSERT_EQ(w->gefunden.count(), 4);
+            w->fundliste_OnLButtonDblClk();
+            break;
+        default:
+            playlistCursorToNr(1);
+            w->eigeneliste_OnLButtonDblClk();
+            break;
+        }
+    }
+};
+
+// The next title starts between two letters: the letters stay in the field, none of them
+// becomes a list command (a, i, n, s, q), and play goes on. An empty field gives the focus
+// to the grid, as it always did.
+TEST_P(WhilePlaying, TheNextTitleLeavesTheLettersInTheField) {
+    const MidCase c = GetParam();
+    startFirst(c.source);
+    ASSERT_EQ(played().size(), 1);
+    QLineEdit* into = field(c.intoSearch);
+    QTest::mouseClick(into, Qt::LeftButton);
+    QTest::keyClicks(into, "Sa");
+    finish();
+    tick();
+    ASSERT_EQ(played().size(), 2);
+    QTest::keyClicks(QApplication::focusWidget(), "ntana");
+    EXPECT_EQ(into->text(), "Santana");
+    EXPECT_EQ(QApplication::focusWidget(), into);
+    EXPECT_EQ(playlistEntries(), 3);
+    EXPECT_EQ(played().size(), 2);
+    EXPECT_EQ(w->state.abspielquelle, c.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, WhilePlaying,
+                         ::testing::Values(MidCase{"librarySearch", Abspielquelle::Liste, true},
+                                           MidCase{"libraryName", Abspielquelle::Liste, false},
+                                           MidCase{"playlistSearch", Abspielquelle::Playliste, true},
+                                           MidCase{"foundListName", Abspielquelle::Fundliste, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
