@@ -7,6 +7,8 @@
 #include "support/media_tools.h"
 #include "ui/playback_fixture.h"
 
+namespace playback_real_test {
+
 namespace {
 
 using namespace pbtest;
@@ -199,3 +201,5 @@ TEST_F(RealPlayback, TypingAfterTheCopyAndAfterTheEndStaysInTheSearchField) {
 }
 
 }  // namespace
+
+}  // namespace playback_real_test

@@ -4,6 +4,8 @@
 #include "support/window_actions.h"
 #include "ui/playback_fixture.h"
 
+namespace playback_typing_test {
+
 namespace {
 
 using namespace pbtest;
@@ -199,3 +201,5 @@ TEST_F(Typing, PlaylistLoadedAfterTheEndPlaysOn) {
 }
 
 }  // namespace
+
+}  // namespace playback_typing_test
