@@ -50,6 +50,11 @@ set(QV_OWN_PROGRAM
   ui/controls_grid_identity_test platform/web_browser_test ui/radio_webengine_test platform/mpv_video_test)
 set(QV_SLOW_TESTS kill_import_test kill_playlist_test kill_trial_test kill_drive_test)
 
+# A test run compiles the test files of a program in batches, one translation unit a batch: the
+# headers they share (the window, the fixtures) are then read once a batch, not once a file.
+option(QV_UNITY_TESTS "Compile the test files of a program in batches" ${QV_QUICK_BUILD})
+set(QV_UNITY_BATCH 8 CACHE STRING "Test files in one translation unit")
+
 # CI runs each test suite in one process (tests/suites.cmake) and the kill trials case by case;
 # by default every case runs on its own.
 option(QV_TEST_BY_SUITE "ctest runs the cases of a test suite in one process" OFF)
@@ -89,6 +94,11 @@ function(qv_test_program program floor)
     target_compile_options(${program} PRIVATE -O1)
   endif()
   qv_test_pch(${program} ${floor})
+  if(QV_UNITY_TESTS)
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+    # A fixture in a file's unnamed namespace is, in a batch, declared in an included file.
+    target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_compile_definitions(${program} PRIVATE QV_TEST_DATA="${QV_TEST_DATA}" QV_BUILD_DIR="${CMAKE_BINARY_DIR}"
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(qv_tests ${program})

@@ -4,6 +4,8 @@
 #include "logic/cover_search.h"
 #include "xbase/cp1252.h"
 
+namespace cover_search_test {
+
 namespace {
 
 std::string w(const char* utf8) { return cp1252::fromUtf8(utf8); }
@@ -44,3 +46,5 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"", "", "", ""}));
 
 }  // namespace
+
+}  // namespace cover_search_test

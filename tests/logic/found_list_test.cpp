@@ -8,6 +8,8 @@
 
 #include "logic/found_list.h"
 
+namespace found_list_test {
+
 namespace {
 
 const char* const kTexts[] = {"NAME", "TITEL", "ALBUM", "GENRE", "INTERPRET", "DATUM", "PFAD"};
@@ -237,3 +239,5 @@ TEST(FoundListStorage, ALibraryWideFillCostsAtMost500BytesPerRow) {
     for (int n = 0; n < rows; ++n) l.appendRow(LibraryRow(n).views, false);
     EXPECT_LE(double(l.heldBytes()) / rows, 500.0) << l.heldBytes();
 }
+
+}  // namespace found_list_test

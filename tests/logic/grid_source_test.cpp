@@ -14,6 +14,8 @@
 #include "logic/grid_source.h"
 #include "xbase/xbase.h"
 
+namespace grid_source_test {
+
 namespace {
 
 constexpr int kRecords = 3000;
@@ -163,3 +165,5 @@ TEST(FoundListSource, ShowsTheListsRows) {
     int image = s.image(1, [](const GridRow& r) { return r.text("NAME") == "B.mp3" ? 4 : 0; });
     EXPECT_EQ(image, 4);
 }
+
+}  // namespace grid_source_test

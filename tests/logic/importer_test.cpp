@@ -15,6 +15,8 @@
 #include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
+namespace importer_test {
+
 namespace {
 
 using Record = std::map<std::string, std::string>;
@@ -201,3 +203,5 @@ TEST_F(FolderImport, NothingHappensWithoutALibrary) {
 }
 
 }  // namespace
+
+}  // namespace importer_test

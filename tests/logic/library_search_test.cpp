@@ -14,6 +14,8 @@
 #include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
+namespace library_search_test {
+
 namespace {
 
 struct Title {
@@ -134,3 +136,5 @@ TEST_F(LibrarySearch, ALibraryWithoutAFieldOfTheFoundListIsReportedAndFindsNothi
 }
 
 }  // namespace
+
+}  // namespace library_search_test

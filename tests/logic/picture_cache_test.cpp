@@ -14,6 +14,8 @@
 #include "platform/pictures.h"
 #include "support/wait.h"
 
+namespace picture_cache_test {
+
 namespace {
 
 const QSize kBox(281, 169);
@@ -181,3 +183,5 @@ TEST_F(Cache, DestroyedWhileDecoding) {
 }
 
 }  // namespace
+
+}  // namespace picture_cache_test

@@ -17,6 +17,8 @@
 #include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
+namespace play_controller_test {
+
 namespace {
 
 using play::StartedBy;
@@ -462,3 +464,5 @@ TEST_F(PlayControllerTest, AStartMakesTheTitlesFolderCurrent) {
 }
 
 }  // namespace
+
+}  // namespace play_controller_test

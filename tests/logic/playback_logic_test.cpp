@@ -6,6 +6,8 @@
 
 #include "support/fakes.h"
 
+namespace playback_logic_test {
+
 namespace {
 
 TEST(PlaybackLogic, TitlePathJoinsTrimmedFieldsWithOneSlash) {
@@ -90,3 +92,5 @@ TEST(PlaybackLogic, RandomPickIsEvenOverUnplayedRecords) {
 }
 
 }  // namespace
+
+}  // namespace playback_logic_test

@@ -6,6 +6,8 @@
 
 #include "logic/playlist_numbers.h"
 
+namespace playlist_numbers_test {
+
 using playlist::planInsert;
 
 namespace {
@@ -88,3 +90,5 @@ TEST(PlaylistNumbers, MovesExchangeTheNumbers) {
 }
 
 }  // namespace
+
+}  // namespace playlist_numbers_test

@@ -11,6 +11,8 @@
 #include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
+namespace playlist_table_test {
+
 namespace {
 
 class PlaylistTable {
@@ -256,3 +258,5 @@ TEST(PlaylistTable, PresenceTestByName) {
 }
 
 }  // namespace
+
+}  // namespace playlist_table_test

@@ -14,6 +14,8 @@
 #include "support/file_bytes.h"
 #include "xbase/xbase.h"
 
+namespace saved_playlist_test {
+
 namespace {
 
 using qvtest::readFile;
@@ -177,3 +179,5 @@ TEST_F(SavedPlaylistFiles, NothingHappensWithoutAWorkingPlaylist) {
 }
 
 }  // namespace
+
+}  // namespace saved_playlist_test

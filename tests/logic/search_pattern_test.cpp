@@ -5,6 +5,8 @@
 
 #include "logic/search_pattern.h"
 
+namespace search_pattern_test {
+
 namespace {
 
 struct PatternCase {
@@ -170,3 +172,5 @@ TEST(NotFoundTest, TitleIsThePatternAndTheText) {
 }
 
 }  // namespace
+
+}  // namespace search_pattern_test

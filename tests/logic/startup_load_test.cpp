@@ -18,6 +18,8 @@
 #include "support/file_bytes.h"
 #include "xbase/xbase.h"
 
+namespace startup_load_test {
+
 namespace {
 
 using qvtest::readFile;
@@ -188,3 +190,5 @@ TEST_F(StartupLoad, AFolderThatTakesNoTableStopsTheLoadAtItsCreation) {
 }
 
 }  // namespace
+
+}  // namespace startup_load_test

@@ -10,6 +10,8 @@
 #include "logic/title.h"
 #include "xbase/xbase.h"
 
+namespace title_test {
+
 namespace {
 
 namespace field = qv::field;
@@ -124,3 +126,5 @@ TEST(TitleFromFoundRow, GivesTheRowsTextsAndMark) {
 }
 
 }  // namespace
+
+}  // namespace title_test

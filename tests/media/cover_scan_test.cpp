@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+namespace cover_scan_test {
+
 namespace {
 
 void touch(const QString& file) {
@@ -135,3 +137,5 @@ TEST(CoverName, EndsInJpgAnyCase) {
 }
 
 }  // namespace
+
+}  // namespace cover_scan_test

@@ -12,6 +12,8 @@
 #include "media/file_copy.h"
 #include "support/file_limit.h"
 
+namespace file_copy_test {
+
 namespace {
 
 using media::CopyResult;
@@ -124,3 +126,5 @@ TEST_F(FileCopy, ACopyThatFallsShortIsRemovedAndTheOldTargetKept) {
 }
 
 }  // namespace
+
+}  // namespace file_copy_test

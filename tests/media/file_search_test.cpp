@@ -11,6 +11,8 @@
 
 #include "media/file_search.h"
 
+namespace file_search_test {
+
 namespace {
 
 TEST(FileSearch, MaskMatching) {
@@ -123,3 +125,5 @@ TEST_F(FileSearchTree, MissingFolderGivesNothing) {
 }
 
 }  // namespace
+
+}  // namespace file_search_test

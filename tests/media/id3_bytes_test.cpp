@@ -6,6 +6,8 @@
 
 #include "id3_fixture.h"
 
+namespace id3_bytes_test {
+
 namespace {
 
 using namespace id3test;
@@ -141,3 +143,5 @@ TEST(Id3Bytes, DamagedTagsReadAsFarAsTheyGo) {
 }
 
 }  // namespace
+
+}  // namespace id3_bytes_test

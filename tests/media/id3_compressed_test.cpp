@@ -11,6 +11,8 @@
 
 #include "media/id3.h"
 
+namespace id3_compressed_test {
+
 namespace {
 
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
@@ -137,3 +139,5 @@ TEST(Id3Compressed, AFrameThatInflatesToHundredsOfMegabytesCostsNoMemory) {
 }
 
 }  // namespace
+
+}  // namespace id3_compressed_test

@@ -10,6 +10,8 @@
 #include "id3_fixture.h"
 #include "support/media_tools.h"
 
+namespace id3_corpus_test {
+
 namespace {
 
 using namespace id3test;
@@ -185,3 +187,5 @@ TEST_F(Id3Corpus, FilesWithoutContentOrUnreadable) {
 }
 
 }  // namespace
+
+}  // namespace id3_corpus_test

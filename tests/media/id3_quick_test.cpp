@@ -9,6 +9,8 @@
 
 #include "media/id3.h"
 
+namespace id3_quick_test {
+
 namespace {
 
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
@@ -200,3 +202,5 @@ TEST(Id3Quick, AgreesWithTagLibOnGeneratedTags) {
     }
     EXPECT_GT(quick, 4000);  // the generated tags exercise the quick reading, not only TagLib
 }
+
+}  // namespace id3_quick_test

@@ -18,6 +18,8 @@
 
 #include "platform/desktop_services.h"
 
+namespace desktop_services_test {
+
 namespace {
 
 // Waits in the event loop for a visible top-level widget of type T, then acts on it.
@@ -239,3 +241,5 @@ TEST(SettingsStore, SeesWhatAnotherStoreWroteMeanwhile) {
 }
 
 }  // namespace
+
+}  // namespace desktop_services_test

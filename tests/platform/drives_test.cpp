@@ -5,6 +5,8 @@
 
 #include "platform/drives.h"
 
+namespace drives_test {
+
 namespace {
 
 // A desktop's mount list: root, home, a USB stick under /media with a blank in its label,
@@ -147,3 +149,5 @@ INSTANTIATE_TEST_SUITE_P(Paths, BeginsWithDriveTest,
                                            BeginsCase{"/home/a", "", false}));
 
 }  // namespace
+
+}  // namespace drives_test

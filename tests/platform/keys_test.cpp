@@ -5,6 +5,8 @@
 
 #include "platform/keys.h"
 
+namespace keys_test {
+
 namespace {
 
 struct KeyCase {
@@ -59,3 +61,5 @@ TEST(Keys, NoEventNoCode) {
 }
 
 }  // namespace
+
+}  // namespace keys_test

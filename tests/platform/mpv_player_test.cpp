@@ -13,6 +13,8 @@
 #include "platform/mpv_player.h"
 #include "support/media_tools.h"
 
+namespace mpv_player_test {
+
 namespace {
 
 constexpr int kWait = 30000;  // generous: only a bound for waiting, never a measure
@@ -196,3 +198,5 @@ TEST_F(MpvPlayerTest, VolumeSliderSetsThePlayersVolume) {
 }
 
 }  // namespace
+
+}  // namespace mpv_player_test

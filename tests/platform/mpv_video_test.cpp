@@ -17,6 +17,8 @@
 #include "platform/mpv_player.h"
 #include "support/media_tools.h"
 
+namespace mpv_video_test {
+
 namespace {
 
 constexpr int kWait = 30000;  // generous: only a bound for waiting, never a measure
@@ -179,3 +181,5 @@ INSTANTIATE_TEST_SUITE_P(Titles, MpvVideoAfterFilm,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+}  // namespace mpv_video_test

@@ -8,6 +8,8 @@
 
 #include "platform/pictures.h"
 
+namespace pictures_test {
+
 namespace {
 
 // 40 x 30: red upper half, blue lower half, a green block in the upper left corner.
@@ -171,3 +173,5 @@ TEST_F(PicturesTest, ATruncatedJpegDoesNoHarm) {
 }
 
 }  // namespace
+
+}  // namespace pictures_test

@@ -18,6 +18,8 @@
 #include "platform/desktop_services.h"
 #include "platform/qt_texts.h"
 
+namespace qt_texts_test {
+
 namespace {
 
 class QtTexts : public ::testing::Test {
@@ -76,3 +78,5 @@ TEST_F(QtTexts, FileDialogColumnsHaveRoomForTheirTitles) {
 }
 
 }  // namespace
+
+}  // namespace qt_texts_test

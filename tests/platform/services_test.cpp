@@ -9,6 +9,8 @@
 #include "platform/services.h"
 #include "platform/web_browser.h"
 
+namespace services_test {
+
 namespace {
 
 TEST(ProductionServices, EveryServiceIsTheRealOne) {
@@ -46,3 +48,5 @@ TEST(ProductionServices, PlayerOutlivingItsWindowIsSafe) {
 }
 
 }  // namespace
+
+}  // namespace services_test

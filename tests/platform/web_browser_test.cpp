@@ -17,6 +17,8 @@
 #include "platform/web_browser.h"
 #include "support/fakes.h"
 
+namespace web_browser_test {
+
 namespace {
 
 TEST(WebBrowser, StartsEmptyAndLoadsAPage) {
@@ -117,3 +119,5 @@ TEST(WebBrowser, PageSetupShowsItsDialog) {
 }
 
 }  // namespace
+
+}  // namespace web_browser_test

@@ -14,6 +14,8 @@
 #include "support/window_fixture.h"
 #include "support/file_bytes.h"
 
+namespace damaged_start_test {
+
 namespace {
 
 using qvtest::readFile;
@@ -251,3 +253,5 @@ TEST(DamagedStartLarge, DamageMetWhileRunningIsRepairedAtTheNextStart) {
     std::string why;
     EXPECT_TRUE(reliability::disagreeingOrders(fx.folder().toStdString(), lib, &why).empty()) << why;
 }
+
+}  // namespace damaged_start_test

@@ -16,6 +16,8 @@
 #include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 
+namespace durability_test {
+
 namespace {
 
 std::vector<std::string>* events = nullptr;  // "sync PATH", "rename FROM > TO"
@@ -193,3 +195,5 @@ TEST_F(Durability, SingleAppendsAreNotSynced) {
     EXPECT_EQ(std::set<std::string>(ev.begin(), ev.end()),
               (std::set<std::string>{"sync " + at("playliste.DBF"), "sync " + at("playnr.ntx")}));
 }
+
+}  // namespace durability_test

@@ -18,6 +18,8 @@
 #include "support/file_bytes.h"
 #include "support/window_fixture.h"
 
+namespace foreign_tools_test {
+
 namespace {
 
 using qvtest::readFile;
@@ -290,3 +292,5 @@ TEST(ForeignLocks, ATableAnotherToolHoldsWithFcntlIsNeitherOpenedNorReplaced) {
         e.closeAll();
     }
 }
+
+}  // namespace foreign_tools_test

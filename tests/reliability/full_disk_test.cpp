@@ -11,6 +11,8 @@
 #include "support/window_fixture.h"
 #include "support/file_bytes.h"
 
+namespace full_disk_test {
+
 namespace {
 
 using qvtest::readFile;
@@ -232,3 +234,5 @@ TEST(FullDisk, AStartAfterAnImportBrokenOffByTheFullDiskUsesTheIndexFilesAsTheyA
 }
 
 }  // namespace
+
+}  // namespace full_disk_test

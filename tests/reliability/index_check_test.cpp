@@ -17,6 +17,8 @@
 #include "xbase/xbase.h"
 #include "xbase/xbase_readers.h"
 
+namespace index_check_test {
+
 using xbase::Engine;
 using xbase::Table;
 using xbt::TempDir;
@@ -425,3 +427,5 @@ TEST(IndexCheck, DamageMetWhileReading) {
         expectOrderAgrees(dir);
     }
 }
+
+}  // namespace index_check_test

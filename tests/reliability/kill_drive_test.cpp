@@ -19,6 +19,8 @@
 #include "support/file_bytes.h"
 #include "support/window_fixture.h"
 
+namespace kill_drive_test {
+
 using reliability::Driver;
 
 namespace {
@@ -145,3 +147,5 @@ TEST(KillDrive, ABrokenOffChangeIsToldAtTheNextStartAndASecondRunEndsIt) {
     EXPECT_TRUE(reliability::disagreeingOrders(folder.toStdString(), recs, &why).empty()) << why;
     std::printf("%d trials, %d left the change half done\n", kTrials, halfDone);
 }
+
+}  // namespace kill_drive_test

@@ -19,6 +19,8 @@
 #include "reliability/library_check.h"
 #include "xbase/cp1252.h"
 
+namespace kill_import_test {
+
 using reliability::Driver;
 using reliability::LibRecord;
 
@@ -207,3 +209,5 @@ TEST_F(KillImport, EveryRecordAppendedBeforeTheKillIsThereOnceAndTheOrdersAgree)
 }
 
 }  // namespace
+
+}  // namespace kill_import_test

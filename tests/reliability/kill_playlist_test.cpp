@@ -20,6 +20,8 @@
 #include "support/window_fixture.h"
 #include "support/file_bytes.h"
 
+namespace kill_playlist_test {
+
 using reliability::Driver;
 
 namespace {
@@ -123,3 +125,5 @@ TEST(KillPlaylist, EveryEntryLeftIsWholeAndOnceAndPlaynrAgrees) {
     }
     std::printf("%d trials, %d runs killed before their end\n", kTrials, killed);
 }
+
+}  // namespace kill_playlist_test

@@ -23,6 +23,8 @@
 #include "reliability/library_check.h"
 #include "support/window_fixture.h"
 
+namespace kill_trial_test {
+
 using reliability::Driver;
 
 namespace {
@@ -312,3 +314,5 @@ TEST_F(KillTrial, ImportsKilledLeaveAWholeLibrary) {
 }
 
 }  // namespace
+
+}  // namespace kill_trial_test

@@ -7,6 +7,8 @@
 #include "reliability/driver.h"
 #include "support/window_fixture.h"
 
+namespace second_copy_test {
+
 using reliability::Driver;
 
 namespace {
@@ -58,3 +60,5 @@ TEST(SecondCopy, IsToldWhichFileIsInUseAndEndsWhileTheFirstKeepsItsFiles) {
     EXPECT_TRUE(next.lines().contains("caption mp3liste Gesamt  Stücke:          3")) << next.all();
     EXPECT_TRUE(next.lines().contains("caption eigeneliste Playlisten Stücke:          2")) << next.all();
 }
+
+}  // namespace second_copy_test

@@ -11,6 +11,8 @@
 #include "support/window_fixture.h"
 #include "support/file_bytes.h"
 
+namespace start_checks_test {
+
 namespace {
 
 using qvtest::readFile;
@@ -144,3 +146,5 @@ TEST(StartChecks, FirstStartOnAFullDiskLeavesNoShortTable) {
     EXPECT_FALSE(w->loadFailed()) << fx.fakes.dialogs->asked.join("|").toStdString();
     EXPECT_EQ(w->mp3liste->caption().toStdString(), ("Gesamt  Stücke: " + Playerlos::countText(0)).toStdString());
 }
+
+}  // namespace start_checks_test

@@ -10,6 +10,8 @@
 #include "support/window_fixture.h"
 #include "support/file_bytes.h"
 
+namespace table_structure_test {
+
 namespace {
 
 using qvtest::readFile;
@@ -147,3 +149,5 @@ TEST_F(CommandErrors, AnErrorNoHandlerAnswersIsToldByTheEvent) {
 }
 
 }  // namespace
+
+}  // namespace table_structure_test

@@ -13,6 +13,8 @@
 
 #include "ui/data_grid.h"
 
+namespace controls_focus_test {
+
 namespace {
 
 // A window with a field and two grids; the field hands the focus to grid b when it loses
@@ -98,3 +100,5 @@ TEST(GridFocus, AGridThatHasTheFocusAlreadyRunsNoHandler) {
     w.a->takeFocus();
     EXPECT_EQ(w.aRuns, 1);
 }
+
+}  // namespace controls_focus_test

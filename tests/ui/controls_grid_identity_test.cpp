@@ -11,6 +11,8 @@
 #include "support/window_fixture.h"
 #include "ui/data_grid.h"
 
+namespace controls_grid_identity_test {
+
 namespace {
 
 QString cell(DataGrid& g, int row) {
@@ -62,3 +64,5 @@ TEST(GridIdentity, ATableOpenedAgainIsReadAgain) {
     // met above; should it never do so, this test proves nothing.
     EXPECT_GT(sameAddress, 0);
 }
+
+}  // namespace controls_grid_identity_test

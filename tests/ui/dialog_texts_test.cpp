@@ -9,6 +9,8 @@
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
 
+namespace dialog_texts_test {
+
 namespace {
 
 using R = qvtest::DialogRequest;
@@ -131,3 +133,5 @@ TEST(DialogTexts, EachDialogGetsItsTitleTextButtonsFolderNameAndFilter) {
 }
 
 }  // namespace
+
+}  // namespace dialog_texts_test

@@ -9,6 +9,8 @@
 #include "logic/tabledefs.h"
 #include "media/file_search.h"
 
+namespace import_film_file_test {
+
 namespace {
 
 using namespace importtest;
@@ -255,3 +257,5 @@ TEST_F(SingleImportTest, CancelledDialogWritesAndPlaysNothing) {
 }
 
 }  // namespace
+
+}  // namespace import_film_file_test

@@ -13,6 +13,8 @@
 #include "media/file_search.h"
 #include "support/media_tools.h"
 
+namespace import_mp3_test {
+
 namespace {
 
 using namespace importtest;
@@ -199,3 +201,5 @@ TEST_F(Mp3ImportTest, TreeWithoutMp3Files) {
 }
 
 }  // namespace
+
+}  // namespace import_mp3_test

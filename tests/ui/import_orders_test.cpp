@@ -12,6 +12,8 @@
 #include "xbase/cp1252.h"
 #include "xbase/xbase_readers.h"
 
+namespace import_orders_test {
+
 namespace {
 
 using qvtest::Record;
@@ -125,3 +127,5 @@ TEST_F(ImportOrders, FilmImportLeavesEveryOrderAgreeingWithTheTable) {
         expectOrdersAgree(w, local.folder());
     }
 }
+
+}  // namespace import_orders_test

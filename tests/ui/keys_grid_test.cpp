@@ -12,6 +12,8 @@
 #include "support/window_fixture.h"
 #include "logic/tabledefs.h"
 
+namespace keys_grid_test {
+
 namespace {
 
 using qvtest::Record;
@@ -400,3 +402,5 @@ TEST_F(KeyFlagTest, MovementKeysStillMoveTheRow) {
 }
 
 }  // namespace
+
+}  // namespace keys_grid_test

@@ -10,6 +10,8 @@
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
 
+namespace lists_display_test {
+
 namespace {
 
 using qvtest::Record;
@@ -108,3 +110,5 @@ TEST_F(ListsDisplay, ToggleCaptionFollowsTheGridThePreviousTrackKeyShows) {
 }
 
 }  // namespace
+
+}  // namespace lists_display_test

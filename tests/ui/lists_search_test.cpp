@@ -13,6 +13,8 @@
 #include "logic/tabledefs.h"
 #include "logic/search_pattern.h"
 
+namespace lists_search_test {
+
 namespace {
 
 using qvtest::Record;
@@ -276,3 +278,5 @@ TEST_F(SearchTest, DamagedSearchIndexIsReported) {
 }
 
 }  // namespace
+
+}  // namespace lists_search_test

@@ -12,6 +12,8 @@
 #include "support/window_fixture.h"
 #include "logic/tabledefs.h"
 
+namespace lists_state_test {
+
 namespace {
 
 using qvtest::clickInto;
@@ -308,3 +310,5 @@ TEST_F(ListsTest, EnterInTheSearchFieldSearches) {
 }
 
 }  // namespace
+
+}  // namespace lists_state_test

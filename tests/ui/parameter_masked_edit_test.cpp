@@ -7,6 +7,8 @@
 
 #include "ui/MaskedEdit.h"
 
+namespace parameter_masked_edit_test {
+
 namespace {
 
 // Plays a key script on the field: plain characters are typed, {Name} presses a key,
@@ -139,3 +141,5 @@ TEST(MaskedEdit, GivingANewTextSetsTheLength) {
 }
 
 }  // namespace
+
+}  // namespace parameter_masked_edit_test

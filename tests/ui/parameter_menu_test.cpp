@@ -10,6 +10,8 @@
 #include "ui/Parameter.h"
 #include "ui/radio.h"
 
+namespace parameter_menu_test {
+
 namespace {
 
 TEST(ParameterMenu, EveryClickOpensAnotherSettingsWindowOnTheSharedRecord) {
@@ -89,3 +91,5 @@ TEST(ParameterMenu, ASettingsWindowOpenWhenTheMainWindowEndsIsWrittenToTheFile) 
 }
 
 }  // namespace
+
+}  // namespace parameter_menu_test

@@ -8,6 +8,8 @@
 #include "support/side_window_fixture.h"
 #include "ui/Parameter.h"
 
+namespace parameter_window_test {
+
 namespace {
 
 class ParameterWindow : public qvtest::SideWindowTest<Parameter> {
@@ -335,3 +337,5 @@ TEST_F(ParameterWindow, ASettingsTableWithoutItsFieldsIsReportedAndLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace parameter_window_test

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <map>
 
+namespace playback_covers_test {
+
 namespace {
 
 using namespace pbtest;
@@ -327,3 +329,5 @@ TEST_F(LargeCovers, WindowClosedWhileAPictureIsDecoded) {
 }
 
 }  // namespace
+
+}  // namespace playback_covers_test

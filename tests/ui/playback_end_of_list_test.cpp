@@ -3,6 +3,8 @@
 // on. Driven through the real grid and button with mouse and key events.
 #include "ui/playback_fixture.h"
 
+namespace playback_end_of_list_test {
+
 namespace {
 
 using namespace pbtest;
@@ -129,3 +131,5 @@ TEST_F(AppendAfterRandomPlay, TakesTheHighlightedTitle) {
 }
 
 }  // namespace
+
+}  // namespace playback_end_of_list_test

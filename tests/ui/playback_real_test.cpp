@@ -7,6 +7,8 @@
 #include "support/media_tools.h"
 #include "ui/playback_fixture.h"
 
+namespace playback_real_test {
+
 namespace {
 
 using namespace pbtest;
@@ -200,3 +202,5 @@ TEST_F(RealPlayback, TypingAfterTheCopyAndAfterTheEndStaysInTheSearchField) {
 }
 
 }  // namespace
+
+}  // namespace playback_real_test

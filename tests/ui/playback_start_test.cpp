@@ -3,6 +3,8 @@
 #include "ui/playback_fixture.h"
 #include "logic/tabledefs.h"
 
+namespace playback_start_test {
+
 namespace {
 
 using namespace pbtest;
@@ -192,3 +194,5 @@ TEST_F(Start, OptionBoxesTakeEffectAtTheNextAdvance) {
 }
 
 }  // namespace
+
+}  // namespace playback_start_test

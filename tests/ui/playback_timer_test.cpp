@@ -4,6 +4,8 @@
 #include "logic/tabledefs.h"
 #include "ui/playback_fixture.h"
 
+namespace playback_timer_test {
+
 namespace {
 
 using namespace pbtest;
@@ -373,3 +375,5 @@ TEST(PlaybackTimerRunning, TicksOfTheRealTimerMoveOn) {
 }
 
 }  // namespace
+
+}  // namespace playback_timer_test

@@ -4,6 +4,8 @@
 #include "support/window_actions.h"
 #include "ui/playback_fixture.h"
 
+namespace playback_typing_test {
+
 namespace {
 
 using namespace pbtest;
@@ -257,3 +259,5 @@ INSTANTIATE_TEST_SUITE_P(Sources, WhilePlaying,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+}  // namespace playback_typing_test

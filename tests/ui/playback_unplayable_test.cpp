@@ -5,6 +5,8 @@
 
 #include "ui/playback_fixture.h"
 
+namespace playback_unplayable_test {
+
 namespace {
 
 using namespace pbtest;
@@ -204,3 +206,5 @@ TEST_F(Unplayable, FolderAndUnreadableFileAreNotPlayed) {
 }
 
 }  // namespace
+
+}  // namespace playback_unplayable_test

@@ -10,6 +10,8 @@
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
 
+namespace playlist_append_all_test {
+
 namespace {
 
 using qvtest::Record;
@@ -118,3 +120,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+}  // namespace playlist_append_all_test

@@ -8,6 +8,8 @@
 #include "support/window_fixture.h"
 #include "logic/tabledefs.h"
 
+namespace playlist_clear_test {
+
 namespace {
 
 using qvtest::Record;
@@ -144,3 +146,5 @@ TEST_F(ClearLists, ClearThePlayedMarksOfAnEmptyLibrary) {
 }
 
 }  // namespace
+
+}  // namespace playlist_clear_test

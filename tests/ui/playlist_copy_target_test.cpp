@@ -11,6 +11,8 @@
 
 #include "support/window_fixture.h"
 
+namespace playlist_copy_target_test {
+
 namespace {
 
 // While it lives, file access runs with the rights of an ordinary user, also for root
@@ -84,3 +86,5 @@ TEST_F(CopyTarget, AMissingFolderIsReportedAsSuch) {
 }
 
 }  // namespace
+
+}  // namespace playlist_copy_target_test

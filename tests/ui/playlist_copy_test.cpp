@@ -16,6 +16,8 @@
 #include "support/window_actions.h"
 #include "support/window_fixture.h"
 
+namespace playlist_copy_test {
+
 namespace {
 
 using qvtest::Record;
@@ -309,3 +311,5 @@ TEST_F(PlaylistCopy, DriveChangeOfAnEmptyLibrary) {
 }
 
 }  // namespace
+
+}  // namespace playlist_copy_test

@@ -11,6 +11,8 @@
 #include "support/window_fixture.h"
 #include "logic/tabledefs.h"
 
+namespace playlist_edit_test {
+
 namespace {
 
 using qvtest::Record;
@@ -397,3 +399,5 @@ TEST_F(PlaylistEdit, MovesKeepFocusAndCaption) {
 }
 
 }  // namespace
+
+}  // namespace playlist_edit_test

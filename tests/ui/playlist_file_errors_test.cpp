@@ -13,6 +13,8 @@
 #include "logic/tabledefs.h"
 #include "support/window_fixture.h"
 
+namespace playlist_file_errors_test {
+
 namespace {
 
 QByteArray readAll(const QString& path) {
@@ -227,3 +229,5 @@ TEST(TableLinkLoop, ALinkThatLeadsNowhereIsKept) {
 }
 
 }  // namespace
+
+}  // namespace playlist_file_errors_test

@@ -13,6 +13,8 @@
 #include "support/window_fixture.h"
 #include "logic/tabledefs.h"
 
+namespace playlist_saved_test {
+
 namespace {
 
 using qvtest::Record;
@@ -387,3 +389,5 @@ TEST_F(SavedPlaylist, LoadSaysWhatTheChosenFileIs) {
 }
 
 }  // namespace
+
+}  // namespace playlist_saved_test

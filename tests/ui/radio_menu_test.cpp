@@ -8,6 +8,8 @@
 #include "ui/radio.h"
 #include "logic/sites.h"
 
+namespace radio_menu_test {
+
 namespace {
 
 TEST(RadioMenu, EveryClickOpensAnotherInternetWindowOnTheSharedTables) {
@@ -49,3 +51,5 @@ TEST(RadioMenu, EveryClickOpensAnotherInternetWindowOnTheSharedTables) {
 }
 
 }  // namespace
+
+}  // namespace radio_menu_test

@@ -19,6 +19,8 @@
 #include "logic/tabledefs.h"
 #include "xbase/cp1252.h"
 
+namespace radio_webengine_test {
+
 namespace {
 
 const QByteArray kPicture = QByteArray("not really a jpeg, but a file all the same\n").repeated(20);
@@ -201,3 +203,5 @@ TEST(RadioWebEngine, AsksForGermanPagesAndShowsItsOwnPagesInGerman) {
 }
 
 }  // namespace
+
+}  // namespace radio_webengine_test

@@ -13,6 +13,8 @@
 #include "logic/sites.h"
 #include "xbase/cp1252.h"
 
+namespace radio_window_test {
+
 namespace {
 
 const QString kKey = "Software\\Microsoft\\Internet Explorer";
@@ -281,3 +283,5 @@ TEST_F(RadioWindow, TheMainWindowsEndClosesItsInternetWindows) {
 }
 
 }  // namespace
+
+}  // namespace radio_window_test

@@ -11,6 +11,8 @@
 #include "logic/tabledefs.h"
 #include "ui/tree_reference.h"
 
+namespace tree_builder_test {
+
 namespace {
 
 struct Rec {
@@ -315,3 +317,5 @@ TEST(TreeBuilder, ReadsTheVisibleRecordsInTheControllingOrder) {
 }
 
 }  // namespace
+
+}  // namespace tree_builder_test

@@ -11,6 +11,8 @@
 
 #include "support/window_fixture.h"
 
+namespace tree_navigation_test {
+
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -249,3 +251,5 @@ TEST_F(TreeNavigation, NoExpandButtonIsDrawn) {
 }
 
 }  // namespace
+
+}  // namespace tree_navigation_test

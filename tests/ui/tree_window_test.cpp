@@ -18,6 +18,8 @@
 #include "support/window_fixture.h"
 #include "ui/tree_reference.h"
 
+namespace tree_window_test {
+
 namespace {
 
 using qvtest::Record;
@@ -354,3 +356,5 @@ TEST_F(TreeWindow, DoubleClickWithAnEmptyFoundListPlaysNothing) {
 }
 
 }  // namespace
+
+}  // namespace tree_window_test

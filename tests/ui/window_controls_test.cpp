@@ -19,6 +19,8 @@
 #include "ui/picture_box.h"
 #include "ui/playback_timer.h"
 
+namespace window_controls_test {
+
 // ---- found list ----
 
 TEST(FoundList, SkipAndItsFlags) {
@@ -463,3 +465,5 @@ TEST(DataGrid, RefreshReadsATableOpenedAgainUnderTheSameAlias) {
     g.refresh();
     EXPECT_EQ(cell(g, 0, 0), "neu.mp3");
 }
+
+}  // namespace window_controls_test

@@ -12,6 +12,8 @@
 
 #include "support/window_fixture.h"
 
+namespace window_details_test {
+
 namespace {
 
 using qvtest::Record;
@@ -186,3 +188,5 @@ TEST_F(WindowDetails, CalendarMarksNotToday) {
 }
 
 }  // namespace
+
+}  // namespace window_details_test

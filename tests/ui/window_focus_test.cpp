@@ -10,6 +10,8 @@
 #include "support/window_fixture.h"
 #include "logic/tabledefs.h"
 
+namespace window_focus_test {
+
 namespace {
 
 using qvtest::Record;
@@ -121,3 +123,5 @@ TEST_F(FocusTest, GivingAGridTheFocusWhileTypingLeavesItWithTheFoundGrid) {
     EXPECT_EQ(focused(), w->eigeneliste->view());
     EXPECT_FALSE(leftButtonsShown());
 }
+
+}  // namespace window_focus_test

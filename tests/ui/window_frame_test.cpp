@@ -9,6 +9,8 @@
 #include "ui/Parameter.h"
 #include "ui/radio.h"
 
+namespace window_frame_test {
+
 namespace {
 
 class WindowFrame : public ::testing::Test {
@@ -67,3 +69,5 @@ TEST_F(WindowFrame, InternetAndSettingsWindowsArePlacedByTheirFrames) {
 }
 
 }  // namespace
+
+}  // namespace window_frame_test

@@ -13,6 +13,8 @@
 #include "ui/Parameter.h"
 #include "ui/radio.h"
 
+namespace window_keys_test {
+
 using qvtest::WindowFixture;
 
 namespace {
@@ -244,3 +246,5 @@ TEST(WindowActivation, WithoutAFocusedControlTheGridOfThePlaySourceGetsTheFocus)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
     EXPECT_EQ(QApplication::focusWidget(), viewOf(w->eigeneliste));
 }
+
+}  // namespace window_keys_test

@@ -8,6 +8,8 @@
 
 #include "support/window_fixture.h"
 
+namespace window_layout_test {
+
 using qvtest::WindowFixture;
 
 namespace {
@@ -360,3 +362,5 @@ TEST(WindowLayout, TreeNodesCarryCheckBoxesAndSelectionOpensThem) {
     const QPalette p = w->TreeView1->palette();
     EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Active, QPalette::Highlight));
 }
+
+}  // namespace window_layout_test

@@ -11,6 +11,8 @@
 #include "support/window_fixture.h"
 #include "logic/tabledefs.h"
 
+namespace window_load_test {
+
 using qvtest::Record;
 using qvtest::WindowFixture;
 
@@ -331,3 +333,5 @@ TEST(WindowLoad, TableThatCannotBeCreatedGivesAMessage) {
     EXPECT_TRUE(fakes.dialogs->asked[0].contains("angelegt"));
     EXPECT_EQ(w.tables.area(qv::alias::kParam), nullptr);
 }
+
+}  // namespace window_load_test

@@ -14,6 +14,8 @@
 #include "support/file_bytes.h"
 #include "support/window_fixture.h"
 
+namespace window_messages_test {
+
 namespace {
 
 using qvtest::readFile;
@@ -199,3 +201,5 @@ TEST_F(RealBoxes, ALongNameWrapsWithinTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace window_messages_test

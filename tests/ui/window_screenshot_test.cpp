@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace window_screenshot_test {
+
 TEST(WindowScreenshot, ProgramStartsInAnEmptyFolderAndShowsItsWindow) {
     const QString program = QDir(QV_BUILD_DIR).filePath("qvplayer");
     if (!QFile::exists(program)) GTEST_SKIP() << "qvplayer is not built in " << QV_BUILD_DIR;
@@ -95,3 +97,5 @@ TEST(WindowScreenshot, ProgramStartsInAnEmptyFolderAndShowsItsWindow) {
     EXPECT_GT(second.colours, 200) << "second start";
     EXPECT_GT(second.covered, 0.4) << "second start";
 }
+
+}  // namespace window_screenshot_test

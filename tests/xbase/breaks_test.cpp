@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace breaks_test {
+
 using namespace xbase;
 using xbt::TempDir;
 
@@ -320,3 +322,5 @@ TEST(Breaks, TableBehindALinkIsReplacedWhereTheLinkPoints) {
     Engine e;
     EXPECT_EQ(e.use(dir.file("t.dbf"), "T", 1).recCount(), 5u);
 }
+
+}  // namespace breaks_test

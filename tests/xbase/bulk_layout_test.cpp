@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bulk_layout_test {
+
 using namespace xbase;
 using namespace xbt;
 
@@ -57,3 +59,5 @@ TEST(BulkLayout, BuildAndRebuildWriteTheSameBytesAsBefore) {
         }
     }
 }
+
+}  // namespace bulk_layout_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cp1252_test {
+
 TEST(Cp1252, ConvertsBothWays) {
     struct Case {
         const char* utf8;
@@ -32,3 +34,5 @@ TEST(Cp1252, ConvertsBothWays) {
         }
     }
 }
+
+}  // namespace cp1252_test

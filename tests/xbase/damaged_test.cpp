@@ -7,6 +7,8 @@
 
 #include <random>
 
+namespace damaged_test {
+
 using namespace xbase;
 using xbt::TempDir;
 
@@ -229,3 +231,5 @@ TEST(Damaged, RandomlyChangedBytesNeverCrashOrHang) {
         } catch (const Error&) {}
     }
 }
+
+}  // namespace damaged_test

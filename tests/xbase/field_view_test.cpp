@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace field_view_test {
+
 using namespace xbase;
 using xbt::TempDir;
 
@@ -68,3 +70,5 @@ TEST(FieldView, NumbersWithoutAFieldAreRefused) {
     t.goTop();
     for (int bad : {-1, 2, 100}) EXPECT_THROW(t.fieldView(bad), Error) << bad;
 }
+
+}  // namespace field_view_test

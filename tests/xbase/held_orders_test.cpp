@@ -12,6 +12,8 @@
 #include <functional>
 #include <random>
 
+namespace held_orders_test {
+
 using namespace xbase;
 using namespace xbt;
 
@@ -338,3 +340,5 @@ TEST(HeldOrders, AnOrderBuiltAnewDuringAHoldLeavesNoKeptKeysBehind) {
     t.releaseOrders();
     EXPECT_EQ(t.visibleRecnos().size(), t.recCount());
 }
+
+}  // namespace held_orders_test

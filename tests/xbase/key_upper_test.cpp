@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace key_upper_test {
+
 using namespace xbase::detail;
 
 TEST(KeyUpper, OnlyTheLettersAToZChange) {
@@ -25,3 +27,5 @@ TEST(KeyUpper, OnlyTheLettersAToZChange) {
         EXPECT_EQ(key, xbase::upperAscii(record.substr(1, 256)));
     }
 }
+
+}  // namespace key_upper_test

@@ -8,6 +8,8 @@
 #include <numeric>
 #include <random>
 
+namespace ntx_sort_test {
+
 using namespace xbase::detail;
 
 namespace {
@@ -74,3 +76,5 @@ TEST(NtxSort, AgreesWithAStableSortOfTheKeys) {
         EXPECT_EQ(sortedEntries(p, keys), reference(p, keys));
     }
 }
+
+}  // namespace ntx_sort_test

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <random>
 
+namespace order_test {
+
 using namespace xbase;
 using xbt::TempDir;
 
@@ -298,3 +300,5 @@ TEST(Order, LibrarySearchKeyIsCutAt256) {
     EXPECT_NE(keys.find("PPPPGOLD/X' rec=2"), std::string::npos) << keys;
     EXPECT_EQ(keys.find("WATERLOO"), std::string::npos);
 }
+
+}  // namespace order_test

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace record_keys_test {
+
 using namespace xbase;
 using namespace xbt;
 
@@ -127,3 +129,5 @@ TEST(RecordKeys, EqualKeysKeepTheirPlaceUnlessTheKeyChanged) {
     t.goTop();
     EXPECT_EQ(t.visibleRecnos(), (std::vector<uint32_t>{2, 3, 1}));
 }
+
+}  // namespace record_keys_test

@@ -7,6 +7,8 @@
 
 #include <random>
 
+namespace roundtrip_test {
+
 using namespace xbase;
 using namespace xbt;
 
@@ -131,3 +133,5 @@ TEST(RoundTrip, PlaylistNumbersAndDates) {
     EXPECT_EQ(keys.front().key, "00001");
     EXPECT_EQ(keys.back().key, "00901");
 }
+
+}  // namespace roundtrip_test

@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+namespace samples_test {
+
 using namespace xbase;
 using namespace xbt;
 
@@ -260,3 +262,5 @@ TEST(Samples, FreeListOfAForeignFileIsKept) {
     EXPECT_EQ(t.visibleRecnos(), recnos(dumpKeys(x)));
     EXPECT_EQ(t.orderKeyExpression(1), "NR");
 }
+
+}  // namespace samples_test

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace table_test {
+
 using namespace xbase;
 using xbt::TempDir;
 
@@ -487,3 +489,5 @@ TEST(Table, KilledProcessLeavesCompleteFiles) {
                                "'");
     EXPECT_NE(chk.find("\nOK"), std::string::npos) << chk;
 }
+
+}  // namespace table_test

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace visible_count_test {
+
 using namespace xbase;
 using xbt::TempDir;
 
@@ -169,3 +171,5 @@ TEST(VisibleCount, RunsAroundARecordLeaveTheCurrentOne) {
     EXPECT_EQ(t.peekView(99, 0), std::string(8, ' '));
     EXPECT_THROW((void)t.peekView(1, 5), Error);
 }
+
+}  // namespace visible_count_test

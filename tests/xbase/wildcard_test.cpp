@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+namespace wildcard_test {
+
 using xbase::detail::WildPattern;
 
 namespace {
@@ -83,3 +85,5 @@ TEST(Wildcard, AgreesWithThePlainRulesOnRandomPatterns) {
         ASSERT_EQ(matches(p, k), reference(p, 0, k, 0)) << "pattern " << p << " key " << k;
     }
 }
+
+}  // namespace wildcard_test
