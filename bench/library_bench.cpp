@@ -1,10 +1,14 @@
 // What a large library costs the commands that change only a little of it: a single file
 // imported by the window's own handler, and the drive of every title's folder changed, with
 // the time, page faults and system calls of each.
-//   library_bench [records]   (default 1000000)
+//   library_bench [records [kept]]   (records default 1000000)
+// With `kept`, a folder, the library is made there once and copied for each run (making a
+// million titles takes minutes; the run changes its copy).
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +33,29 @@ void writeFile(const std::string& path, const std::string& bytes) {
     if (fd >= 0) ::close(fd);
 }
 
+// The library of `records` titles kept in folder `kept` (made there when it is not yet),
+// copied into dir.
+void copyKeptLibrary(const QString& kept, const std::string& dir, int records) {
+    const QDir from(kept);
+    if (!from.exists(QStringLiteral("liste.DBF"))) {
+        QDir().mkpath(kept);
+        qvbench::makeLibrary(kept.toStdString(), records, 11);
+    }
+    for (const QString& file : from.entryList(QDir::Files)) {
+        const std::string source = from.filePath(file).toStdString(), copy = dir + "/" + file.toStdString();
+        // The copy keeps the time of its last change: the index files' marks name it, and a
+        // start that finds it changed compares every order with the table.
+        struct stat st {};
+        if (!QFile::copy(QString::fromStdString(source), QString::fromStdString(copy)) ||
+            ::stat(source.c_str(), &st) != 0) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(file));
+            std::exit(1);
+        }
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, copy.c_str(), times, 0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,8 +64,11 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     const std::string dir = folder.path().toStdString();
     auto t0 = Clock::now();
-    qvbench::makeLibrary(dir, records, 11);
-    std::printf("library of %d titles made in %.1f s\n", records, msSince(t0) / 1000);
+    if (argc > 2)
+        copyKeptLibrary(argv[2], dir, records);
+    else
+        qvbench::makeLibrary(dir, records, 11);
+    std::printf("library of %d titles ready in %.1f s\n", records, msSince(t0) / 1000);
 
     const std::string song = dir + "/musik";
     QDir().mkpath(QString::fromStdString(song));
@@ -60,10 +90,11 @@ int main(int argc, char** argv) {
         const qvbench::IoProbe io;
         t0 = Clock::now();
         const playlist::DriveChange done = playlist::changeDrive(liste, QStringLiteral("/media/neu"), drives);
+        const double changing = msSince(t0);
         w->tables.sync();
         const double ms = msSince(t0);
-        std::printf("drive change of the library + sync   %9.1f ms%s  (%d changed, goal 8000 ms)\n", ms,
-                    io.text().c_str(), done.changed);
+        std::printf("drive change of the library + sync   %9.1f ms%s  (%d changed, the sync %.0f ms, goal 8000 ms)\n",
+                    ms, io.text().c_str(), done.changed, ms - changing);
     }
     return 0;
 }

@@ -132,29 +132,21 @@ DriveChange changeDrive(xbase::Table& t, const QString& oldRoot, const QString& 
     if (oldRoot.isEmpty()) return result;
     const int width = t.fields()[std::size_t(t.fieldIndex(qv::field::kPfad))].length;
 
-    // The orders on the folder wait until every record is changed and are then built anew
-    // once (a rebuild costs less than moving each key); the others are not touched. In
-    // natural order no order needs to follow the changes on the way.
-    const int order = t.order();
-    t.setOrder(0);
-    t.holdOrders();
-    const uint32_t count = t.recCount();
-    for (uint32_t r = 1; r <= count; ++r) {
-        t.go(r);
-        if (t.deleted()) continue;
-        const std::optional<QString> moved = replaceDrive(fromBytes(t.getTrimmed(qv::field::kPfad)), oldRoot, newRoot,
-                                                          drives);
-        if (!moved) continue;
-        const std::optional<std::string> bytes = toBytes(*moved);
+    // One pass over the records in runs; the orders on the folder are built anew once at the
+    // end (a rebuild costs less than moving each key), the others are not touched.
+    t.rewriteField(qv::field::kPfad, [&](bool deleted, std::string_view stored) -> std::optional<std::string> {
+        if (deleted) return std::nullopt;
+        const std::optional<QString> moved = replaceDrive(fromBytes(std::string(xbase::trimBlanks(stored))), oldRoot,
+                                                          newRoot, drives);
+        if (!moved) return std::nullopt;
+        std::optional<std::string> bytes = toBytes(*moved);
         if (!bytes || int(bytes->size()) > width) {
             ++result.kept;
-            continue;
+            return std::nullopt;
         }
-        t.putString(qv::field::kPfad, *bytes);
         ++result.changed;
-    }
-    t.releaseOrders();
-    t.setOrder(order);
+        return bytes;
+    });
     return result;
 }
 

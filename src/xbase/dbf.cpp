@@ -342,6 +342,15 @@ void Dbf::writeRecord(uint32_t r, const uint8_t* bytes) {
     file_->write(hdrLen_ + uint64_t(r - 1) * recLen_, bytes, recLen_);
 }
 
+void Dbf::readRecords(uint32_t first, uint32_t n, uint8_t* out) const {
+    file_->readAt(hdrLen_ + uint64_t(first - 1) * recLen_, out, size_t(n) * recLen_);
+}
+
+void Dbf::writeRecords(uint32_t first, uint32_t n, const uint8_t* bytes) {
+    prepareWrite();
+    file_->writeLarge(hdrLen_ + uint64_t(first - 1) * recLen_, bytes, size_t(n) * recLen_);
+}
+
 void Dbf::writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n) {
     prepareWrite();
     file_->write(hdrLen_ + uint64_t(r - 1) * recLen_ + offset, bytes, n);

@@ -38,6 +38,10 @@ public:
     uint32_t deletedCount();
 
     void writeRecord(uint32_t r, const uint8_t* bytes);
+    // Records first ... first + n - 1, read or written whole with one system call: a pass over
+    // many records maps in none of the file's pages, whose first touch costs more than the copy.
+    void readRecords(uint32_t first, uint32_t n, uint8_t* out) const;
+    void writeRecords(uint32_t first, uint32_t n, const uint8_t* bytes);
     void writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n);
     void setDeleted(uint32_t r, bool del);
     uint32_t appendBlank();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace xbase {
@@ -20,6 +21,25 @@ using detail::KeyExpr;
 using detail::KeyList;
 using detail::Ntx;
 using detail::NtxParams;
+
+namespace {
+
+// Room for n bytes in v, whose bytes are not needed, in huge pages where the system gives
+// them on request: the first touch of fresh memory costs a fault for every small page, which
+// for the keys of a large table costs more than making them.
+void reserveLarge(std::vector<uint8_t>& v, size_t n) {
+    if (v.capacity() >= n) return;
+    v = std::vector<uint8_t>();
+    v.reserve(n);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(v.data()) + n) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 struct Table::Impl {
     const Settings* settings = nullptr;
@@ -240,6 +260,7 @@ struct Table::Impl {
         const size_t kl = size_t(o.ntx->keyLength());
         requireKeyRoom(kl);
         keys.keyLength = int(kl);
+        reserveLarge(keys.keys, size_t(count()) * kl);
         keys.keys.resize(size_t(count()) * kl);
         keys.recnos.resize(count());
         size_t n = 0;
@@ -276,7 +297,7 @@ struct Table::Impl {
             size_t kl = 0;
             for (auto& o : t.orders) kl = std::max(kl, size_t(o->ntx->keyLength()));
             t.requireKeyRoom(kl);
-            t.scratch.keys.reserve(kl * t.count());
+            reserveLarge(t.scratch.keys, kl * t.count());
             t.scratch.recnos.reserve(t.count());
         }
         ~Keys() { t.scratch = KeyList{}; }
@@ -385,6 +406,43 @@ struct Table::Impl {
         curValid = false;
         touch();
         if (!atEnd && rec > dbf->count()) setEnd(false);
+    }
+
+    // The pass of rewriteField over the records of field f, in runs read and written whole: a
+    // run is written back from its first changed record to its last. The held orders on the
+    // field fall behind before the first record changes.
+    using FieldChange = std::function<std::optional<std::string>(bool, std::string_view)>;
+    void rewriteRuns(size_t f, const FieldChange& change) {
+        const Field& fd = dbf->fields()[f];
+        constexpr size_t kRunBytes = 512 * 1024;
+        const size_t len = dbf->recordLength(), width = size_t(fd.def.length);
+        const uint32_t per = uint32_t(std::max<size_t>(1, kRunBytes / len));
+        std::vector<uint8_t> run(per * len);
+        std::string value;
+        for (uint32_t first = 1; first <= count(); first += per) {
+            const uint32_t n = std::min(per, count() - first + 1);
+            dbf->readRecords(first, n, run.data());
+            uint32_t lo = n, hi = 0;
+            for (uint32_t i = 0; i < n; ++i) {
+                uint8_t* r = run.data() + i * len;
+                uint8_t* v = r + fd.offset;
+                const std::optional<std::string> now = change(
+                    r[0] == '*', std::string_view(reinterpret_cast<const char*>(v), width));
+                if (!now) continue;
+                value.assign(*now, 0, width);
+                value.resize(width, ' ');
+                if (std::memcmp(v, value.data(), width) == 0) continue;
+                std::memcpy(v, value.data(), width);
+                lo = std::min(lo, i);
+                hi = i + 1;
+            }
+            if (hi <= lo) continue;
+            for (auto& o : orders)
+                if (o->usesField(f)) held.fallBehind(*o);
+            dbf->writeRecords(first + lo, hi - lo, run.data() + size_t(lo) * len);
+            curValid = false;
+            touch();
+        }
     }
 
     // Rebuilds the held orders from the table, so that they agree with it again; while no
@@ -933,6 +991,19 @@ void Table::putLogical(const std::string& field, bool value) {
 }
 
 void Table::putDate(const std::string& field, const std::string& yyyymmdd) { putString(field, yyyymmdd); }
+
+void Table::rewriteField(const std::string& field, const Impl::FieldChange& change) {
+    const size_t f = d->fieldOrThrow(field);
+    d->requireWritableOrders();
+    // As a run of single changes would: in natural order, every order held, those on the
+    // field built anew at the end.
+    const int was = order();
+    setOrder(0);
+    holdOrders();
+    d->rewriteRuns(f, change);
+    releaseOrders();
+    setOrder(was);
+}
 
 std::string Table::peekRaw(uint32_t r, const std::string& field) const {
     size_t f = d->fieldOrThrow(field);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -123,6 +124,14 @@ public:
     // beside the old one and renamed over it: a break leaves the old table or the new one.
     void pack();
     void zap();  // empties the table (as pack does) and every attached order
+    // Gives field a new value in every record (deleted ones too) where change says so: it
+    // gets the record's deletion flag and the field's stored bytes and returns the new text
+    // (cut and filled as putString does) or nothing. The records are read and written in runs
+    // of many, and the orders whose keys use the field are held meanwhile and built anew
+    // once at the end, as holdOrders() and releaseOrders() do: for a change of many records.
+    // The current record stays.
+    void rewriteField(const std::string& field,
+                      const std::function<std::optional<std::string>(bool deleted, std::string_view value)>& change);
     // Writes every change so far of the table and its orders to the disk (at the end of a
     // command; single changes are not synced).
     void sync();
