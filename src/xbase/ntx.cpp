@@ -642,8 +642,9 @@ bool Ntx::pageSound(const uint8_t* p, uint32_t records) const {
     uint8_t used[kPage / 2] = {};
     for (int i = 0; i <= m; ++i) {
         const uint32_t s = rd16(p + 2 + 2 * i);
-        if (s < base || (s - base) % uint32_t(itemSize_) != 0 || s + uint32_t(itemSize_) > kPage) return false;
-        if (used[(s - base) / uint32_t(itemSize_)]++) return false;
+        if (s < base || (s - base) % uint32_t(itemSize_) != 0) return false;
+        const uint32_t k = (s - base) / uint32_t(itemSize_);
+        if (k > uint32_t(m) || used[k]++) return false;
     }
     auto item = [&](int i) { return p + rd16(p + 2 + 2 * i); };
     const bool leaf = rd32(item(0)) == 0;
