@@ -229,9 +229,11 @@ xbase::Table& openPlaylist(Load& load, bool created) {
 void finish(Load& load, xbase::Table& liste, xbase::Table& playliste) {
     load.step = {existingName(load.folders.program, "liste.DBF"), "öffnen"};
     load.tables.select(qv::kAreaListe);
-    // One walk through each controlling order while repairs are on: damage anywhere in it is
-    // met now, and the file built anew and named, not later while the user works.
-    for (xbase::Table* t : {&liste, &playliste}) (void)t->visibleRecnos();
+    // Each controlling order read through while repairs are on: damage anywhere in its tree
+    // is met now, and the file built anew and named, not later while the user works. The
+    // check reads the index file alone, not the records, so a large library starts as fast
+    // as a small one.
+    for (xbase::Table* t : {&liste, &playliste}) t->checkOrder();
     if (load.view.firstReads) load.view.firstReads();
     for (const xbase::Table* t : {&liste, &playliste}) addRebuiltBy(load.report.rebuilt, *t);
     load.report.messageLine = rebuiltNote(load.report.rebuilt);

@@ -631,6 +631,75 @@ bool Ntx::slotsSound() const {
     return true;
 }
 
+// One page on its own: its key count, the offset table a permutation of the item slots (as
+// slotsSound), the record numbers of its entries, and for a branch, its children pointing at
+// pages inside the file.
+bool Ntx::pageSound(const uint8_t* p, uint32_t records) const {
+    const int m = params_.maxItems;
+    const int n = rd16(p);
+    if (n > m) return false;
+    const uint32_t base = firstSlot(m);
+    uint8_t used[kPage / 2] = {};
+    for (int i = 0; i <= m; ++i) {
+        const uint32_t s = rd16(p + 2 + 2 * i);
+        if (s < base || (s - base) % uint32_t(itemSize_) != 0) return false;
+        const uint32_t k = (s - base) / uint32_t(itemSize_);
+        if (k > uint32_t(m) || used[k]++) return false;
+    }
+    auto item = [&](int i) { return p + rd16(p + 2 + 2 * i); };
+    const bool leaf = rd32(item(0)) == 0;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t r = rd32(item(i) + 4);
+        if (r == 0 || r > records) return false;
+    }
+    if (leaf) return true;
+    const uint64_t size = file_->size();
+    for (int i = 0; i <= n; ++i) {
+        const uint32_t off = fromPointer(rd32(item(i)));
+        if (off < kPage || off % kPage != 0 || uint64_t(off) + kPage > size) return false;
+    }
+    return true;
+}
+
+void Ntx::checkPages(uint32_t records) const {
+    const uint64_t pages = file_->size() / kPage;
+    // Per page: 0 unsound, 1 a sound leaf, 2 a sound branch (its children kept in kids).
+    std::vector<uint8_t> sound(size_t(pages), 0);
+    std::vector<uint32_t> kidsAt(size_t(pages), 0);
+    std::vector<uint32_t> kids;
+    constexpr uint64_t kRun = 256;
+    std::vector<uint8_t> run(size_t(kRun * kPage));
+    for (uint64_t first = 1; first < pages; first += kRun) {
+        const uint64_t n = std::min(kRun, pages - first);
+        file_->readAt(first * kPage, run.data(), size_t(n * kPage));
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint8_t* p = run.data() + i * kPage;
+            if (!pageSound(p, records)) continue;
+            const uint8_t* item0 = p + rd16(p + 2);
+            if (rd32(item0) == 0) {
+                sound[size_t(first + i)] = 1;
+                continue;
+            }
+            sound[size_t(first + i)] = 2;
+            kidsAt[size_t(first + i)] = uint32_t(kids.size());
+            kids.push_back(uint32_t(rd16(p) + 1));
+            for (int k = 0; k <= rd16(p); ++k) kids.push_back(fromPointer(rd32(p + rd16(p + 2 + 2 * k))) / kPage);
+        }
+    }
+    std::vector<uint8_t> seen(size_t(pages), 0);
+    std::vector<uint32_t> todo{root_ / kPage};
+    while (!todo.empty()) {
+        const uint32_t page = todo.back();
+        todo.pop_back();
+        if (seen[page]++) damaged("eine Seite wird mehrfach erreicht");
+        if (sound[page] == 0) damaged("ungültige Seite im Baum");
+        if (sound[page] == 2) {
+            const uint32_t* k = kids.data() + kidsAt[page];
+            todo.insert(todo.end(), k + 1, k + 1 + k[0]);
+        }
+    }
+}
+
 bool Ntx::holdsExactly(const KeyList& keys) const {
     const size_t kl = size_t(params_.keyLength);
     if (keys.keyLength != params_.keyLength) return false;

@@ -146,6 +146,13 @@ public:
     // True when the file holds exactly these keys (each with its record number, in key
     // order) in a tree that can be walked. Reads only; damage gives false.
     bool holdsExactly(const KeyList& keys) const;
+    // Reads the file in file order with the system call, through one buffer (its mapping
+    // stays untouched), and throws Error (damaged) unless every page of the tree is sound on
+    // its own (key count, item slots, record numbers from 1 to records, child pointers inside
+    // the file) and the tree reaches each page from the root once. Keys and the table's
+    // records are not read: a page of junk anywhere in the tree is found at the cost of
+    // reading the file.
+    void checkPages(uint32_t records) const;
     // Marks a session of changes as begun (the first change does this too); the table calls
     // it before it changes itself, so a break between the two is seen at the next open.
     void beginSession();
@@ -191,6 +198,7 @@ private:
     void removeInLeaf(uint32_t off, int pos);
     bool isLeaf(const PageView& v) const;
     bool slotsSound() const;
+    bool pageSound(const uint8_t* p, uint32_t records) const;
     void push(Cursor& c, uint32_t off, int idx) const;
     template <class After>
     void descend(Cursor& c, After&& after) const;

@@ -1280,6 +1280,12 @@ std::vector<uint32_t> Table::visibleRecnos() {
     return d->healing([&] { return d->visible(); });
 }
 
+void Table::checkOrder() {
+    d->flush();
+    if (d->order == 0 || d->ctlInMemory()) return;
+    d->healing([&] { d->ctl().ntx->checkPages(d->count()); });
+}
+
 std::vector<uint32_t> Table::visibleRun(uint32_t from, size_t n, bool forward) {
     d->flush();
     if (d->ctlInMemory()) return d->runHeld(from, n, forward);

@@ -195,6 +195,10 @@ public:
 
     // Record numbers of the visible records in controlling order: what a grid shows.
     std::vector<uint32_t> visibleRecnos();
+    // Reads the controlling order's file through (not the table's records) and checks that
+    // every page of its tree is sound; damage is met as by any read (built anew when repairs
+    // are on, else thrown). Costs a read of the index file, not a look at each record.
+    void checkOrder();
     // Up to n record numbers of visible records in controlling order, from record `from` on
     // (itself when it is visible) forward or backward; from 0 starts at the top (forward) or
     // at the bottom (backward). The current record stays: a grid reads the rows it shows so.
