@@ -52,6 +52,8 @@ set(QV_SLOW_TESTS kill_import_test kill_playlist_test kill_trial_test kill_drive
 
 # A test run compiles the test files of a program in batches, one translation unit a batch: the
 # headers they share (the window, the fixtures) are then read once a batch, not once a file.
+# Each test file keeps its names in a namespace named after the file, so that the files of a
+# batch cannot clash.
 option(QV_UNITY_TESTS "Compile the test files of a program in batches" ${QV_QUICK_BUILD})
 set(QV_UNITY_BATCH 8 CACHE STRING "Test files in one translation unit")
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 
+namespace order_check_test {
+
 using namespace xbase;
 using xbt::TempDir;
 
@@ -149,3 +151,5 @@ TEST(OrderCheck, TreesBuiltHerePass) {
         }
     }
 }
+
+}  // namespace order_check_test

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace rewrite_field_test {
+
 using namespace xbase;
 using namespace xbt;
 
@@ -155,3 +157,5 @@ TEST(RewriteField, BuildsOnlyTheOrdersOnTheFieldAndTheyAgreeWithTheTable) {
     EXPECT_EQ(t.getTrimmed("PFAD"), "/mnt/neu/Band 5");
     EXPECT_FALSE(t.seek("/MNT/ALT"));
 }
+
+}  // namespace rewrite_field_test
