@@ -1,12 +1,14 @@
-// An exclusively locked file behind a shared mapping. Every change reaches the system's cache
-// of the file at once: bytes inside the file are stored into the mapping, growth is written
-// with pwrite.
+// An exclusively locked file, read through a shared mapping and written with pwrite. Every
+// change reaches the system's cache of the file at once (a killed process loses nothing of
+// it), and the mapping sees it there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+struct iovec;
 
 namespace xbase::detail {
 
@@ -59,10 +61,14 @@ public:
     // Bytes [0, size()). Valid until the next write that grows the file, or a truncate.
     const uint8_t* data() const { return map_; }
 
+    // Bytes [offset, offset + n) of the file, read with pread: for the few bytes an open
+    // needs, which through the mapping would cost a page fault each.
+    void read(uint64_t offset, void* bytes, size_t n) const;
     void write(uint64_t offset, const void* bytes, size_t n);
-    // As write, but through the system call inside the file too: for large pieces, which
-    // through the mapping would fault in its pages one by one.
+    // The same as write (kept for the callers that write large pieces).
     void writeLarge(uint64_t offset, const void* bytes, size_t n);
+    // Writes the pieces, which lie one after the other from offset, in one call.
+    void writeRun(uint64_t offset, const struct iovec* pieces, int count);
     void truncate(uint64_t newSize);
     // Throws as a write past the end would (a full disk, a limit on file sizes) unless the
     // file can grow by extra bytes; the file keeps its size either way. A change that needs
