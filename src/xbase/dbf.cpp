@@ -177,6 +177,7 @@ void Dbf::create(const std::string& path, const std::vector<FieldDef>& fieldsIn)
 }
 
 Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(path, File::Mode::OpenExisting)) {
+    file_->writeThroughMap();
     uint64_t size = file_->size();
     if (size < 32) damaged(path, "zu kurz");
     // The header is read with pread: an open touches no page of the mapping.
@@ -426,6 +427,7 @@ void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
     // The old file and its lock go once the new one has taken its place.
     file_ = writeBeside(File::replaceTarget(path_), headerBytes(), uint32_t(kept.size()), recLen_,
                         [&](uint32_t i) { return record(kept[i]); });
+    file_->writeThroughMap();
     count_ = uint32_t(kept.size());
     prepared_ = true;
     cutShort_ = false;

@@ -515,10 +515,14 @@ void Ntx::decodeInto(Node& n, uint32_t off) const {
 void Ntx::writeNode(const Node& n) { writePage(n.off, n.n(), n.child.data(), n.recno.data(), n.keys.data()); }
 
 void Ntx::writePage(uint32_t off, int n, const uint32_t* children, const uint32_t* recnos, const uint8_t* keys) {
+    file_->requireWritable();
+    const bool inside = uint64_t(off) + kPage <= file_->size();
     uint8_t page[kPage];
-    encodePage(page, params_.maxItems, params_.keyLength, n, children, recnos, keys, toPtr,
-               (params_.type & 0x0200) != 0);
-    put(off, page, kPage);
+    // A page inside the file is made in its place in the buffer: what it held before is not
+    // read at all.
+    uint8_t* to = inside ? stagePage(off, false) : page;
+    encodePage(to, params_.maxItems, params_.keyLength, n, children, recnos, keys, toPtr, (params_.type & 0x0200) != 0);
+    if (!inside) put(off, page, kPage);
 }
 
 const uint8_t* Ntx::pageAt(uint32_t off) const {
@@ -527,13 +531,13 @@ const uint8_t* Ntx::pageAt(uint32_t off) const {
     return file_->data() + off;
 }
 
-uint8_t* Ntx::stagePage(uint32_t off) {
+uint8_t* Ntx::stagePage(uint32_t off, bool keep) {
     for (size_t i = 0; i < stagedCount_; ++i)
         if (staged_[i].off == off) return staged_[i].bytes.get();
     if (stagedCount_ == staged_.size()) staged_.push_back({0, std::make_unique<uint8_t[]>(kPage)});
     Staged& s = staged_[stagedCount_++];
     s.off = off;
-    std::memcpy(s.bytes.get(), file_->data() + off, kPage);
+    if (keep) std::memcpy(s.bytes.get(), file_->data() + off, kPage);
     return s.bytes.get();
 }
 
@@ -545,7 +549,7 @@ void Ntx::put(uint64_t at, const void* bytes, size_t n) {
         file_->write(at, bytes, n);
         return;
     }
-    std::memcpy(stagePage(uint32_t(page)) + (at - page), bytes, n);
+    std::memcpy(stagePage(uint32_t(page), true) + (at - page), bytes, n);
 }
 
 // The gathered pages in file order, each run of neighbours in one write.
@@ -555,8 +559,8 @@ void Ntx::commit() {
               [](const Staged& a, const Staged& b) { return a.off < b.off; });
     const size_t count = stagedCount_;
     stagedCount_ = 0;  // whatever happens below, the file is what is read from now on
-    std::vector<iovec> run;
-    run.reserve(count);
+    std::vector<iovec>& run = run_;
+    run.clear();
     size_t from = 0;
     try {
         for (size_t i = 0; i < count; ++i) {

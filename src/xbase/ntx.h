@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 #include <vector>
 
 namespace xbase::detail {
@@ -215,7 +216,9 @@ private:
     // one call: a split costs a few writes, not one per changed piece. Growth of the file is
     // written at once (a full disk must refuse it before the tree changes).
     const uint8_t* pageAt(uint32_t off) const;
-    uint8_t* stagePage(uint32_t off);
+    // The page at off in the buffer, with its bytes from the file when keep (else to be
+    // written whole).
+    uint8_t* stagePage(uint32_t off, bool keep);
     void put(uint64_t at, const void* bytes, size_t n);
     void commit();
     template <class Change>
@@ -245,6 +248,7 @@ private:
     };
     std::vector<Staged> staged_;  // the first stagedCount_ are in use; the rest wait for reuse
     size_t stagedCount_ = 0;
+    std::vector<iovec> run_;  // commit's list of pieces, kept for reuse
 };
 
 // The complete bytes of an index file holding the keys (sorted here).
