@@ -241,7 +241,9 @@ File::~File() {
 void File::remap(uint64_t atLeast) {
     if (map_ && atLeast <= mapLen_) return;
     uint64_t len = reserveFor(atLeast);
-    void* p = ::mmap(nullptr, len, protection(), MAP_SHARED, fd_, 0);
+    // Read only: a store into a shared mapping costs a fault on its first touch and another
+    // round of write protection at every sync, far more than the pwrite that replaces it.
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
         int err = errno;
         throw Error(shownName(),
@@ -252,41 +254,13 @@ void File::remap(uint64_t atLeast) {
     mapLen_ = len;
 }
 
-// Read only unless small stores go through the mapping: a store into a shared mapping costs a
-// fault on its first touch and another round of write protection at every sync.
-int File::protection() const { return mapWrites_ && !readOnly_ ? PROT_READ | PROT_WRITE : PROT_READ; }
-
-void File::writeThroughMap() {
-    if (mapWrites_ || readOnly_) return;
-    mapWrites_ = true;
-    if (map_ && ::mprotect(map_, mapLen_, protection()) != 0) {
-        int err = errno;
-        mapWrites_ = false;
-        throw Error(shownName(),
-                    "Die Datei \"" + shownName() + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
-    }
-}
-
 void File::requireWritable() const {
     if (readOnly_)
         throw Error(shownName(),
                     "Die Datei \"" + shownName() + "\" ist schreibgeschützt und kann nicht geändert werden.");
 }
 
-void File::write(uint64_t offset, const void* bytes, size_t n) {
-    requireWritable();
-    if (mapWrites_ && offset + n <= size_) {
-        // Inside the file the bytes go straight into the shared mapping: they are in the
-        // system's cache of the file at once (a killed process loses nothing of them) and
-        // cost no system call. Growth goes through pwrite, which reports a full disk.
-        const bool die = killDue(n);
-        std::memmove(map_ + offset, bytes, n);
-        dirty_ = true;
-        if (die) killNow();
-        return;
-    }
-    writeLarge(offset, bytes, n);
-}
+void File::write(uint64_t offset, const void* bytes, size_t n) { writeLarge(offset, bytes, n); }
 
 void File::read(uint64_t offset, void* bytes, size_t n) const {
     char* p = static_cast<char*>(bytes);

@@ -531,14 +531,24 @@ const uint8_t* Ntx::pageAt(uint32_t off) const {
     return file_->data() + off;
 }
 
-uint8_t* Ntx::stagePage(uint32_t off, bool keep) {
-    for (size_t i = 0; i < stagedCount_; ++i)
-        if (staged_[i].off == off) return staged_[i].bytes.get();
-    if (stagedCount_ == staged_.size()) staged_.push_back({0, std::make_unique<uint8_t[]>(kPage)});
+uint8_t* Ntx::stagePage(uint32_t off, bool keep) { return stage(off, keep, 0, kPage).bytes.get(); }
+
+// The buffer's copy of the page at off, with [lo, hi) marked as changed.
+Ntx::Staged& Ntx::stage(uint32_t off, bool keep, uint32_t lo, uint32_t hi) {
+    for (size_t i = 0; i < stagedCount_; ++i) {
+        Staged& s = staged_[i];
+        if (s.off != off) continue;
+        s.lo = std::min(s.lo, lo);
+        s.hi = std::max(s.hi, hi);
+        return s;
+    }
+    if (stagedCount_ == staged_.size()) staged_.push_back({0, 0, 0, std::make_unique<uint8_t[]>(kPage)});
     Staged& s = staged_[stagedCount_++];
     s.off = off;
+    s.lo = lo;
+    s.hi = hi;
     if (keep) std::memcpy(s.bytes.get(), file_->data() + off, kPage);
-    return s.bytes.get();
+    return s;
 }
 
 void Ntx::put(uint64_t at, const void* bytes, size_t n) {
@@ -549,10 +559,12 @@ void Ntx::put(uint64_t at, const void* bytes, size_t n) {
         file_->write(at, bytes, n);
         return;
     }
-    std::memcpy(stagePage(uint32_t(page), true) + (at - page), bytes, n);
+    const uint32_t lo = uint32_t(at - page);
+    std::memcpy(stage(uint32_t(page), true, lo, lo + uint32_t(n)).bytes.get() + lo, bytes, n);
 }
 
-// The gathered pages in file order, each run of neighbours in one write.
+// The changed part of each gathered page in file order, each run of neighbouring parts in one
+// write: only what changed is written, as the pieces were before they were gathered.
 void Ntx::commit() {
     if (stagedCount_ == 0) return;
     std::sort(staged_.begin(), staged_.begin() + ptrdiff_t(stagedCount_),
@@ -561,14 +573,17 @@ void Ntx::commit() {
     stagedCount_ = 0;  // whatever happens below, the file is what is read from now on
     std::vector<iovec>& run = run_;
     run.clear();
-    size_t from = 0;
+    uint64_t from = 0;
     try {
         for (size_t i = 0; i < count; ++i) {
-            run.push_back({staged_[i].bytes.get(), kPage});
-            if (i + 1 < count && staged_[i + 1].off == staged_[i].off + kPage) continue;
-            file_->writeRun(staged_[from].off, run.data(), int(run.size()));
+            const Staged& s = staged_[i];
+            if (run.empty()) from = uint64_t(s.off) + s.lo;
+            run.push_back({s.bytes.get() + s.lo, size_t(s.hi - s.lo)});
+            const bool joins = i + 1 < count && s.hi == kPage && staged_[i + 1].off == s.off + kPage &&
+                               staged_[i + 1].lo == 0;
+            if (joins) continue;
+            file_->writeRun(from, run.data(), int(run.size()));
             run.clear();
-            from = i + 1;
         }
     } catch (...) {
         broken_ = true;  // part of the change is missing from the file

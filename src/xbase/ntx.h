@@ -219,6 +219,8 @@ private:
     // The page at off in the buffer, with its bytes from the file when keep (else to be
     // written whole).
     uint8_t* stagePage(uint32_t off, bool keep);
+    struct Staged;
+    Staged& stage(uint32_t off, bool keep, uint32_t lo, uint32_t hi);
     void put(uint64_t at, const void* bytes, size_t n);
     void commit();
     template <class Change>
@@ -244,6 +246,7 @@ private:
     std::unique_ptr<Node> work_;  // buffers reused by insert
     struct Staged {
         uint32_t off = 0;
+        uint32_t lo = 0, hi = 0;  // the changed bytes of the page
         std::unique_ptr<uint8_t[]> bytes;
     };
     std::vector<Staged> staged_;  // the first stagedCount_ are in use; the rest wait for reuse
