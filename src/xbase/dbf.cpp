@@ -177,6 +177,7 @@ void Dbf::create(const std::string& path, const std::vector<FieldDef>& fieldsIn)
 }
 
 Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(path, File::Mode::OpenExisting)) {
+    file_->writeThroughMap();
     uint64_t size = file_->size();
     if (size < 32) damaged(path, "zu kurz");
     // The header is read with pread: an open touches no page of the mapping.
@@ -334,38 +335,14 @@ void Dbf::writeHeaderCount() {
     file_->write(1, b, sizeof b);
 }
 
-Dbf::~Dbf() {
-    try {
-        commitRecord();
-    } catch (const Error&) {
-        // Closing: a write error has nobody left to tell.
-    }
-}
-
-// The changes of one record are gathered (see record) and written in one piece when the
-// record is left, the table synced or changed otherwise.
-void Dbf::commitRecord() {
-    if (gathered_ == 0) return;
-    const uint32_t r = gathered_;
-    gathered_ = 0;
-    file_->write(hdrLen_ + uint64_t(r - 1) * recLen_, gather_.data(), recLen_);
-}
-
 void Dbf::writeRecord(uint32_t r, const uint8_t* bytes) {
-    commitRecord();
     prepareWrite();
     file_->write(hdrLen_ + uint64_t(r - 1) * recLen_, bytes, recLen_);
 }
 
 void Dbf::writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n) {
     prepareWrite();
-    if (gathered_ != r) {
-        commitRecord();
-        const uint8_t* now = record(r);
-        gather_.assign(now, now + recLen_);
-        gathered_ = r;
-    }
-    std::memcpy(gather_.data() + offset, bytes, n);
+    file_->write(hdrLen_ + uint64_t(r - 1) * recLen_ + offset, bytes, n);
 }
 
 void Dbf::setDeleted(uint32_t r, bool del) {
@@ -381,7 +358,6 @@ uint32_t Dbf::appendBlank() {
 }
 
 uint32_t Dbf::appendRecord(const uint8_t* bytes) {
-    commitRecord();
     prepareWrite();
     if (count_ == UINT32_MAX - 1) throw Error(path(), "Die Tabelle \"" + path() + "\" ist voll.");
     // The whole record, then the end mark, then the count, in this order: a break in between
@@ -413,7 +389,6 @@ void Dbf::undoGrowth(uint64_t end) {
 }
 
 void Dbf::dropLast() {
-    commitRecord();
     if (count_ == 0) return;
     prepareWrite();
     const bool wasDeleted = deleted(count_);
@@ -440,7 +415,6 @@ void Dbf::compactImpl(const std::vector<uint32_t>& kept) {
 }
 
 void Dbf::zap() {
-    commitRecord();
     if (count_ == 0 && file_->size() == uint64_t(hdrLen_) + 1) return;
     replaceRecords({});
     deletedCount_ = 0;
@@ -453,6 +427,7 @@ void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
     // The old file and its lock go once the new one has taken its place.
     file_ = writeBeside(File::replaceTarget(path_), headerBytes(), uint32_t(kept.size()), recLen_,
                         [&](uint32_t i) { return record(kept[i]); });
+    file_->writeThroughMap();
     count_ = uint32_t(kept.size());
     prepared_ = true;
     cutShort_ = false;

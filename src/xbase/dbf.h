@@ -24,9 +24,6 @@ public:
     static std::vector<FieldDef> normalised(const std::string& path, const std::vector<FieldDef>& fields);
 
     explicit Dbf(const std::string& path);  // opens exclusively; throws Error when not a table
-    ~Dbf();
-    Dbf(const Dbf&) = delete;
-    Dbf& operator=(const Dbf&) = delete;
 
     const std::string& path() const { return path_; }
     const std::vector<Field>& fields() const { return fields_; }
@@ -36,14 +33,7 @@ public:
     uint32_t headerLength() const { return hdrLen_; }
 
     // Record r (1 ... count): the flag byte followed by the fields.
-    // The record being changed is read from its gathered copy.
-    const uint8_t* record(uint32_t r) const {
-        if (r == gathered_) return gather_.data();
-        return file_->data() + hdrLen_ + uint64_t(r - 1) * recLen_;
-    }
-    // Changes of fields and flags are gathered for one record and written in one piece here
-    // (and before anything else changes the file): one system call per record, not per field.
-    void commitRecord();
+    const uint8_t* record(uint32_t r) const { return file_->data() + hdrLen_ + uint64_t(r - 1) * recLen_; }
     bool deleted(uint32_t r) const { return record(r)[0] == '*'; }
     uint32_t deletedCount();
 
@@ -65,10 +55,7 @@ public:
     void zap();
 
     // Writes every change so far to the disk.
-    void sync() {
-        commitRecord();
-        file_->sync();
-    }
+    void sync() { file_->sync(); }
     // Size and time of the last change of the file, for the marks of its index files.
     FileStamp stamp() const { return file_->stamp(); }
 
@@ -94,13 +81,10 @@ private:
     int64_t deletedCount_ = -1;  // counted on first need
     bool prepared_ = false;
     bool cutShort_ = false;
-    uint32_t gathered_ = 0;  // the record whose changes wait in gather_, or 0
-    std::vector<uint8_t> gather_;
 };
 
 template <class Keep>
 std::vector<uint32_t> Dbf::compact(Keep keep) {
-    commitRecord();
     std::vector<uint32_t> kept;
     for (uint32_t r = 1; r <= count_; ++r)
         if (keep(r)) kept.push_back(r);

@@ -241,9 +241,7 @@ File::~File() {
 void File::remap(uint64_t atLeast) {
     if (map_ && atLeast <= mapLen_) return;
     uint64_t len = reserveFor(atLeast);
-    // Read only: a store into a shared mapping costs a fault on its first touch and another
-    // round of write protection at every sync, far more than the pwrite that replaces it.
-    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+    void* p = ::mmap(nullptr, len, protection(), MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
         int err = errno;
         throw Error(shownName(),
@@ -254,13 +252,41 @@ void File::remap(uint64_t atLeast) {
     mapLen_ = len;
 }
 
+// Read only unless small stores go through the mapping: a store into a shared mapping costs a
+// fault on its first touch and another round of write protection at every sync.
+int File::protection() const { return mapWrites_ && !readOnly_ ? PROT_READ | PROT_WRITE : PROT_READ; }
+
+void File::writeThroughMap() {
+    if (mapWrites_ || readOnly_) return;
+    mapWrites_ = true;
+    if (map_ && ::mprotect(map_, mapLen_, protection()) != 0) {
+        int err = errno;
+        mapWrites_ = false;
+        throw Error(shownName(),
+                    "Die Datei \"" + shownName() + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
+    }
+}
+
 void File::requireWritable() const {
     if (readOnly_)
         throw Error(shownName(),
                     "Die Datei \"" + shownName() + "\" ist schreibgeschützt und kann nicht geändert werden.");
 }
 
-void File::write(uint64_t offset, const void* bytes, size_t n) { writeLarge(offset, bytes, n); }
+void File::write(uint64_t offset, const void* bytes, size_t n) {
+    requireWritable();
+    if (mapWrites_ && offset + n <= size_) {
+        // Inside the file the bytes go straight into the shared mapping: they are in the
+        // system's cache of the file at once (a killed process loses nothing of them) and
+        // cost no system call. Growth goes through pwrite, which reports a full disk.
+        const bool die = killDue(n);
+        std::memmove(map_ + offset, bytes, n);
+        dirty_ = true;
+        if (die) killNow();
+        return;
+    }
+    writeLarge(offset, bytes, n);
+}
 
 void File::read(uint64_t offset, void* bytes, size_t n) const {
     char* p = static_cast<char*>(bytes);
@@ -286,6 +312,12 @@ void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
     while (done < n) {
         ssize_t w = ::pwrite(fd_, p + done, n - done, off_t(offset + done));
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EFBIG && offset + n <= size_) {
+            // A limit on file sizes below this place: bytes inside the file are changed
+            // through the mapping, which the limit does not reach (growth stays refused).
+            storeMapped(offset + done, p + done, n - done);
+            break;
+        }
         if (w <= 0) {
             int err = w < 0 ? errno : ENOSPC;
             if (offset + done > size_) size_ = offset + done;
@@ -298,6 +330,18 @@ void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
         size_ = offset + n;
         remap(size_);
     }
+}
+
+void File::storeMapped(uint64_t offset, const char* bytes, size_t n) {
+    const uint64_t pg = uint64_t(sysconf(_SC_PAGESIZE));
+    uint8_t* from = map_ + offset / pg * pg;
+    const size_t len = size_t(map_ + offset + n - from);
+    if (::mprotect(from, len, PROT_READ | PROT_WRITE) != 0) {
+        const int err = errno;
+        throw Error(shownName(), "Schreibfehler in Datei \"" + shownName() + "\": " + errnoText(err) + ".");
+    }
+    std::memmove(map_ + offset, bytes, n);
+    ::mprotect(from, len, protection());
 }
 
 void File::writeRun(uint64_t offset, const iovec* pieces, int count) {
@@ -314,13 +358,9 @@ void File::writeRun(uint64_t offset, const iovec* pieces, int count) {
     }
     dirty_ = true;
     const ssize_t w = ::pwritev(fd_, pieces, count, off_t(offset));
-    if (w < 0 && errno != EINTR) {
-        const int err = errno;
-        throw Error(shownName(), "Schreibfehler in Datei \"" + shownName() + "\": " + errnoText(err) + ".");
-    }
+    // Refused or cut short: the rest as single writes, which report why.
     uint64_t done = w > 0 ? uint64_t(w) : 0;
     if (done < total) {
-        // Cut short: the rest as single writes, which report why.
         for (int i = 0; i < count; ++i) {
             const uint64_t len = pieces[i].iov_len;
             if (done >= len) {

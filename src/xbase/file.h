@@ -1,6 +1,7 @@
-// An exclusively locked file, read through a shared mapping and written with pwrite. Every
-// change reaches the system's cache of the file at once (a killed process loses nothing of
-// it), and the mapping sees it there.
+// An exclusively locked file, read through a shared mapping and written with pwrite (or, after
+// writeThroughMap, small changes inside the file stored into the mapping). Every change
+// reaches the system's cache of the file at once (a killed process loses nothing of it), and
+// the mapping sees it there.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +66,12 @@ public:
     // needs, which through the mapping would cost a page fault each.
     void read(uint64_t offset, void* bytes, size_t n) const;
     void write(uint64_t offset, const void* bytes, size_t n);
-    // The same as write (kept for the callers that write large pieces).
+    // From now on, write stores bytes inside the file into the mapping instead of calling
+    // pwrite: for many small changes close together (the fields of records), where one
+    // system call each costs more than the mapping's faults.
+    void writeThroughMap();
+    // As write, but always through the system call: for large pieces, which through the
+    // mapping would fault in its pages one by one.
     void writeLarge(uint64_t offset, const void* bytes, size_t n);
     // Writes the pieces, which lie one after the other from offset, in one call.
     void writeRun(uint64_t offset, const struct iovec* pieces, int count);
@@ -88,6 +94,8 @@ public:
 private:
     File() = default;
     void remap(uint64_t atLeast);
+    void storeMapped(uint64_t offset, const char* bytes, size_t n);
+    int protection() const;
     void markDirty() { dirty_ = true; }
     // The name errors tell: the file the user knows, not the hidden one written beside it.
     const std::string& shownName() const { return target_.empty() ? path_ : target_; }
@@ -99,8 +107,9 @@ private:
     uint64_t size_ = 0;
     uint8_t* map_ = nullptr;
     uint64_t mapLen_ = 0;
-    bool dirty_ = false;    // written since the last sync
-    bool newName_ = false;  // created here: its folder needs a sync too
+    bool mapWrites_ = false;  // see writeThroughMap
+    bool dirty_ = false;      // written since the last sync
+    bool newName_ = false;    // created here: its folder needs a sync too
 };
 
 }  // namespace xbase::detail

@@ -316,7 +316,6 @@ struct Table::Impl {
     // again and the record is what it was before (an appended one goes again), so that table
     // and orders still agree when the error is reported.
     void flush(const uint8_t* bytes = nullptr) {
-        dbf->commitRecord();
         if (!pending && !pendingNew) return;
         const bool fresh = pendingNew;
         const uint32_t r = pendingRec;
