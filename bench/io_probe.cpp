@@ -96,6 +96,10 @@ int close(int fd) {
     count(nOther);
     return int(::syscall(SYS_close, fd));
 }
+static int openCounted(const char* path, int flags, mode_t mode) {
+    count(nOther);
+    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
 int open(const char* path, int flags, ...) {
     mode_t mode = 0;
     if (flags & (O_CREAT | O_TMPFILE)) {
@@ -104,8 +108,7 @@ int open(const char* path, int flags, ...) {
         mode = mode_t(va_arg(ap, int));
         va_end(ap);
     }
-    count(nOther);
-    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    return openCounted(path, flags, mode);
 }
 int open64(const char* path, int flags, ...) {
     mode_t mode = 0;
@@ -115,8 +118,7 @@ int open64(const char* path, int flags, ...) {
         mode = mode_t(va_arg(ap, int));
         va_end(ap);
     }
-    count(nOther);
-    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    return openCounted(path, flags, mode);
 }
 }
 #endif

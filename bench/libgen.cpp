@@ -23,15 +23,15 @@ const char* const kLast[] = {"Band",      "Boys", "Girls",    "Brothers",   "Exp
                              "Orchester", "Trio", "Quartett", "Experience", "Kollektiv", "Stars"};
 
 std::vector<xbase::FieldDef> listeFields() {
-    return {{"NAME", 'C', 100, 0},    {"PFAD", 'C', 230, 0},     {"GENRE", 'C', 20, 0},
-            {"TITEL", 'C', 30, 0},    {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0},
-            {"KOMENTAR", 'C', 30, 0}, {"DATUM", 'C', 4, 0},      {"ISTSCHON", 'L', 1, 0}};
+    return {{qv::field::kName, 'C', 100, 0},    {qv::field::kPfad, 'C', 230, 0},     {qv::field::kGenre, 'C', 20, 0},
+            {qv::field::kTitel, 'C', 30, 0},    {qv::field::kInterpret, 'C', 30, 0}, {qv::field::kAlbum, 'C', 30, 0},
+            {qv::field::kKomentar, 'C', 30, 0}, {qv::field::kDatum, 'C', 4, 0},      {qv::field::kIstschon, 'L', 1, 0}};
 }
 
 std::vector<xbase::FieldDef> playlisteFields() {
-    return {{"NAME", 'C', 100, 0},     {"PFAD", 'C', 230, 0}, {"LISTNAME", 'C', 30, 0},
-            {"GENRE", 'C', 20, 0},     {"NR", 'N', 5, 0},     {"TITEL", 'C', 30, 0},
-            {"INTERPRET", 'C', 30, 0}, {"ALBUM", 'C', 30, 0}, {"DATUM", 'D', 8, 0}};
+    return {{qv::field::kName, 'C', 100, 0},     {qv::field::kPfad, 'C', 230, 0}, {qv::field::kListname, 'C', 30, 0},
+            {qv::field::kGenre, 'C', 20, 0},     {qv::field::kNr, 'N', 5, 0},     {qv::field::kTitel, 'C', 30, 0},
+            {qv::field::kInterpret, 'C', 30, 0}, {qv::field::kAlbum, 'C', 30, 0}, {qv::field::kDatum, 'D', 8, 0}};
 }
 
 void put(std::string& rec, size_t& pos, const std::string& v, size_t width) {
@@ -113,27 +113,30 @@ void makeLibrary(const std::string& folder, int records, unsigned seed) {
     makeListeTable(dir + "liste.DBF", records, seed);
 
     xbase::Engine::create(dir + "playliste.DBF", playlisteFields());
-    xbase::Engine::create(dir + "param.DBF", {{"TIMER", 'C', 3, 0}, {"MITJPG", 'C', 1, 0}, {"MITST", 'C', 1, 0}});
+    xbase::Engine::create(
+        dir + "param.DBF",
+        {{qv::field::kTimer, 'C', 3, 0}, {qv::field::kMitjpg, 'C', 1, 0}, {qv::field::kMitst, 'C', 1, 0}});
 
     xbase::Engine e;
-    xbase::Table& liste = e.use(dir + "liste.DBF", "LISTE", 1);
+    xbase::Table& liste = e.use(dir + "liste.DBF", qv::alias::kListe, 1);
     for (const auto& o : listeOrders()) liste.createIndex(dir + o.file + ".ntx", o.expression);
 
-    xbase::Table& param = e.use(dir + "param.DBF", "PARAM", 5);
+    xbase::Table& param = e.use(dir + "param.DBF", qv::alias::kParam, 5);
     param.append();
-    param.putString("TIMER", "80");
-    param.putString("MITJPG", "1");
+    param.putString(qv::field::kTimer, "80");
+    param.putString(qv::field::kMitjpg, "1");
 
-    xbase::Table& pl = e.use(dir + "playliste.DBF", "PLAYLISTE", 2);
+    xbase::Table& pl = e.use(dir + "playliste.DBF", qv::alias::kPlayliste, 2);
     pl.createIndex(dir + "playnr.ntx", "playliste->nr");
     int entries = records < 20 ? records : 20;
     for (int i = 0; i < entries; ++i) {
         uint32_t r = uint32_t(1 + (uint64_t(i) * 7919u + seed) % uint32_t(records));
         pl.append();
-        for (const char* f : {"NAME", "PFAD", "GENRE", "TITEL", "INTERPRET", "ALBUM"})
+        for (const char* f : {qv::field::kName, qv::field::kPfad, qv::field::kGenre, qv::field::kTitel,
+                              qv::field::kInterpret, qv::field::kAlbum})
             pl.putString(f, liste.peekRaw(r, f));
-        pl.putString("LISTNAME", "Benchmark");
-        pl.putNumber("NR", i + 1);
+        pl.putString(qv::field::kListname, "Benchmark");
+        pl.putNumber(qv::field::kNr, i + 1);
     }
     e.closeAll();
 }

@@ -27,11 +27,11 @@ void writePlaylist(const std::string& path, int entries) {
     for (int i = 1; i <= entries; ++i) {
         std::snprintf(name, sizeof name, "p%06d.mp3", i);
         t.append();
-        t.putString("NAME", name);
-        t.putString("PFAD", "/home/musik/Sammlung/Interpret/Album");
-        t.putString("TITEL", name);
-        t.putString("LISTNAME", "Abend");
-        t.putNumber("NR", i);
+        t.putString(qv::field::kName, name);
+        t.putString(qv::field::kPfad, "/home/musik/Sammlung/Interpret/Album");
+        t.putString(qv::field::kTitel, name);
+        t.putString(qv::field::kListname, "Abend");
+        t.putNumber(qv::field::kNr, i);
     }
     engine.closeAll();
 }
@@ -49,13 +49,13 @@ int main(int argc, char** argv) {
     qvbench::Window window(program);
     Playerlos& w = *window;
     w.show();
-    xbase::Table& pl = *w.tables.area("PLAYLISTE");
+    xbase::Table& pl = *w.tables.area(qv::alias::kPlayliste);
     auto middle = [&] { w.eigeneliste->setCurrentRowIndex(int(pl.countVisible() / 2)); };
 
     // The base: every NAME once, in play order.
     std::size_t bytes = 0;
     const double scan = qvbench::timed(20, [&] {
-        for (uint32_t r : pl.visibleRecnos()) bytes += pl.peekRaw(r, "NAME").size();
+        for (uint32_t r : pl.visibleRecnos()) bytes += pl.peekRaw(r, qv::field::kName).size();
     });
 
     // Append: each call takes the library's next title (the library grid has the focus).

@@ -38,7 +38,7 @@ double readFiles(const std::vector<std::string>& files) {
 double openLibrary(const std::string& dir, size_t& rebuilt) {
     auto t0 = Clock::now();
     xbase::Engine e;
-    xbase::Table& t = e.use(dir + "liste.DBF", "LISTE", 1);
+    xbase::Table& t = e.use(dir + "liste.DBF", qv::alias::kListe, 1);
     for (const auto& o : qvbench::listeOrders()) t.attachIndex(dir + o.file + ".ntx");
     t.setOrder(1);
     t.goTop();
@@ -73,13 +73,15 @@ double median(int rounds, F f) {
 // rebuilt, then (with sync) the table and its index files synced. The records go again after.
 double importRun(const std::string& dir, bool sync) {
     xbase::Engine e;
-    xbase::Table& t = e.use(dir + "liste.DBF", "LISTE", 1);
+    xbase::Table& t = e.use(dir + "liste.DBF", qv::alias::kListe, 1);
     for (const auto& o : qvbench::listeOrders()) t.attachIndex(dir + o.file + ".ntx");
     const uint32_t before = t.recCount();
     auto t0 = Clock::now();
     t.holdOrders();
     for (int i = 0; i < 2000; ++i)
-        t.appendRecord({{"NAME", "neu" + std::to_string(i) + ".mp3"}, {"PFAD", "/musik/neu"}, {"TITEL", "Neu"}});
+        t.appendRecord({{qv::field::kName, "neu" + std::to_string(i) + ".mp3"},
+                        {qv::field::kPfad, "/musik/neu"},
+                        {qv::field::kTitel, "Neu"}});
     t.reindex();
     if (sync) t.sync();
     const double ms = msSince(t0);
@@ -101,11 +103,12 @@ void durabilityCost(const std::string& dir) {
                 "import of 2,000 titles, synced", importSynced, importSynced / importPlain);
 
     const std::string pl = dir + "bench_pl.dbf";
-    xbase::Engine::create(pl, {{"NAME", 'C', 100, 0}, {"PFAD", 'C', 230, 0}, {"NR", 'N', 5, 0}});
+    xbase::Engine::create(
+        pl, {{qv::field::kName, 'C', 100, 0}, {qv::field::kPfad, 'C', 230, 0}, {qv::field::kNr, 'N', 5, 0}});
     xbase::Engine e;
     xbase::Table& t = e.use(pl, "PL", 1);
     for (int i = 1; i <= 10000; ++i)
-        t.appendRecord({{"NAME", "p" + std::to_string(i) + ".mp3"}, {"NR", std::to_string(i)}});
+        t.appendRecord({{qv::field::kName, "p" + std::to_string(i) + ".mp3"}, {qv::field::kNr, std::to_string(i)}});
     t.createIndex(dir + "bench_nr.ntx", "nr");
     t.sync();
     auto remove = [&](bool sync) {
@@ -121,7 +124,7 @@ void durabilityCost(const std::string& dir) {
                 removePlain, "remove from a playlist of 10,000 (pack), synced", removeSynced,
                 removeSynced / removePlain);
     auto append = [&](bool sync) {
-        t.appendRecord({{"NAME", "dazu.mp3"}, {"NR", std::to_string(t.recCount() + 1)}});
+        t.appendRecord({{qv::field::kName, "dazu.mp3"}, {qv::field::kNr, std::to_string(t.recCount() + 1)}});
         if (sync) t.sync();
     };
     const double appendPlain = median(51, [&] { append(false); });
@@ -142,7 +145,7 @@ int main(int argc, char** argv) {
     {
         // The generator's files get this engine's marks of a clean close.
         xbase::Engine e;
-        xbase::Table& t = e.use(dir + "liste.DBF", "LISTE", 1);
+        xbase::Table& t = e.use(dir + "liste.DBF", qv::alias::kListe, 1);
         for (const auto& o : qvbench::listeOrders()) t.createIndex(dir + o.file + ".ntx", o.expression);
     }
     std::vector<std::string> files{dir + "liste.DBF"};
@@ -163,7 +166,8 @@ int main(int argc, char** argv) {
     {
         // A record reached the table, then the program was killed before its keys.
         xbase::Engine e;
-        e.use(dir + "liste.DBF", "LISTE", 1).appendRecord({{"NAME", "zuletzt.mp3"}, {"PFAD", "/musik"}});
+        e.use(dir + "liste.DBF", qv::alias::kListe, 1)
+            .appendRecord({{qv::field::kName, "zuletzt.mp3"}, {qv::field::kPfad, "/musik"}});
     }
     markOpen(dir);
     ms = openLibrary(dir, rebuilt);

@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
             bareHits = 0;
             liste->goTop();
             if (liste->eof()) return;
-            const std::string firstKey = search::suchKey(liste->getRaw("NAME"), liste->getRaw("PFAD"),
-                                                         liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
-                                                         liste->getRaw("ALBUM"), liste->getRaw("GENRE"));
+            const std::string firstKey = search::suchKey(
+                liste->getRaw(qv::field::kName), liste->getRaw(qv::field::kPfad), liste->getRaw(qv::field::kTitel),
+                liste->getRaw(qv::field::kInterpret), liste->getRaw(qv::field::kAlbum),
+                liste->getRaw(qv::field::kGenre));
             if (search::wildMatch(pattern, firstKey)) ++bareHits;
             while (liste->wildSeek(pattern)) ++bareHits;
         };

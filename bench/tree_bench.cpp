@@ -57,14 +57,14 @@ int main(int argc, char** argv) {
 
     // The parts.
     xbase::Table& liste = *w.tables.area(qv::kAreaListe);
-    std::vector<genretree::Record> recs;
+    std::vector<Title> recs;
     const double read = qvbench::averageTime(3, [&] { recs = genretree::readRecords(liste); });
     std::printf("  reading the library in genre order          %8.1f ms   share of the build %5.2f\n", read * 1e3,
                 read / rebuild);
     genretree::NodeCounts counts;
     double work = 0;
     for (int i = 0; i < 3; ++i) {
-        std::vector<genretree::Record> copy = recs;  // the builder takes its records over
+        std::vector<Title> copy = recs;  // the builder takes its records over
         const auto start = Clock::now();
         genretree::Builder b(std::move(copy));
         b.run();
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         QTemporaryDir smallDir;
         qvbench::makeLibrary(smallDir.path().toStdString(), small, 11);
         xbase::Engine e;
-        xbase::Table& t = e.use(QDir(smallDir.path()).filePath("liste.DBF").toStdString(), "LISTE", 1);
+        xbase::Table& t = e.use(QDir(smallDir.path()).filePath("liste.DBF").toStdString(), qv::alias::kListe, 1);
         t.attachIndex(QDir(smallDir.path()).filePath("genre.ntx").toStdString());
         t.setOrder(1);
         size_t plainNodes = 0;

@@ -55,7 +55,7 @@ std::string perCall(const qvbench::IoCounts& c, int n) {
 }
 
 void openLibrary(xbase::Engine& e, const std::string& dir) {
-    xbase::Table& t = e.use(dir + "liste.DBF", "LISTE", 1);
+    xbase::Table& t = e.use(dir + "liste.DBF", qv::alias::kListe, 1);
     t.detachIndexes();
     for (const auto& o : qvbench::listeOrders()) t.attachIndex(dir + o.file + ".ntx");
 }
@@ -93,13 +93,13 @@ void deleteFloor(const std::string& table, const std::vector<uint32_t>& recnos, 
 
 void putTitle(xbase::Table& t, const qvbench::Title& x) {
     t.append();
-    t.putString("NAME", x.name);
-    t.putString("PFAD", x.pfad);
-    t.putString("GENRE", x.genre);
-    t.putString("TITEL", x.titel);
-    t.putString("INTERPRET", x.interpret);
-    t.putString("ALBUM", x.album);
-    t.putString("DATUM", x.jahr);
+    t.putString(qv::field::kName, x.name);
+    t.putString(qv::field::kPfad, x.pfad);
+    t.putString(qv::field::kGenre, x.genre);
+    t.putString(qv::field::kTitel, x.titel);
+    t.putString(qv::field::kInterpret, x.interpret);
+    t.putString(qv::field::kAlbum, x.album);
+    t.putString(qv::field::kDatum, x.jahr);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         const std::string plain = dir + "ohne.dbf";
         {
             xbase::Engine e;
-            const xbase::Table& lib = e.use(dir + "liste.DBF", "LISTE", 1);
+            const xbase::Table& lib = e.use(dir + "liste.DBF", qv::alias::kListe, 1);
             xbase::Engine::create(plain, lib.fields());
         }
         xbase::Engine e;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     }
     {
         xbase::Engine e;
-        xbase::Table& t = e.use(dir + "liste.DBF", "LISTE", 1);
+        xbase::Table& t = e.use(dir + "liste.DBF", qv::alias::kListe, 1);
         IoProbe io;
         t0 = Clock::now();
         for (const auto& o : qvbench::listeOrders()) t.createIndex(dir + o.file + ".ntx", o.expression);
@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
         xbase::Table& t = *e.area(1);
         std::vector<std::string> keys;
         std::mt19937 rng(1);
-        for (int i = 0; i < 1000; ++i) keys.push_back(xbase::upperAscii(t.peekRaw(1 + rng() % t.recCount(), "NAME")));
+        for (int i = 0; i < 1000; ++i)
+            keys.push_back(xbase::upperAscii(t.peekRaw(1 + rng() % t.recCount(), qv::field::kName)));
         e.closeAll();
         openLibrary(e, dir);
         xbase::Table& u = *e.area(1);

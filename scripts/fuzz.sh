@@ -18,7 +18,7 @@ declare -A MAXLEN=([dbf_fuzz]=8192 [ntx_fuzz]=8192 [id3_fuzz]=70000)
 declare -A MALLOC=([dbf_fuzz]=2048 [ntx_fuzz]=2048 [id3_fuzz]=64)
 
 cmake -S . -B "$FUZZ_DIR" -G Ninja -DQV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_QUICK_BUILD="${QV_QUICK_BUILD:-OFF}" >/dev/null
 cmake --build "$FUZZ_DIR" -j"${FUZZ_JOBS:-$(nproc)}" --target "${TARGETS[@]}"
 
 work=$(mktemp -d -p "$([ -w /dev/shm ] && echo /dev/shm || echo /tmp)")
@@ -26,16 +26,27 @@ trap 'rm -rf "$work"' EXIT
 export QV_FUZZ_TMP="$work"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# One target from its seeds; new inputs go to the scratch corpus (first folder), the seeds in the
+# project stay as they are.
+fuzz_one() {
+  local t=$1
+  mkdir -p "$work/$t"
+  "$FUZZ_DIR/$t" "$work/$t" "tests/data/fuzz/${SEEDS[$t]}" \
+    -runs="$FUZZ_RUNS" -max_total_time="$FUZZ_TIME" -timeout=10 -rss_limit_mb=2048 \
+    -malloc_limit_mb="${MALLOC[$t]}" \
+    -max_len="${MAXLEN[$t]}" -print_final_stats=1 -artifact_prefix="$work/$t-" \
+    >"$work/$t.log" 2>&1
+}
+# The targets run side by side (each is one process); their reports follow in order.
+declare -A PIDS
+for t in "${TARGETS[@]}"; do
+  fuzz_one "$t" &
+  PIDS[$t]=$!
+done
 status=0
 for t in "${TARGETS[@]}"; do
-  mkdir -p "$work/$t"
   echo "== $t: $FUZZ_RUNS runs at most, $FUZZ_TIME s at most"
-  # New inputs go to the scratch corpus (first folder); the seeds in the project stay as they are.
-  if "$FUZZ_DIR/$t" "$work/$t" "tests/data/fuzz/${SEEDS[$t]}" \
-      -runs="$FUZZ_RUNS" -max_total_time="$FUZZ_TIME" -timeout=10 -rss_limit_mb=2048 \
-      -malloc_limit_mb="${MALLOC[$t]}" \
-      -max_len="${MAXLEN[$t]}" -print_final_stats=1 -artifact_prefix="$work/$t-" \
-      >"$work/$t.log" 2>&1; then
+  if wait "${PIDS[$t]}"; then
     grep -E "^stat::number_of_executed_units|^Done" "$work/$t.log" || true
   else
     status=1

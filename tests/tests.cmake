@@ -38,6 +38,9 @@ set(QV_PCH_platform ${QV_PCH_GUI})
 set(QV_PCH_logic ${QV_PCH_CORE})
 set(QV_PCH_ui ${QV_PCH_GUI})
 set(QV_PCH_reliability ${QV_PCH_GUI})
+# Programs that link the same libraries compile alike and share one precompiled header: the
+# first program of each group builds it, the others reuse it.
+set(QV_PCH_GROUP_reliability ui)
 
 # Test files that keep a program of their own. The kill trials are slow and run apart; the
 # others get sanitizer options of their own (tests/sanitizer/sanitizer.cmake), which a shared
@@ -46,6 +49,10 @@ set(QV_OWN_PROGRAM
   reliability/kill_import_test reliability/kill_playlist_test reliability/kill_trial_test reliability/kill_drive_test
   ui/controls_grid_identity_test platform/web_browser_test ui/radio_webengine_test platform/mpv_video_test)
 set(QV_SLOW_TESTS kill_import_test kill_playlist_test kill_trial_test kill_drive_test)
+
+# CI runs each test suite in one process (tests/suites.cmake) and the kill trials case by case;
+# by default every case runs on its own.
+option(QV_TEST_BY_SUITE "ctest runs the cases of a test suite in one process" OFF)
 
 # Every test program and what they start; scripts/sanitize.sh builds this target alone.
 add_custom_target(qv_tests)
@@ -57,13 +64,31 @@ target_link_libraries(qv_driver PRIVATE qv_ui)
 qv_own_target(qv_driver)
 add_dependencies(qv_tests qv_driver qvplayer)
 
+# The precompiled header of a test program: its own for the first program of its group.
+function(qv_test_pch program floor)
+  set(group ${floor})
+  if(DEFINED QV_PCH_GROUP_${floor})
+    set(group ${QV_PCH_GROUP_${floor}})
+  endif()
+  get_property(owner GLOBAL PROPERTY QV_PCH_OWNER_${group})
+  if(owner)
+    target_precompile_headers(${program} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${program} PRIVATE ${QV_PCH_${floor}})
+    set_property(GLOBAL PROPERTY QV_PCH_OWNER_${group} ${program})
+  endif()
+endfunction()
+
 # One test program of the given floor from the given sources, its cases known to ctest.
 function(qv_test_program program floor)
   add_executable(${program} ${ARGN})
   target_include_directories(${program} PRIVATE tests src)
   target_link_libraries(${program} PRIVATE ${QV_FLOOR_${floor}} GTest::gmock)
-  target_precompile_headers(${program} PRIVATE ${QV_PCH_${floor}})
   qv_own_target(${program})
+  if(QV_QUICK_BUILD)
+    target_compile_options(${program} PRIVATE -O1)
+  endif()
+  qv_test_pch(${program} ${floor})
   target_compile_definitions(${program} PRIVATE QV_TEST_DATA="${QV_TEST_DATA}" QV_BUILD_DIR="${CMAKE_BINARY_DIR}"
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(qv_tests ${program})
@@ -78,24 +103,39 @@ function(qv_test_program program floor)
   if(QV_SANITIZE)
     qv_sanitizer_env(${program} env)
   endif()
-  # Cases are named by index, not by their parameter (which may print addresses). They get their
-  # properties once listed: gtest_discover_tests would split the lists.
-  gtest_discover_tests(${program} TEST_PREFIX "${floor}." TEST_LIST ${program}_cases NO_PRETTY_VALUES
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
   set(properties ${CMAKE_BINARY_DIR}/${program}_properties.cmake)
-  file(GENERATE OUTPUT ${properties} CONTENT
-    "set_tests_properties(\${${program}_cases} PROPERTIES ENVIRONMENT \"${env}\" LABELS \"${labels}\" TIMEOUT 600)\n")
+  if(QV_TEST_BY_SUITE AND NOT program IN_LIST QV_SLOW_TESTS)
+    file(GENERATE OUTPUT ${properties} CONTENT "set(program \"$<TARGET_FILE:${program}>\")
+set(prefix \"${floor}.\")
+set(env \"${env}\")
+set(labels \"${labels}\")
+include(\"${CMAKE_SOURCE_DIR}/tests/suites.cmake\")\n")
+  else()
+    # Cases are named by index, not by their parameter (which may print addresses). They get
+    # their properties once listed: gtest_discover_tests would split the lists. The kill trials
+    # are started first: they take longest.
+    gtest_discover_tests(${program} TEST_PREFIX "${floor}." TEST_LIST ${program}_cases NO_PRETTY_VALUES
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+    set(cost 1)
+    if(program IN_LIST QV_SLOW_TESTS)
+      set(cost 1000)
+    endif()
+    file(GENERATE OUTPUT ${properties} CONTENT
+      "set_tests_properties(\${${program}_cases} PROPERTIES ENVIRONMENT \"${env}\" LABELS \"${labels}\" TIMEOUT 600 COST ${cost})\n")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
-# The floors' programs: <floor>_tests from every file of the folder, apart from those above.
+# The floors' programs: <floor>_tests from every file of the folder, apart from those above
+# (made after it, so that they reuse its precompiled header).
 foreach(floor xbase media platform logic ui reliability)
   file(GLOB sources CONFIGURE_DEPENDS tests/${floor}/*_test.cpp)
   set(shared)
+  set(own)
   foreach(src ${sources})
     get_filename_component(name ${src} NAME_WE)
     if("${floor}/${name}" IN_LIST QV_OWN_PROGRAM)
-      qv_test_program(${name} ${floor} ${src})
+      list(APPEND own ${src})
     else()
       list(APPEND shared ${src})
     endif()
@@ -103,5 +143,9 @@ foreach(floor xbase media platform logic ui reliability)
   if(shared)
     qv_test_program(${floor}_tests ${floor} ${shared})
   endif()
+  foreach(src ${own})
+    get_filename_component(name ${src} NAME_WE)
+    qv_test_program(${name} ${floor} ${src})
+  endforeach()
 endforeach()
 

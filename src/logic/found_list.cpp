@@ -4,10 +4,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "logic/tabledefs.h"
+
 namespace {
 
-const std::vector<std::string> kFoundFields = {"NAME",      "TITEL", "ALBUM", "GENRE",
-                                               "INTERPRET", "DATUM", "PFAD",  "ISTSCHON"};
+const std::vector<std::string> kFoundFields = {qv::field::kName,  qv::field::kTitel,     qv::field::kAlbum,
+                                               qv::field::kGenre, qv::field::kInterpret, qv::field::kDatum,
+                                               qv::field::kPfad,  qv::field::kIstschon};
 
 // A row's header: where each of its texts ends, counted from the first text (4 bytes each),
 // then its played mark (1 byte). Its texts follow it.

@@ -8,20 +8,16 @@
 
 namespace genretree {
 
-std::vector<Record> readRecords(xbase::Table& table) {
-    std::vector<Record> out;
+std::vector<Title> readRecords(xbase::Table& table) {
+    std::vector<Title> out;
     const std::vector<uint32_t> recnos = table.visibleRecnos();
     out.reserve(recnos.size());
     for (uint32_t r : recnos) {
-        Record rec;
-        rec.recno = r;
-        rec.genre = table.peekRaw(r, "GENRE");
-        rec.interpret = table.peekRaw(r, "INTERPRET");
-        rec.titel = table.peekRaw(r, "TITEL");
+        Title title = Title::fromRecord(table, r);
         // Only the trimmed file name and folder ever show; the long blank tails are dropped.
-        rec.name = xbase::trimBlanks(table.peekRaw(r, "NAME"));
-        rec.pfad = xbase::trimBlanks(table.peekRaw(r, "PFAD"));
-        out.push_back(std::move(rec));
+        title.name = std::string(xbase::trimBlanks(title.name));
+        title.pfad = std::string(xbase::trimBlanks(title.pfad));
+        out.push_back(std::move(title));
     }
     return out;
 }
@@ -106,7 +102,7 @@ struct NodeData {
 }  // namespace
 
 struct Builder::Impl {
-    std::vector<Record> records;
+    std::vector<Title> records;
     std::array<Pool, 4> pools;  // node texts and trimmed values, per level
 
     // Per record, per level: trimmed value and node text.
@@ -126,7 +122,7 @@ struct Builder::Impl {
     Counts counts;
     int64_t genreCount = 0;
 
-    Impl(std::vector<Record> recs, const LastNodes& start) : records(std::move(recs)) {
+    Impl(std::vector<Title> recs, const LastNodes& start) : records(std::move(recs)) {
         const size_t n = records.size();
         value.resize(n);
         last.resize(n);
@@ -146,7 +142,7 @@ struct Builder::Impl {
             return it->second;
         };
         for (size_t i = 0; i < n; ++i) {
-            const Record& r = records[i];
+            const Title& r = records[i];
             value[i][0] = last[i][0] = pools[0].intern(xbase::trimBlanks(r.genre));
             value[i][1] = pools[1].intern(xbase::trimBlanks(r.interpret));
             last[i][1] = pools[1].intern(r.interpret);
@@ -317,7 +313,7 @@ struct Builder::Impl {
     }
 };
 
-Builder::Builder(std::vector<Record> records, const LastNodes& start)
+Builder::Builder(std::vector<Title> records, const LastNodes& start)
     : d(std::make_unique<Impl>(std::move(records), start)) {}
 Builder::~Builder() = default;
 
@@ -327,7 +323,7 @@ void Builder::run() {
     while (!atEnd()) d->step();
 }
 size_t Builder::walked() const { return d->pos; }
-const std::vector<Record>& Builder::records() const { return d->records; }
+const std::vector<Title>& Builder::records() const { return d->records; }
 int64_t Builder::fileNodes() const { return d->counts.nodes[3]; }
 
 NodeCounts Builder::counts() const {
@@ -393,7 +389,7 @@ Level Builder::level(NodeId node) const { return d->nodes.at(node).level; }
 
 std::string Builder::text(NodeId node) const {
     const NodeData& n = d->nodes.at(node);
-    const Record& r = d->records[n.rec];
+    const Title& r = d->records[n.rec];
     switch (n.level) {
     case Level::Genre: return std::string(xbase::trimBlanks(r.genre));
     case Level::Artist: return r.interpret;
@@ -404,6 +400,6 @@ std::string Builder::text(NodeId node) const {
     return {};
 }
 
-const Record& Builder::record(NodeId node) const { return d->records[d->nodes.at(node).rec]; }
+const Title& Builder::record(NodeId node) const { return d->records[d->nodes.at(node).rec]; }
 
 }  // namespace genretree

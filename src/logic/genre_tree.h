@@ -27,20 +27,17 @@
 #include <string>
 #include <vector>
 
+#include "logic/title.h"
+
 namespace xbase {
 class Table;
 }
 
 namespace genretree {
 
-// One library record as the tree needs it; texts are the stored bytes (blank padded).
-struct Record {
-    uint32_t recno = 0;
-    std::string genre, interpret, titel, name, pfad;
-};
-
-// The visible records of the table in its controlling order (the caller chooses `genre`).
-std::vector<Record> readRecords(xbase::Table& table);
+// The visible records of the table in its controlling order (the caller chooses `genre`), as
+// stored, except that the file name and folder are trimmed: only they ever show trimmed.
+std::vector<Title> readRecords(xbase::Table& table);
 
 enum class Level : uint8_t { Genre = 0, Artist = 1, Title = 2, File = 3, Folder = 4 };
 
@@ -60,7 +57,7 @@ public:
     using NodeId = uint32_t;
 
     // records: the library in `genre` order. start: the last nodes left by earlier building.
-    explicit Builder(std::vector<Record> records, const LastNodes& start = {});
+    explicit Builder(std::vector<Title> records, const LastNodes& start = {});
     ~Builder();
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
@@ -72,7 +69,7 @@ public:
     bool step();
     void run();             // steps to the end
     size_t walked() const;  // records taken so far
-    const std::vector<Record>& records() const;
+    const std::vector<Title>& records() const;
 
     // File-name nodes added so far: the counter shown while building counts from 0, so the
     // last number shown is this minus one.
@@ -88,8 +85,8 @@ public:
     // How many nodes lie below a node, at every depth (worked out, not spelled out).
     int64_t descendants(NodeId node);
     Level level(NodeId node) const;
-    std::string text(NodeId node) const;      // the node's text in table bytes
-    const Record& record(NodeId node) const;  // the record that added the node
+    std::string text(NodeId node) const;     // the node's text in table bytes
+    const Title& record(NodeId node) const;  // the record that added the node
 
     struct Impl;
 

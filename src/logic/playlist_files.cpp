@@ -11,6 +11,7 @@
 
 #include "xbase/cp1252.h"
 #include "xbase/file.h"
+#include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
 namespace playlist {
@@ -36,7 +37,8 @@ QString saveNameProblem(const QString& name) {
                    "weder \"/\" noch \"\\\" enthalten und nicht \".\" oder \"..\" sein.")
             .arg(name);
     }
-    for (const char* own : {"liste", "playliste", "param"}) {
+    // The program's own tables carry the names of their aliases.
+    for (const char* own : {qv::alias::kListe, qv::alias::kPlayliste, qv::alias::kParam}) {
         if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0) {
             return QStringLiteral(
                        "Unter dem Namen \"%1\" kann keine Playliste gespeichert werden: "
@@ -119,7 +121,7 @@ QString whyNotReadable(const QString& path) {
 QString firstRecordsDrive(xbase::Table& t, const QVector<qv::Drive>& drives) {
     t.goTop();
     if (t.eof()) return QString();
-    const QString firstPath = fromBytes(t.getTrimmed("PFAD"));
+    const QString firstPath = fromBytes(t.getTrimmed(qv::field::kPfad));
     if (!firstPath.startsWith(QLatin1Char('/'))) return QString();
     return qv::driveOf(firstPath, drives);
 }
@@ -128,7 +130,7 @@ DriveChange changeDrive(xbase::Table& t, const QString& oldRoot, const QString& 
                         const QVector<qv::Drive>& drives) {
     DriveChange result;
     if (oldRoot.isEmpty()) return result;
-    const int width = t.fields()[std::size_t(t.fieldIndex("PFAD"))].length;
+    const int width = t.fields()[std::size_t(t.fieldIndex(qv::field::kPfad))].length;
 
     // The orders on the folder wait until every record is changed and are then built anew
     // once (a rebuild costs less than moving each key); the others are not touched. In
@@ -140,14 +142,15 @@ DriveChange changeDrive(xbase::Table& t, const QString& oldRoot, const QString& 
     for (uint32_t r = 1; r <= count; ++r) {
         t.go(r);
         if (t.deleted()) continue;
-        const std::optional<QString> moved = replaceDrive(fromBytes(t.getTrimmed("PFAD")), oldRoot, newRoot, drives);
+        const std::optional<QString> moved = replaceDrive(fromBytes(t.getTrimmed(qv::field::kPfad)), oldRoot, newRoot,
+                                                          drives);
         if (!moved) continue;
         const std::optional<std::string> bytes = toBytes(*moved);
         if (!bytes || int(bytes->size()) > width) {
             ++result.kept;
             continue;
         }
-        t.putString("PFAD", *bytes);
+        t.putString(qv::field::kPfad, *bytes);
         ++result.changed;
     }
     t.releaseOrders();

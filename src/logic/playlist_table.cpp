@@ -32,15 +32,15 @@ Rows rowsInOrder(xbase::Table& t) {
     Rows rows;
     rows.recnos = t.visibleRecnos();
     rows.nrs.reserve(rows.recnos.size());
-    for (uint32_t r : rows.recnos) rows.nrs.push_back(parseNr(t.peekRaw(r, "NR")));
+    for (uint32_t r : rows.recnos) rows.nrs.push_back(parseNr(t.peekRaw(r, qv::field::kNr)));
     return rows;
 }
 
-long currentNr(const xbase::Table& t) { return t.eof() ? 0 : parseNr(t.getRaw("NR")); }
+long currentNr(const xbase::Table& t) { return t.eof() ? 0 : parseNr(t.getRaw(qv::field::kNr)); }
 
 bool findByName(xbase::Table& t, const std::string& name) {
     for (uint32_t r : t.visibleRecnos()) {
-        if (nameEquals(t.peekRaw(r, "NAME"), name)) {
+        if (nameEquals(t.peekRaw(r, qv::field::kName), name)) {
             t.go(r);
             return true;
         }
@@ -50,15 +50,15 @@ bool findByName(xbase::Table& t, const std::string& name) {
 }
 
 // Written in one piece: a kill leaves the entry whole or not there, never a blank one.
-void addEntry(xbase::Table& t, const Entry& e, const std::string& listname, long nr) {
-    t.appendRecord({{"LISTNAME", listname},
-                    {"NAME", e.name},
-                    {"PFAD", e.pfad},
-                    {"GENRE", e.genre},
-                    {"TITEL", e.titel},
-                    {"INTERPRET", e.interpret},
-                    {"ALBUM", e.album},
-                    {"NR", std::to_string(nr)}});
+void addEntry(xbase::Table& t, const Title& e, const std::string& listname, long nr) {
+    t.appendRecord({{qv::field::kListname, listname},
+                    {qv::field::kName, e.name},
+                    {qv::field::kPfad, e.pfad},
+                    {qv::field::kGenre, e.genre},
+                    {qv::field::kTitel, e.titel},
+                    {qv::field::kInterpret, e.interpret},
+                    {qv::field::kAlbum, e.album},
+                    {qv::field::kNr, std::to_string(nr)}});
 }
 
 // Gives two entries new numbers one after the other. When the first's new number is the
@@ -71,16 +71,16 @@ void renumberPair(xbase::Table& t, uint32_t first, long firstNr, uint32_t second
         const long aside = currentNr(t) + 1;
         if (fitsNr(aside)) {
             t.go(second);
-            t.putNumber("NR", double(aside));
+            t.putNumber(qv::field::kNr, double(aside));
         }
     }
     t.go(first);
-    t.putNumber("NR", double(firstNr));
+    t.putNumber(qv::field::kNr, double(firstNr));
     t.go(second);
-    t.putNumber("NR", double(secondNr));
+    t.putNumber(qv::field::kNr, double(secondNr));
 }
 
-Outcome append(xbase::Table& t, const Entry& e, const std::string& listname) {
+Outcome append(xbase::Table& t, const Title& e, const std::string& listname) {
     const uint32_t before = t.eof() ? 0 : t.recno();
     if (findByName(t, e.name)) return Outcome::Present;
     t.goBottom();
@@ -93,7 +93,7 @@ Outcome append(xbase::Table& t, const Entry& e, const std::string& listname) {
     return Outcome::Done;
 }
 
-Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname, long* cursorNr,
+Outcome insertAfterCursor(xbase::Table& t, const Title& e, const std::string& listname, long* cursorNr,
                           const OrderFile* order) {
     if (t.eof()) return Outcome::Nothing;
     const uint32_t cursor = t.recno();
@@ -114,7 +114,7 @@ Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& li
     auto write = [&] {
         for (const auto& [pos, nr] : plan.writes) {
             t.go(rows.recnos[pos]);
-            t.putNumber("NR", double(nr));
+            t.putNumber(qv::field::kNr, double(nr));
         }
         addEntry(t, e, listname, plan.newNr);
     };

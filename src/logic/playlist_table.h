@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "logic/title.h"
 #include "xbase/xbase.h"
 
 namespace playlist {
-
-// A title to add: the source's fields as stored (Windows-1252, blanks kept).
-struct Entry {
-    std::string name, pfad, genre, titel, interpret, album;
-};
 
 // The record numbers and NR values of the visible entries in playlist order.
 struct Rows {
@@ -30,8 +26,9 @@ long currentNr(const xbase::Table& t);  // 0 past the end
 // otherwise the table stands past its end.
 bool findByName(xbase::Table& t, const std::string& name);
 
-// Appends a record with the entry's fields, LISTNAME and NR; it becomes current.
-void addEntry(xbase::Table& t, const Entry& e, const std::string& listname, long nr);
+// Appends a record with the title's NAME, PFAD, GENRE, TITEL, INTERPRET and ALBUM, LISTNAME
+// and NR; it becomes current.
+void addEntry(xbase::Table& t, const Title& e, const std::string& listname, long nr);
 
 enum class Outcome {
     Done,     // the entry was added or moved
@@ -41,7 +38,7 @@ enum class Outcome {
 };
 
 // Append at the end: presence test, then the last number + 1.
-Outcome append(xbase::Table& t, const Entry& e, const std::string& listname);
+Outcome append(xbase::Table& t, const Title& e, const std::string& listname);
 
 // The file and key expression of the playlist's one order (playnr).
 struct OrderFile {
@@ -53,7 +50,7 @@ struct OrderFile {
 // caller seeks afterwards. Nothing when the cursor row is the last entry or there is none.
 // With `order` given, a walk that renumbers many entries builds that order once afterwards
 // instead of moving every key on its own.
-Outcome insertAfterCursor(xbase::Table& t, const Entry& e, const std::string& listname, long* cursorNr,
+Outcome insertAfterCursor(xbase::Table& t, const Title& e, const std::string& listname, long* cursorNr,
                           const OrderFile* order = nullptr);
 
 // Removes the current entry and packs (also without a current entry). Returns the removed

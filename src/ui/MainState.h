@@ -5,10 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-class QTreeWidgetItem;
+#include "logic/play_source.h"
 
-// Where the playback timer takes the next title from.
-enum class Abspielquelle { Keine, Liste, Playliste, Fundliste };
+class QTreeWidgetItem;
 
 struct MainState {
     QString startOrdner;                                 // folder current at load

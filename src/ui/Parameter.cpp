@@ -90,7 +90,7 @@ QRect Parameter::outerGeometry() const { return QRect(frameGeometry().topLeft(),
 
 void Parameter::setOuterGeometry(const QRect& outer) { setFrameGeometry(this, outer); }
 
-xbase::Table* Parameter::param() const { return tables_.area(std::string("PARAM")); }
+xbase::Table* Parameter::param() const { return tables_.area(qv::alias::kParam); }
 
 void Parameter::report(const std::exception& e) {
     if (services_.dialogs) services_.dialogs->stopMessage(QString::fromUtf8(e.what()), QStringLiteral("Parameter"));
@@ -103,22 +103,22 @@ void Parameter::Parameter_OnLoad() {
         if (!t) {
             throw xbase::Error("param.DBF", "Die Einstellungstabelle PARAM ist nicht geöffnet.");
         }
-        for (const char* f : {"TIMER", "MITJPG", "MITST"}) {
+        for (const char* f : {qv::field::kTimer, qv::field::kMitjpg, qv::field::kMitst}) {
             if (t->fieldIndex(f) < 0)
                 throw xbase::Error(t->path(), "Der Einstellungstabelle " + t->path() + " fehlt das Feld " + f + ".");
         }
         if (t->eof()) {
             t->append();
-            t->putString("MITJPG", "0");
-            t->putString("MITST", "0");
-            t->putString("TIMER", "120");
+            t->putString(qv::field::kMitjpg, "0");
+            t->putString(qv::field::kMitst, "0");
+            t->putString(qv::field::kTimer, "120");
         }
-        timer->setText(QString::fromUtf8(cp1252::toUtf8(t->getRaw("TIMER"))));
-        if (isOne(t->getRaw("MITJPG")))
+        timer->setText(QString::fromUtf8(cp1252::toUtf8(t->getRaw(qv::field::kTimer))));
+        if (isOne(t->getRaw(qv::field::kMitjpg)))
             RadioButton1->setChecked(true);
         else
             RadioButton2->setChecked(true);
-        setCheckBox1Value(isOne(t->getRaw("MITST")) ? 1 : 0);
+        setCheckBox1Value(isOne(t->getRaw(qv::field::kMitst)) ? 1 : 0);
         loaded_ = true;
     } catch (const std::exception& e) {
         report(e);
@@ -153,9 +153,9 @@ void Parameter::Parameter_OnDestroy() {
     try {
         xbase::Table* t = param();
         if (!t) throw xbase::Error("param.DBF", "Die Einstellungstabelle PARAM ist nicht geöffnet.");
-        t->putString("TIMER", cp1252::fromUtf8(timer->text().toStdString()));
-        t->putString("MITJPG", cover ? "1" : "0");
-        t->putString("MITST", keys ? "1" : "0");
+        t->putString(qv::field::kTimer, cp1252::fromUtf8(timer->text().toStdString()));
+        t->putString(qv::field::kMitjpg, cover ? "1" : "0");
+        t->putString(qv::field::kMitst, keys ? "1" : "0");
     } catch (const std::exception& e) {
         report(e);
     }

@@ -6,7 +6,7 @@
 //   Playerlos_keys.cpp      the grids' key handlers
 //   Playerlos_lists.cpp     search, list switching, header clicks, focus handlers, images
 //   Playerlos_playlist.cpp  playlist editing, saved playlists, drive change, copy, emptying
-//   Playerlos_playback.cpp  starting a title, the timer, the play options, covers and clock
+//   Playerlos_playback.cpp  what the play controller reports, the timer, the play options, covers and clock
 //   Playerlos_import.cpp    MP3, film and single-file import
 //   Playerlos_tree.cpp      the tree overview
 // The docks are placed by Docking (docking.h).
@@ -34,13 +34,14 @@
 #include "ui/message_line.h"
 #include "ui/picture_box.h"
 #include "ui/playback_timer.h"
+#include "logic/play_controller.h"
 #include "logic/playback_logic.h"
 #include "xbase/xbase.h"
 
 class QAction;
 class QMenu;
 
-class Playerlos : public QDialog {
+class Playerlos : public QDialog, private play::PlayListener {
     Q_OBJECT
 public:
     // Builds the window, runs OnInitDialog and the load. Check loadFailed()/endedAtLoad()
@@ -225,7 +226,7 @@ private:
 
     // ---- load helpers (Playerlos_lifecycle.cpp) ----
     static int leadingNumber(const std::string& text);
-    void failLoad(const QString& file, const QString& action, const std::exception& e);
+    void failLoad(const QString& file, const QString& action, const QString& reason);
 
     // ---- list helpers (Playerlos_lists.cpp) ----
     void showLeftGrid(DataGrid* shown, DataGrid* hidden);
@@ -239,8 +240,6 @@ private:
     // ---- playlist helpers (Playerlos_playlist.cpp) ----
 
     // ---- playback helpers (Playerlos_playback.cpp) ----
-    enum class CoverCall { LibraryStart, ListStart, TimerLibraryOrPlaylist, TimerFoundList };
-    void coverScan(CoverCall caller);
     void slideStep();
     void showCover(const QString& file);
     void showDefaultPicture();
@@ -249,47 +248,20 @@ private:
     void showPictureOrFallBack(const QImage& image);
     void prefetchCover(int index);
     void showClock();
-    void markPlayedInLibrary(const std::string& pfad, const std::string& name);
     void playTitle(const QString& file);
-    void playbackFailed(const std::exception& e);
-    void advance();
-    bool advanceLibrary();  // each: false at the end of its list, true when a title was tried
-    bool advancePlaylist();
-    bool advanceFoundList();
-    bool drawPlaylistEntry(xbase::Table& playliste, long count, bool& passedOver);
-    // titles that cannot be played
-    void beginUserStart();
-    bool tryTitle(const std::string& pfad, const std::string& name);
-    void noteUnplayable(const QString& why);
-    void settleAttempt();
-    bool lastTitlePlayed() const;
-    void markLibraryRecord(xbase::Table& liste);
-    void markFoundRow();
-    void takeBackMarks();
-    void endOfSource(DataGrid* grid, bool onlyUnplayableLeft);
-    bool advanceOnce();
-    void lookBeyondEnd();
-    void takeSourceFocus();
-    // The title tried last by a start or by the timer: whether it played decides whether
-    // delete-after-play removes it and whether the played marks its start set stay.
-    struct TitleAttempt {
-        QString file;
-        QString failure;              // why it did not play; empty while it may have played
-        bool settled = false;         // whether it played is known
-        uint32_t markedRecord = 0;    // library record whose played mark it set (0: none)
-        std::string markedRecordKey;  // that record's folder and name
-        int markedFoundRow = 0;       // found-list row whose played mark it set (0: none)
-        std::string markedFoundKey;
-    };
-    TitleAttempt attempt_;
-    // The source whose end the timer has shown (focus, work area and row moved there); the
-    // ticks after it look for a title without taking any of them from the user again.
-    Abspielquelle endShownFor_ = Abspielquelle::Keine;
-    bool quietLook_ = false;  // an advance that moves neither focus, work area nor rows
-    playback::Unplayable unplayable_;
-    QString handedOver_;                                // the file handed to the player last
-    int loeschOption_ = 0;                              // stored state of loeschbox: 1 = on
-    int zufallOption_ = 0;                              // stored state of zufallbox: 1 = on
+    DataGrid* gridOf(Abspielquelle list) const;
+    // what the play controller reports
+    void showNowPlaying(const QString& line) override;
+    void showStatus(const QString& line) override;
+    void focusList(Abspielquelle list) override;
+    void redrawList(Abspielquelle list) override;
+    void backToShownRow(Abspielquelle list) override;
+    void showPlaylistCount(long count) override;
+    void removePlaylistEntry() override;
+    void setFoundListActive(bool active) override;
+    void scanCovers(const QString& folder, play::CoverCall caller) override;
+    // The play source and position stay in `state`, where the other windows read them.
+    play::PlayController play_{tables, gefunden, services, state.abspielquelle, state.abspielposition, *this};
     std::shared_ptr<class PictureCache> pictureCache_;  // decoded slides, made on first use
     class PictureCache& pictures();
     // The picture the box is to show once it is decoded (empty: none waited for), and whether

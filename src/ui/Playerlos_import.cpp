@@ -9,71 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "media/file_search.h"
-#include "media/id3.h"
 #include "ui/Playerlos.h"
+#include "logic/importer.h"
 #include "logic/tabledefs.h"
 #include "logic/playback_logic.h"
 #include "xbase/cp1252.h"
 
 namespace {
 
-constexpr std::size_t kNameWidth = 100;
-constexpr std::size_t kPfadWidth = 230;
-
-// The film kinds, in the order in which their records are added.
-const char* const kFilmMasks[] = {"*.AVI", "*.VOB", "*.WMV", "*.MPEG", "*.MPG", "*.FLV"};
-
 const QString kFolderFilter = QStringLiteral("Verzeichniss (*. )");
 
 QString count10(long n) { return Playerlos::countText(n); }
 
 std::string onDisk(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-// A file as the library stores it: NAME and PFAD in Windows-1252. A name that the library
-// cannot hold exactly (a character outside the code page, too long for its field, blanks at
-// an end, which the title's file name drops) would give a record pointing at another file.
-struct LibraryName {
-    std::string name;
-    std::string pfad;
-    bool storable = false;
-};
-
-bool sameBack(const std::string& utf8, const std::string& stored) {
-    bool lossless = false;
-    const std::string back = cp1252::fromUtf8(utf8, &lossless);
-    return lossless && back == stored && cp1252::toUtf8(stored) == utf8;
-}
-
-LibraryName libraryName(const std::string& folderUtf8, const std::string& nameUtf8) {
-    LibraryName n;
-    n.name = cp1252::fromUtf8(nameUtf8);
-    n.pfad = cp1252::fromUtf8(folderUtf8);
-    n.storable = sameBack(nameUtf8, n.name) && sameBack(folderUtf8, n.pfad) && !n.name.empty() &&
-                 n.name.size() <= kNameWidth && n.pfad.size() <= kPfadWidth && n.name.front() != ' ' &&
-                 n.name.back() != ' ' && n.pfad.back() != ' ';
-    return n;
-}
-
-LibraryName libraryName(const std::string& fullUtf8) {
-    return libraryName(filesearch::folderOf(fullUtf8), filesearch::nameOf(fullUtf8));
-}
-
-// The duplicate test on the order `name`: the whole key, so that a library record whose name
-// merely begins with this one does not hide the file.
-bool inLibrary(xbase::Table& liste, const std::string& name) {
-    std::string key = xbase::upperAscii(name);
-    key.resize(kNameWidth, ' ');
-    return liste.seek(key);
-}
-
-// A new library record for a file, written whole in one step with the other fields given:
-// a break (a killed program, a full disk) leaves it complete or not there at all.
-void appendFile(xbase::Table& liste, const LibraryName& n,
-                std::vector<std::pair<std::string, std::string>> fields = {}) {
-    fields.insert(fields.begin(), {{"NAME", n.name}, {"PFAD", n.pfad}});
-    liste.appendRecord(fields);
-}
 
 // The folder of a name the file dialog returned: up to its last '/', the root as "/", with
 // no doubled separators, so that PFAD holds each folder the same way.
@@ -94,31 +42,6 @@ QString whyNoFile(const QString& chosen) {
     return QString();
 }
 
-QString unstorableNote(long n) {
-    if (n == 0) return {};
-    return QStringLiteral(
-               "\n\n%1 Datei(en) nicht importiert: Name oder Ordner ist zu lang, endet mit "
-               "einem Leerzeichen oder enthält Zeichen, die die Bibliothek nicht speichern "
-               "kann.")
-        .arg(n);
-}
-
-QString failureNote(const std::exception& e) {
-    return QStringLiteral("\n\nDer Import wurde abgebrochen:\n") + QString::fromUtf8(e.what());
-}
-
-// What a folder import counts, and the failure that ended it.
-struct Tally {
-    long imported = 0;
-    long unstorable = 0;  // files whose name or folder the library cannot hold
-    QString failure;
-    void fail(const std::exception& e) {
-        if (failure.isEmpty()) failure = failureNote(e);
-    }
-    // The closing message: the line that counts the imported files, and what went wrong.
-    QString message(const QString& done) const { return done + unstorableNote(unstorable) + failure; }
-};
-
 // Lets the window repaint now and then while a long import runs; no input is taken.
 class Repaint {
 public:
@@ -138,19 +61,6 @@ private:
     QElapsedTimer clock_;
 };
 
-// Whether the film import holds back the library's orders: when the films are many beside
-// the library, rebuilding its orders once at the end costs less than keeping them for each
-// film (a rebuild takes about an eighth of what keeping costs, record for record).
-bool worthHolding(std::size_t films, uint32_t records) { return films * 8 >= records; }
-
-// The library after a repaint, in the order the duplicate test needs; null when it was
-// closed meanwhile (only a window torn down under the import would do that).
-xbase::Table* resumed(xbase::Engine& tables) {
-    xbase::Table* liste = tables.area(qv::kAreaListe);
-    if (liste) liste->setOrder(qv::kOrderName);
-    return liste;
-}
-
 // The start of a folder import: the timer stops, the library is selected in the order `name`
 // and the user chooses the folder. Null, with the timer running again, when the user cancels
 // or the library is not open.
@@ -167,12 +77,23 @@ xbase::Table* chooseImportFolder(Playerlos& w, const QString& caption, QString* 
     return liste;
 }
 
-// The end of an import, once the orders are whole again: `name` controls, the library stands
-// at its top and is written to disk.
-void settleLibrary(xbase::Table& liste) {
-    liste.setOrder(qv::kOrderName);
-    liste.goTop();
-    liste.sync();
+// The folder import begins: the chosen folder becomes current and is named in the message
+// line, drawn at once.
+void announceFolder(Playerlos& w, const QString& folder, Repaint& repaint) {
+    QDir::setCurrent(folder);
+    w.anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
+    repaint.now();
+}
+
+// The library's count in its grid's caption after the walk.
+void showLibraryCount(Playerlos& w, const QString& caption, importer::Tally& tally) {
+    xbase::Table* liste = w.tables.area(qv::kAreaListe);
+    if (!liste) return;
+    try {
+        w.mp3liste->setCaption(caption + count10(long(liste->countVisible())));
+    } catch (const std::exception& e) {
+        tally.fail(e);
+    }
 }
 
 }  // namespace
@@ -183,62 +104,24 @@ void settleLibrary(xbase::Table& liste) {
 void Playerlos::mp3import_OnClick() {
     const QString before = QDir::currentPath();
     QString folder;
-    xbase::Table* liste = chooseImportFolder(*this, QStringLiteral("MP3 Verzeichniss"), &folder);
-    if (!liste) return;
+    if (!chooseImportFolder(*this, QStringLiteral("MP3 Verzeichniss"), &folder)) return;
 
-    Tally tally;
     Repaint repaint;
-    bool held = true;
-    try {
-        liste->setOrder(qv::kOrderName);
-        QDir::setCurrent(folder);
-        anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
-        repaint.now();
+    announceFolder(*this, folder, repaint);
+    importer::Sources sources;
+    for (const QString& g : state.genreNamen) sources.genres.push_back(toTable(g));
+    const importer::Progress progress{[&](long count) {
+                                          anzeige->setText("Import Nummer : " + count10(count - 1));
+                                          return repaint.sometimes();
+                                      },
+                                      [&](long count) {
+                                          anzeige->setText("Import Nummer : " + count10(count) + " Indexe aufbauen");
+                                          repaint.now();
+                                      }};
+    importer::Tally tally = importer::importFolder(tables, importer::Kind::Mp3, folder, sources, progress);
 
-        id3::GenreNames genres;
-        for (const QString& g : state.genreNamen) genres.push_back(toTable(g));
-
-        // Only `name` is sought during the walk; where the files are many beside the library,
-        // the other orders wait and are rebuilt at its end, else each title's keys go in.
-        const std::vector<std::string> files = filesearch::findFiles(onDisk(folder), "*.mp3");
-        held = worthHolding(files.size(), liste->recCount());
-        if (held) liste->holdOrders();
-        for (const std::string& file : files) {
-            const LibraryName n = libraryName(file);
-            if (!n.storable) {
-                ++tally.unstorable;
-                continue;
-            }
-            if (inLibrary(*liste, n.name)) continue;
-            const id3::Tags tags = id3::fromFile(file, genres);
-            appendFile(*liste, n,
-                       {{"TITEL", tags.titel},
-                        {"INTERPRET", tags.interpret},
-                        {"ALBUM", tags.album},
-                        {"DATUM", tags.datum},
-                        {"KOMENTAR", tags.komentar},
-                        {"GENRE", tags.genre}});
-            anzeige->setText("Import Nummer : " + count10(tally.imported));
-            ++tally.imported;
-            if (repaint.sometimes() && !(liste = resumed(tables))) break;
-        }
-    } catch (const std::exception& e) {
-        tally.fail(e);
-    }
-
-    try {
-        if ((liste = tables.area(qv::kAreaListe))) {
-            mp3liste->setCaption("Gesamt Stücke: " + count10(long(liste->countVisible())));
-            if (held) {
-                anzeige->setText("Import Nummer : " + count10(tally.imported) + " Indexe aufbauen");
-                repaint.now();
-                liste->reindex();
-            }
-            settleLibrary(*liste);
-        }
-    } catch (const std::exception& e) {
-        tally.fail(e);
-    }
+    showLibraryCount(*this, "Gesamt Stücke: ", tally);
+    importer::settle(tables, tally, progress);
 
     const QString done = count10(tally.imported) + " Stücke Importiert";
     services.dialogs->stopMessage(tally.message(done), QString());
@@ -254,62 +137,23 @@ void Playerlos::mp3import_OnClick() {
 
 void Playerlos::filmimport_OnClick() {
     QString folder;
-    xbase::Table* liste = chooseImportFolder(*this, QStringLiteral("Film Verzeichniss"), &folder);
-    if (!liste) return;
+    if (!chooseImportFolder(*this, QStringLiteral("Film Verzeichniss"), &folder)) return;
 
-    Tally tally;
     Repaint repaint;
-    try {
-        QDir::setCurrent(folder);
-        liste->setOrder(qv::kOrderName);
-        anzeige->setText("Der Pfad " + folder + " wird eingelehsen");
-        repaint.now();
-
-        const std::string year = services.clock->now().toString(QStringLiteral("yyyy")).toStdString();
-        // One walk serves all kinds: each kind takes its files in walk order.
-        const std::vector<std::string> files = filesearch::findFiles(onDisk(folder), "*");
-        std::size_t films = 0;
-        for (const std::string& file : files)
-            for (const char* mask : kFilmMasks)
-                if (filesearch::matchesMask(filesearch::nameOf(file), mask)) {
-                    ++films;
-                    break;
-                }
-        if (worthHolding(films, liste->recCount())) liste->holdOrders();
-        for (const char* mask : kFilmMasks) {
-            liste->setOrder(qv::kOrderName);
-            for (const std::string& file : files) {
-                const std::string nameUtf8 = filesearch::nameOf(file);
-                if (!filesearch::matchesMask(nameUtf8, mask)) continue;
-                const LibraryName n = libraryName(filesearch::folderOf(file), nameUtf8);
-                if (!n.storable) {
-                    ++tally.unstorable;
-                    continue;
-                }
-                if (inLibrary(*liste, n.name)) continue;
-                appendFile(*liste, n,
-                           {{"TITEL", n.name}, {"DATUM", year}, {"KOMENTAR", "Importierter Film"}, {"GENRE", "Film"}});
-                ++tally.imported;
-                anzeige->setText(count10(tally.imported));
-                if (repaint.sometimes() && !(liste = resumed(tables))) break;
-            }
-            if (!liste) break;
-        }
-        if (liste) mp3liste->setCaption("Gesamt  Stücke: " + count10(long(liste->countVisible())));
-    } catch (const std::exception& e) {
-        tally.fail(e);
-    }
+    announceFolder(*this, folder, repaint);
+    importer::Sources sources;
+    sources.year = services.clock->now().toString(QStringLiteral("yyyy")).toStdString();
+    const importer::Progress progress{[&](long count) {
+                                          anzeige->setText(count10(count));
+                                          return repaint.sometimes();
+                                      },
+                                      {}};
+    importer::Tally tally = importer::importFolder(tables, importer::Kind::Film, folder, sources, progress);
+    showLibraryCount(*this, "Gesamt  Stücke: ", tally);
 
     tables.select(qv::kAreaListe);
     Timer1->start();
-    if ((liste = tables.area(qv::kAreaListe))) {
-        try {
-            liste->releaseOrders();
-            settleLibrary(*liste);
-        } catch (const std::exception& e) {
-            tally.fail(e);
-        }
-    }
+    importer::settle(tables, tally, progress);
     mp3liste->refresh();
     mp3liste->takeFocus();
     const QString done = count10(tally.imported) + " Filme Importiert";
@@ -343,7 +187,7 @@ void Playerlos::datenimport_OnClick() {
     try {
         QDir::setCurrent(folder);
         liste->setOrder(qv::kOrderName);
-        const LibraryName n = libraryName(onDisk(folder), onDisk(name));
+        const importer::LibraryName n = importer::libraryName(onDisk(folder), onDisk(name));
         if (!n.storable) {
             services.dialogs->stopMessage(
                 "Die Datei\n" + QDir::toNativeSeparators(chosen) +
@@ -353,16 +197,21 @@ void Playerlos::datenimport_OnClick() {
             Timer1->start();
             return;
         }
-        if (!inLibrary(*liste, n.name)) appendFile(*liste, n);
+        if (!importer::inLibrary(*liste, n.name)) importer::appendFile(*liste, n);
         anzeige->setText(name);
-        if (Player) Player->setURL(playback::titleFile(liste->getRaw("PFAD"), liste->getRaw("NAME")));
+        if (Player)
+            Player->setURL(playback::titleFile(liste->getRaw(qv::field::kPfad), liste->getRaw(qv::field::kName)));
 
         const long count = long(liste->countVisible());
         services.dialogs->stopMessage(count10(count) + " Stücke Importiert", QString());
         mp3liste->setCaption("Gesamt  Stücke: " + count10(count));
         // The box let other handlers run; the library is addressed anew. The new title's keys
         // went into the orders with it.
-        if ((liste = tables.area(qv::kAreaListe))) settleLibrary(*liste);
+        if ((liste = tables.area(qv::kAreaListe))) {
+            liste->setOrder(qv::kOrderName);
+            liste->goTop();
+            liste->sync();
+        }
     } catch (const std::exception& e) {
         services.dialogs->stopMessage("Die Datei\n" + QDir::toNativeSeparators(chosen) + "\nwurde nicht importiert:\n" +
                                           QString::fromUtf8(e.what()),

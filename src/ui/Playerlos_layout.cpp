@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <span>
 
+#include "logic/tabledefs.h"
 #include "ui/handler_guard.h"
 #include "platform/keys.h"
 #include "ui/Playerlos.h"
@@ -267,19 +268,18 @@ void Playerlos::buildPlaylistGrid() {
     eigeneliste->setToolTip("Eigene Abspielliste");
     eigeneliste->setColours(QColor(0, 100, 0), QColor(255, 0, 255), Qt::black);
     const ColumnDef columns[] = {
-        {"GridColumn5", "Nr", "NR", 40, {}, nullptr, nullptr, false, Qt::AlignRight | Qt::AlignVCenter},
-        {"GridColumn10", "Titel", "TITEL", 220, blue},
-        {"GridColumn11", "Interpret", "INTERPRET", 300},
-        {"GridColumn6", "Name", "NAME", 300},
-        {"GridColumn9", "Genre", "GENRE", 300},
-        {"GridColumn12", "Album", "ALBUM", 300},
-        {"GridColumn8", "Listname", "LISTNAME", 300},
-        {"GridColumn7", "Pfad", "PFAD", 300},
+        {"GridColumn5", "Nr", qv::field::kNr, 40, {}, nullptr, nullptr, false, Qt::AlignRight | Qt::AlignVCenter},
+        {"GridColumn10", "Titel", qv::field::kTitel, 220, blue},
+        {"GridColumn11", "Interpret", qv::field::kInterpret, 300},
+        {"GridColumn6", "Name", qv::field::kName, 300},
+        {"GridColumn9", "Genre", qv::field::kGenre, 300},
+        {"GridColumn12", "Album", qv::field::kAlbum, 300},
+        {"GridColumn8", "Listname", qv::field::kListname, 300},
+        {"GridColumn7", "Pfad", qv::field::kPfad, 300},
     };
     addColumns(this, eigeneliste, columns);
     eigeneliste->setFrozenFirstColumn(true);
     eigeneliste->setRelativeScrollBar(true);
-    eigeneliste->bindTable(&tables, "playliste");
     connectGrid(this, eigeneliste,
                 {&Playerlos::eigeneliste_OnSetFocus, &Playerlos::eigeneliste_OnChar,
                  &Playerlos::eigeneliste_OnGetDlgCode, &Playerlos::eigeneliste_OnLButtonDblClk});
@@ -319,7 +319,6 @@ void Playerlos::buildLibraryGrid() {
     mp3liste->setColours(QColor(0, 0, 128), red, Qt::black);
     mp3liste->setImages(&ImageList1);
     addLibraryColumns();
-    mp3liste->bindTable(&tables, "LISTE");
     connectGrid(this, mp3liste,
                 {&Playerlos::mp3liste_OnSetFocus, &Playerlos::mp3liste_OnChar, &Playerlos::mp3liste_OnGetDlgCode,
                  &Playerlos::mp3liste_OnLButtonDblClk});
@@ -333,14 +332,20 @@ void Playerlos::buildLibraryGrid() {
 // The library's columns; a click on most headers sorts by that column.
 void Playerlos::addLibraryColumns() {
     const ColumnDef columns[] = {
-        {"mp3name", "Name", "NAME", 300, {}, &Playerlos::mp3name_OnHeaderClick, &Playerlos::mp3name_OnQueryImageIndex},
-        {"mp3titel", "Titel", "TITEL", 220, blue, &Playerlos::mp3titel_OnHeaderClick},
-        {"mp3interpret", "Interpret", "INTERPRET", 300, green, &Playerlos::mp3interpret_OnHeaderClick},
-        {"mp3album", "Album", "ALBUM", 300, {}, &Playerlos::mp3album_OnHeaderClick},
-        {"mp3genre", "Genre", "GENRE", 200, {}, &Playerlos::mp3genre_OnHeaderClick},
-        {"mp3datum", "Datum", "DATUM", 60, {}, nullptr, nullptr, true},
-        {"mp3pfad", "Pfad", "PFAD", 300, {}, &Playerlos::mp3pfad_OnHeaderClick},
-        {"mp3istschon", "Istschon", "ISTSCHON", 70, {}, nullptr, nullptr, false, Qt::AlignCenter},
+        {"mp3name",
+         "Name",
+         qv::field::kName,
+         300,
+         {},
+         &Playerlos::mp3name_OnHeaderClick,
+         &Playerlos::mp3name_OnQueryImageIndex},
+        {"mp3titel", "Titel", qv::field::kTitel, 220, blue, &Playerlos::mp3titel_OnHeaderClick},
+        {"mp3interpret", "Interpret", qv::field::kInterpret, 300, green, &Playerlos::mp3interpret_OnHeaderClick},
+        {"mp3album", "Album", qv::field::kAlbum, 300, {}, &Playerlos::mp3album_OnHeaderClick},
+        {"mp3genre", "Genre", qv::field::kGenre, 200, {}, &Playerlos::mp3genre_OnHeaderClick},
+        {"mp3datum", "Datum", qv::field::kDatum, 60, {}, nullptr, nullptr, true},
+        {"mp3pfad", "Pfad", qv::field::kPfad, 300, {}, &Playerlos::mp3pfad_OnHeaderClick},
+        {"mp3istschon", "Istschon", qv::field::kIstschon, 70, {}, nullptr, nullptr, false, Qt::AlignCenter},
     };
     addColumns(this, mp3liste, columns);
 }
@@ -443,14 +448,14 @@ void Playerlos::buildFoundGrid() {
 
 void Playerlos::addFoundColumns() {
     const ColumnDef columns[] = {
-        {"gefunden_name", "Name", "NAME", 300, {}, nullptr, &Playerlos::gefunden_name_OnQueryImageIndex},
-        {"gefunden_titel", "Titel", "TITEL", 220, blue},
-        {"gefunden_album", "Album", "ALBUM", 210},
-        {"gefunden_genre", "Genre", "GENRE", 140},
-        {"gefunden_interpret", "Interpret", "INTERPRET", 210, green},
-        {"gefunden_datum", "Datum", "DATUM", 49},
-        {"gefunden_pfad", "Pfad", "PFAD", 1610},
-        {"gefunden_istschon", "Istschon", "ISTSCHON", 70, {}, nullptr, nullptr, false, Qt::AlignCenter},
+        {"gefunden_name", "Name", qv::field::kName, 300, {}, nullptr, &Playerlos::gefunden_name_OnQueryImageIndex},
+        {"gefunden_titel", "Titel", qv::field::kTitel, 220, blue},
+        {"gefunden_album", "Album", qv::field::kAlbum, 210},
+        {"gefunden_genre", "Genre", qv::field::kGenre, 140},
+        {"gefunden_interpret", "Interpret", qv::field::kInterpret, 210, green},
+        {"gefunden_datum", "Datum", qv::field::kDatum, 49},
+        {"gefunden_pfad", "Pfad", qv::field::kPfad, 1610},
+        {"gefunden_istschon", "Istschon", qv::field::kIstschon, 70, {}, nullptr, nullptr, false, Qt::AlignCenter},
     };
     addColumns(this, fundliste, columns);
 }
@@ -552,6 +557,7 @@ void Playerlos::buildClock() {
 void Playerlos::buildPlayer() {
     playerHolder_ = services.makePlayer ? services.makePlayer(this) : nullptr;
     Player = playerHolder_.get();
+    play_.setPlayer(Player);
     if (!Player || !Player->widget()) return;
     QWidget* pw = Player->widget();
     if (pw->parentWidget() != this) pw->setParent(this);

@@ -6,6 +6,7 @@
 
 #include "ui/Playerlos.h"
 #include "logic/tabledefs.h"
+#include "logic/library_search.h"
 #include "logic/search_pattern.h"
 
 namespace {
@@ -14,17 +15,13 @@ constexpr int kPlayedMark = 16;  // image of ImageList1 for a played title
 
 // A library whose files fail under the search or a sort (damaged, unreadable) is reported
 // and left as it is; the lists keep what they show.
-void tellListError(Playerlos& w, const std::exception& e, const QString& caption) {
+void tellListError(Playerlos& w, const std::string& reason, const QString& caption) {
     w.services.dialogs->stopMessage(
-        QStringLiteral("Die Gesamtliste konnte nicht gelesen werden:\n%1").arg(QString::fromUtf8(e.what())), caption);
+        QStringLiteral("Die Gesamtliste konnte nicht gelesen werden:\n%1").arg(QString::fromUtf8(reason.c_str())),
+        caption);
 }
-
-// A field's number in the library; a library without it is reported as reading the field
-// reports it.
-int libraryField(const xbase::Table& liste, const std::string& name) {
-    const int i = liste.fieldIndex(name);
-    if (i < 0) liste.getRaw(name);  // throws, naming the field and the table
-    return i;
+void tellListError(Playerlos& w, const std::exception& e, const QString& caption) {
+    tellListError(w, e.what(), caption);
 }
 
 }  // namespace
@@ -60,43 +57,18 @@ void Playerlos::suchen_OnKillFocus() {
     if (search::isBlankText(text)) return;
 
     const uint32_t remembered = liste->recno();
-    gefunden.empty();
-    long hits = 0;
     const std::string pattern = search::buildPattern(text);
     anzeige->setText(fromTable(pattern));
-
-    // Each hit's fields are copied as the library holds them, blanks included, straight
-    // from the record into the found list's row.
-    int fields[FoundList::kTextFields];
-    auto takeHit = [&] {
-        std::string_view row[FoundList::kTextFields];
-        for (int i = 0; i < FoundList::kTextFields; ++i) row[i] = liste->fieldView(fields[i]);
-        gefunden.appendRow(row, liste->getLogical("ISTSCHON"));
-        ++hits;
-    };
-
-    try {
-        for (int i = 0; i < FoundList::kTextFields; ++i)
-            fields[i] = libraryField(*liste, FoundList::fieldNames()[size_t(i)]);
-        // The continuing wildcard seek tests only the keys after the current record's, so
-        // the first record's own key is tested here.
-        liste->goTop();
-        if (storable && !liste->eof()) {
-            const std::string firstKey = search::suchKey(liste->getRaw("NAME"), liste->getRaw("PFAD"),
-                                                         liste->getRaw("TITEL"), liste->getRaw("INTERPRET"),
-                                                         liste->getRaw("ALBUM"), liste->getRaw("GENRE"));
-            if (search::wildMatch(pattern, firstKey)) takeHit();
-            while (liste->wildSeek(pattern)) takeHit();
-        }
-    } catch (const std::exception& e) {
-        // The hits found so far are shown.
-        tellListError(*this, e, QStringLiteral("Suchen"));
-    }
-    // The label shows the progress line of the last hit (the current row). Nothing is drawn
-    // during the walk, so writing it once gives what the user sees.
+    // Nothing is drawn during the walk: the hits are shown once it has ended.
+    const search::WalkResult walk = search::findInLibrary(*liste, pattern, storable, gefunden);
+    const long hits = walk.hits;
+    // The hits found so far are shown.
+    if (!walk.error.empty()) tellListError(*this, walk.error, QStringLiteral("Suchen"));
+    // The label shows the progress line of the last hit (the current row), as the walk would
+    // have left it.
     if (hits > 0)
-        anzeige->setText(
-            fromTable(search::hitLine(gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE"))));
+        anzeige->setText(fromTable(search::hitLine(gefunden.get(qv::field::kTitel), gefunden.get(qv::field::kInterpret),
+                                                   gefunden.get(qv::field::kGenre))));
 
     Panel_status->setText(fromTable(pattern));
     try {
@@ -108,8 +80,8 @@ void Playerlos::suchen_OnKillFocus() {
     fundliste->setCaption(QStringLiteral("Gefundene Stücke: ") + countText(hits));
     if (hits == 0) {
         gefunden.append();
-        gefunden.set("TITEL", search::notFoundTitle(pattern));
-        gefunden.set("PFAD", "/");
+        gefunden.set(qv::field::kTitel, search::notFoundTitle(pattern));
+        gefunden.set(qv::field::kPfad, "/");
     }
     gefunden.goTop();
     showLeftGrid(fundliste, mp3liste);
@@ -174,9 +146,13 @@ void Playerlos::mp3genre_OnHeaderClick() { sortLibrary(qv::kOrderGenre); }
 // ---------------------------------------------------------------------------------------
 // Played mark
 
-int Playerlos::mp3name_OnQueryImageIndex(const GridRow& row) { return row.logical("ISTSCHON") ? kPlayedMark : 0; }
+int Playerlos::mp3name_OnQueryImageIndex(const GridRow& row) {
+    return row.logical(qv::field::kIstschon) ? kPlayedMark : 0;
+}
 
-int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow& row) { return row.logical("ISTSCHON") ? kPlayedMark : 0; }
+int Playerlos::gefunden_name_OnQueryImageIndex(const GridRow& row) {
+    return row.logical(qv::field::kIstschon) ? kPlayedMark : 0;
+}
 
 // ---------------------------------------------------------------------------------------
 // Focus handlers: the editing buttons follow the grid focused last.

@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 
 #include "media/file_copy.h"
 #include "platform/drives.h"
@@ -15,6 +13,7 @@
 #include "logic/playlist_files.h"
 #include "logic/playlist_numbers.h"
 #include "logic/playlist_table.h"
+#include "logic/saved_playlist.h"
 #include "logic/tabledefs.h"
 #include "xbase/file.h"
 
@@ -44,22 +43,21 @@ QString whyNotCreated(int error) {
 }
 
 // The row a search without hits leaves names no file: it is no title.
-bool isTitle(const FoundList& g) { return !xbase::trimBlanks(g.get("NAME")).empty(); }
+bool isTitle(const FoundList& g) { return !xbase::trimBlanks(g.get(qv::field::kName)).empty(); }
 
 // Where append and insert take their title from: the library while its work area is
 // selected and the found list is not the active list, else the found list when it has rows.
-Source takeSource(Playerlos& w, playlist::Entry* e) {
+Source takeSource(Playerlos& w, Title* e) {
     if (w.tables.selected() == qv::kAreaListe && !w.state.fundlisteAktiv) {
         xbase::Table* liste = w.tables.area(qv::kAreaListe);
         if (!liste || liste->eof()) return Source::None;
-        *e = {liste->getString("NAME"),  liste->getString("PFAD"),      liste->getString("GENRE"),
-              liste->getString("TITEL"), liste->getString("INTERPRET"), liste->getString("ALBUM")};
+        *e = Title::fromRecord(*liste);
         return Source::Library;
     }
     if (w.state.fundlisteAktiv && w.gefunden.count() >= 1) {
         const FoundList& g = w.gefunden;
         if (!isTitle(g)) return Source::None;
-        *e = {g.get("NAME"), g.get("PFAD"), g.get("GENRE"), g.get("TITEL"), g.get("INTERPRET"), g.get("ALBUM")};
+        *e = Title::fromFoundRow(g);
         return Source::Found;
     }
     return Source::None;
@@ -109,7 +107,7 @@ void changeDrive(Playerlos& w, const char* alias, const QString& drive) {
 // after a break that the change was left half done; run again to the same drive, the change
 // takes the records that are still on the drive the mark names.
 void changeLibraryDrive(Playerlos& w, const QString& drive) {
-    xbase::Table* t = w.tables.area("LISTE");
+    xbase::Table* t = w.tables.area(qv::alias::kListe);
     if (!t) return;
     const QVector<qv::Drive> drives = qv::mountedDrives();
     const QString folder = QFileInfo(fromLocal(t->path())).absolutePath();
@@ -139,113 +137,6 @@ void showFromTop(Playerlos& w, const char* alias, DataGrid* grid, const QString&
     }
 }
 
-// The file names of the program's open tables, so that none of them is loaded as a playlist.
-bool isOpenTable(Playerlos& w, const QString& canonical) {
-    for (int area = 1; area <= 255; ++area) {
-        const xbase::Table* t = w.tables.area(area);
-        if (t && QFileInfo(fromLocal(t->path())).canonicalFilePath() == canonical) return true;
-    }
-    return false;
-}
-
-// The index files the program keeps open in the start folder: loading one as a playlist is
-// a mix-up, not a file held by another program.
-bool isOwnIndex(const QString& startFolder, const QString& canonical) {
-    std::vector<qv::IndexDef> indexes = qv::libraryIndexes();
-    indexes.push_back(qv::playlistIndex());
-    for (const qv::IndexDef& index : indexes) {
-        const QString file = playlist::existingAnyCase(startFolder, QString(index.file) + ".ntx");
-        if (QFileInfo(file).canonicalFilePath() == canonical) return true;
-    }
-    return false;
-}
-
-// What makes a table a saved playlist: the playlist's fields with their types; a text field
-// may be narrower than the playlist's, never wider (it would be cut).
-bool hasPlaylistFields(const xbase::Table& t) {
-    for (const xbase::FieldDef& want : qv::playlistFields()) {
-        const int i = t.fieldIndex(want.name);
-        if (i < 0) return false;
-        const xbase::FieldDef& have = t.fields()[std::size_t(i)];
-        if (std::toupper(static_cast<unsigned char>(have.type)) != want.type) return false;
-        if (want.type == 'C' && have.length > want.length) return false;
-    }
-    return true;
-}
-
-// Copies the visible records of `from`, in record order, field by field into `to`.
-void copyEntries(xbase::Table& from, xbase::Table& to) {
-    for (from.goTop(); !from.eof(); from.skip()) {
-        to.append();
-        for (const xbase::FieldDef& f : qv::playlistFields()) {
-            switch (f.type) {
-            case 'N': to.putNumber(f.name, from.getNumber(f.name)); break;
-            case 'D': to.putDate(f.name, from.getDate(f.name)); break;
-            default: to.putString(f.name, from.getRaw(f.name)); break;
-            }
-        }
-    }
-}
-
-// A hidden file beside the file it is to replace, removed again unless it was renamed into
-// place.
-class FileBeside {
-public:
-    FileBeside(const QString& target, const char* prefix)
-        : path_(playlist::createTemporary(QFileInfo(target).absolutePath(), prefix, &error_)) {}
-    ~FileBeside() {
-        if (!path_.isEmpty()) QFile::remove(path_);
-    }
-    FileBeside(const FileBeside&) = delete;
-    FileBeside& operator=(const FileBeside&) = delete;
-
-    const QString& path() const { return path_; }
-    int error() const { return error_; }
-    // Renames it over target; errno on failure, 0 when done.
-    int renameOver(const QString& target) {
-        if (std::rename(local(path_).c_str(), local(target).c_str()) != 0) return errno;
-        path_.clear();
-        return 0;
-    }
-
-private:
-    int error_ = 0;
-    QString path_;
-};
-
-// The user knows the file written, not the hidden one it was written under: an error met on
-// the hidden file is told with the target's name.
-xbase::Error namedAfter(const xbase::Error& e, const QString& hidden, const QString& target) {
-    std::string text = e.what();
-    const std::string from = local(hidden), to = local(target);
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return xbase::Error(to, text, e.kind());
-}
-
-xbase::Error cannot(const QString& file, const char* what, int err) {
-    return xbase::Error(local(file), "Die Datei \"" + local(file) + "\" kann nicht " + what +
-                                         " werden: " + xbase::detail::errnoText(err) + ".");
-}
-
-// Writes the playlist's entries to target: beside it first, then renamed over it, so that a
-// failed write leaves the old file whole.
-void writeSavedPlaylist(const xbase::Table& pl, const QString& target) {
-    FileBeside temp(target, playlist::kSaveTemporary);
-    if (temp.path().isEmpty()) throw cannot(target, "angelegt", temp.error());
-    try {
-        pl.copyTo(local(temp.path()));
-    } catch (const xbase::Error& e) {
-        throw namedAfter(e, temp.path(), target);
-    }
-    // The hidden file is private; the saved playlist gets the usual rights.
-    QFile::setPermissions(temp.path(), QFileInfo::exists(target) ? QFile::permissions(target)
-                                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (const int err = temp.renameOver(target)) throw cannot(target, "ersetzt", err);
-    xbase::syncFolderOf(local(target));
-}
-
 }  // namespace
 
 // =======================================================================================
@@ -268,7 +159,7 @@ void playlistCommand(Playerlos& w, Command command) {
 template <class Take>
 void takeIntoPlaylist(Playerlos& w, Take take) {
     playlistCommand(w, [&] {
-        playlist::Entry entry;
+        Title entry;
         const Source source = takeSource(w, &entry);
         if (source == Source::None) return;
         xbase::Table* pl = w.selectPlaylist();
@@ -305,7 +196,7 @@ void moveEntry(Playerlos& w, playlist::Outcome (*move)(xbase::Table&)) {
 }  // namespace
 
 void Playerlos::Button_anhaengen_OnClick() {
-    takeIntoPlaylist(*this, [&](xbase::Table* pl, const playlist::Entry& entry, Source source) {
+    takeIntoPlaylist(*this, [&](xbase::Table* pl, const Title& entry, Source source) {
         const playlist::Outcome outcome = playlist::append(*pl, entry, toTable(playname->text()));
         if (outcome == playlist::Outcome::TooHigh) {
             reselectSource(*this, source);
@@ -328,8 +219,7 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
         const std::string listname = toTable(playname->text());
         bool tooHigh = false;
         for (;;) {
-            const playlist::Entry entry{gefunden.get("NAME"),  gefunden.get("PFAD"),      gefunden.get("GENRE"),
-                                        gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("ALBUM")};
+            const Title entry = Title::fromFoundRow(gefunden);
             if (isTitle(gefunden) && playlist::append(*pl, entry, listname) == playlist::Outcome::TooHigh) {
                 tooHigh = true;
                 break;
@@ -349,7 +239,7 @@ void Playerlos::Button_anheangen_OnLButtonDblClk() {
 void Playerlos::CoolMenuItem24_OnClick() { Button_anheangen_OnLButtonDblClk(); }
 
 void Playerlos::Button_einfuegen_OnClick() {
-    takeIntoPlaylist(*this, [&](xbase::Table* pl, const playlist::Entry& entry, Source source) {
+    takeIntoPlaylist(*this, [&](xbase::Table* pl, const Title& entry, Source source) {
         long k = 0;
         // The order file lies in the start folder, where the load attaches it.
         const playlist::OrderFile order{
@@ -403,145 +293,86 @@ void Playerlos::Button_playlistespeichern_OnClick() {
     QDir::setCurrent(state.startOrdner);
     tables.select(qv::kAreaPlayliste);
 
+    QString failure;
     try {
         const QString drive = playlistenlaufwerk->chosenDrive();
         // A tick may have selected another area meanwhile: the playlist by its name.
-        if (!drive.isEmpty() && askDriveChange(*this, drive)) changeDrive(*this, "PLAYLISTE", drive);
+        if (!drive.isEmpty() && askDriveChange(*this, drive)) changeDrive(*this, qv::alias::kPlayliste, drive);
 
         const QString target = playlist::existingAnyCase(state.startOrdner, name + ".dbf");
         const bool write = !QFileInfo::exists(target) ||
                            services.dialogs->askYesNo(QStringLiteral("Datei Überschreiben ?"),
                                                       QStringLiteral("Speichern"));
         if (write) {
-            if (xbase::Table* pl = tables.area("PLAYLISTE")) writeSavedPlaylist(*pl, target);
+            if (xbase::Table* pl = tables.area(qv::alias::kPlayliste)) failure = playlist::save(*pl, target);
         }
-        tables.sync();
+        if (failure.isEmpty()) tables.sync();
     } catch (const std::exception& e) {
-        services.dialogs->stopMessage(
-            QStringLiteral("Die Playliste wurde nicht gespeichert:\n%1").arg(QString::fromUtf8(e.what())),
-            QStringLiteral("Speichern"));
+        failure = playlist::notSavedText(QString::fromUtf8(e.what()));
     }
+    if (!failure.isEmpty()) services.dialogs->stopMessage(failure, QStringLiteral("Speichern"));
 
-    showFromTop(*this, "PLAYLISTE", eigeneliste, QStringLiteral("Speichern"));
+    showFromTop(*this, qv::alias::kPlayliste, eigeneliste, QStringLiteral("Speichern"));
 }
+
+namespace {
+
+const QString kLoadCaption = QStringLiteral("Playliste Laden");
+
+// A load that left the working playlist as it was, or could not put the file in its place.
+void tellNotLoaded(Playerlos& w, const playlist::LoadResult& loaded) {
+    if (loaded.status == playlist::LoadResult::Status::Nothing) return;
+    if (loaded.status == playlist::LoadResult::Status::NotReplaced) {
+        try {
+            loaded.working->goTop();
+            w.eigeneliste->refresh();
+        } catch (const std::exception& e) {
+            tellTableError(w, e, kLoadCaption);
+            return;
+        }
+    }
+    w.services.dialogs->stopMessage(loaded.message, kLoadCaption);
+}
+
+// The playlist loaded from the file chosen: its count, its name and its first entry.
+void showLoaded(Playerlos& w, xbase::Table& pl, const QString& chosen) {
+    try {
+        w.eigeneliste->refresh();
+        countPlaylist(w, pl, QStringLiteral("Stücke: "));
+        w.tables.sync();
+    } catch (const std::exception& e) {
+        tellTableError(w, e, kLoadCaption);
+        return;
+    }
+    w.playname->setText(playlist::nameFromFile(QFileInfo(chosen).fileName()));
+    try {
+        pl.goTop();
+        w.state.abspielposition = int(playlist::currentNr(pl));
+        w.eigeneliste->refresh();
+    } catch (const std::exception& e) {
+        tellTableError(w, e, kLoadCaption);
+    }
+    w.eigeneliste->takeFocus();
+}
+
+}  // namespace
 
 void Playerlos::Button_playlisteladen_OnClick() {
     const QString chosen = services.dialogs->openFile(QString(), state.startOrdner, QString(),
                                                       QStringLiteral("nur eigene Listen (*.dbf)"));
     if (chosen.isEmpty()) return;
 
-    const QString caption = QStringLiteral("Playliste Laden");
-    const QFileInfo info(chosen);
-    auto refuse = [&](const QString& why) {
-        services.dialogs->stopMessage(QStringLiteral("%1\nDie Playliste bleibt, wie sie war.").arg(why), caption);
-    };
-    if (!info.isFile()) {
-        refuse(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2.")
-                   .arg(chosen, playlist::whyNotReadable(chosen)));
-        return;
-    }
-    if (isOpenTable(*this, info.canonicalFilePath())) {
-        refuse(QStringLiteral("Die Datei \"%1\" ist eine Tabelle des Programms und keine "
-                              "gespeicherte Playliste.")
-                   .arg(chosen));
-        return;
-    }
-    if (isOwnIndex(state.startOrdner, info.canonicalFilePath())) {
-        refuse(QStringLiteral("Die Datei \"%1\" ist eine Indexdatei des Programms und keine "
-                              "gespeicherte Playliste.")
-                   .arg(chosen));
-        return;
-    }
-    if (info.suffix().compare(QStringLiteral("ntx"), Qt::CaseInsensitive) == 0) {
-        refuse(QStringLiteral("Die Datei \"%1\" ist eine Indexdatei und keine gespeicherte Playliste.").arg(chosen));
-        return;
-    }
-    xbase::Table* working = tables.area(qv::kAreaPlayliste);
-    if (!working) return;
-    const std::string workingPath = working->path();
-    const int selectedBefore = tables.selected();
-
-    // The chosen file is read into a new file beside the working playlist; only when that
-    // has worked does it take the working playlist's place.
-    FileBeside temp(fromLocal(workingPath), playlist::kLoadTemporary);
-    int sourceArea = 0, tempArea = 0;
-    auto closeHelpers = [&] {
-        if (sourceArea) tables.close(sourceArea);
-        if (tempArea) tables.close(tempArea);
-        sourceArea = tempArea = 0;
-        tables.select(selectedBefore);
-    };
-    try {
-        if (temp.path().isEmpty()) throw cannot(fromLocal(workingPath), "ersetzt", temp.error());
-        const int freeArea = tables.lowestFreeArea();
-        xbase::Table& source = tables.use(local(chosen), "QVLADEN", freeArea);
-        sourceArea = freeArea;
-        if (!hasPlaylistFields(source)) {
-            closeHelpers();
-            refuse(QStringLiteral("Die Datei \"%1\" ist keine gespeicherte Playliste: ihr fehlen "
-                                  "die Felder einer Playliste.")
-                       .arg(chosen));
-            return;
-        }
-        try {
-            xbase::Engine::create(local(temp.path()), qv::playlistFields());
-            const int tempFree = tables.lowestFreeArea();
-            xbase::Table& fresh = tables.use(local(temp.path()), "QVNEU", tempFree);
-            tempArea = tempFree;
-            copyEntries(source, fresh);
-            fresh.sync();
-        } catch (const xbase::Error& e) {
-            if (e.file() == local(chosen)) throw;
-            throw namedAfter(e, temp.path(), fromLocal(workingPath));
-        }
-        closeHelpers();
-    } catch (const std::exception& e) {
-        closeHelpers();
-        refuse(QStringLiteral("Die Datei \"%1\" kann nicht als Playliste gelesen werden:\n%2")
-                   .arg(chosen, QString::fromUtf8(e.what())));
-        return;
-    }
-
-    // From here on no dialog runs until the playlist grid has the focus.
-    xbase::Table* pl = nullptr;
-    try {
-        tables.close(qv::kAreaPlayliste);
+    // From the close of the working playlist on no dialog runs until the playlist grid has
+    // the focus.
+    const playlist::LoadResult loaded = playlist::load(tables, chosen, state.startOrdner, [this] {
         // The grid lets go of the closed table, so that it reads the reopened one afresh.
         eigeneliste->refresh();
-        QFile::setPermissions(temp.path(), QFile::permissions(fromLocal(workingPath)));
-        const int renameError = temp.renameOver(fromLocal(workingPath));
-        const bool replaced = renameError == 0;
-        if (replaced) xbase::syncFolderOf(workingPath);
-        tables.select(qv::kAreaPlayliste);
         mp3eigeneliste_OnInit();
-        pl = &tables.use(workingPath, "playliste", qv::kAreaPlayliste);
-        pl->createIndex(local(playlist::existingAnyCase(state.startOrdner, "playnr.ntx")),
-                        qv::playlistIndex().expression);
-        pl->setOrder(qv::kOrderPlaynr);
-        if (!replaced) {
-            pl->goTop();
-            eigeneliste->refresh();
-            refuse(QStringLiteral("Die Arbeits-Playliste \"%1\" kann nicht ersetzt werden: %2.")
-                       .arg(fromLocal(workingPath), QString::fromStdString(xbase::detail::errnoText(renameError))));
-            return;
-        }
-        eigeneliste->refresh();
-        countPlaylist(*this, *pl, QStringLiteral("Stücke: "));
-        tables.sync();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, caption);
-        return;
-    }
-
-    playname->setText(playlist::nameFromFile(info.fileName()));
-    try {
-        pl->goTop();
-        state.abspielposition = int(playlist::currentNr(*pl));
-        eigeneliste->refresh();
-    } catch (const std::exception& e) {
-        tellTableError(*this, e, caption);
-    }
-    eigeneliste->takeFocus();
+    });
+    if (loaded.status == playlist::LoadResult::Status::Loaded)
+        showLoaded(*this, *loaded.working, chosen);
+    else
+        tellNotLoaded(*this, loaded);
 }
 
 // =======================================================================================
@@ -560,7 +391,7 @@ void Playerlos::CoolMenuItem18_OnClick() {
         tellTableError(*this, e, QStringLiteral("Speichern"));
     }
     tables.select(qv::kAreaListe);
-    showFromTop(*this, "LISTE", mp3liste, QStringLiteral("Speichern"));
+    showFromTop(*this, qv::alias::kListe, mp3liste, QStringLiteral("Speichern"));
 }
 
 void Playerlos::CoolMenuItem22_OnClick() {
@@ -581,8 +412,8 @@ void Playerlos::CoolMenuItem22_OnClick() {
         if (xbase::Table* pl = tables.current()) {
             const uint32_t remembered = pl->eof() ? 0 : pl->recno();
             for (pl->goTop(); !pl->eof(); pl->skip()) {
-                const QString name = fromTable(pl->getTrimmed("NAME"));
-                const QString source = playlist::joinPath(fromTable(pl->getTrimmed("PFAD")), name);
+                const QString name = fromTable(pl->getTrimmed(qv::field::kName));
+                const QString source = playlist::joinPath(fromTable(pl->getTrimmed(qv::field::kPfad)), name);
                 const QString target = playlist::joinPath(folder, name);
                 Panel_status->setText(source + QStringLiteral(" nach ") + target);
                 Panel_status->repaint();
@@ -629,10 +460,10 @@ void Playerlos::rechtsloesch_OnClick() {
     tables.select(qv::kAreaPlayliste);
     try {
         if (services.dialogs->askYesNo(QStringLiteral("Eigene Playliste Löschen ?"), QStringLiteral("Löschen"))) {
-            if (xbase::Table* pl = tables.area("PLAYLISTE")) pl->zap();
+            if (xbase::Table* pl = tables.area(qv::alias::kPlayliste)) pl->zap();
             tables.sync();
         }
-        if (xbase::Table* pl = tables.area("PLAYLISTE")) countPlaylist(*this, *pl);
+        if (xbase::Table* pl = tables.area(qv::alias::kPlayliste)) countPlaylist(*this, *pl);
         tables.select(qv::kAreaListe);
         eigeneliste->refresh();
     } catch (const std::exception& e) {
@@ -650,7 +481,7 @@ void Playerlos::linksloesch_OnClick() {
             if (xbase::Table* liste = tables.current()) liste->zap();
             tables.sync();
         }
-        if (xbase::Table* liste = tables.area("LISTE")) {
+        if (xbase::Table* liste = tables.area(qv::alias::kListe)) {
             mp3liste->setCaption(QStringLiteral("Gesamt  Stücke: ") + countText(long(liste->countVisible())));
         }
         mp3liste->refresh();
@@ -665,7 +496,7 @@ void Playerlos::markloesch_OnClick() {
     if (!liste) return;
     try {
         const uint32_t remembered = liste->recno();
-        liste->evaluate([](xbase::Table& t) { t.putLogical("ISTSCHON", false); });
+        liste->evaluate([](xbase::Table& t) { t.putLogical(qv::field::kIstschon, false); });
         liste->go(remembered);
         liste->sync();
     } catch (const std::exception& e) {

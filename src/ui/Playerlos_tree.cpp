@@ -8,6 +8,7 @@
 #include "ui/Playerlos.h"
 #include "logic/tabledefs.h"
 #include "logic/genre_tree.h"
+#include "logic/title.h"
 #include "logic/playback_logic.h"
 
 namespace {
@@ -210,6 +211,7 @@ void Playerlos::TreeView1_OnGetDlgCode(int virtualKey) {
 // Plays the found list's current row, whichever node the click fell on.
 void Playerlos::TreeView1_OnLButtonDblClk() {
     if (gefunden.count() == 0) return;  // before the first search there is no row to play
-    anzeige->setText(playback::nowPlaying({gefunden.get("TITEL"), gefunden.get("INTERPRET"), gefunden.get("GENRE")}));
-    playTitle(playback::titleFile(gefunden.get("PFAD"), gefunden.get("NAME")));
+    const Title title = Title::fromFoundRow(gefunden);
+    anzeige->setText(playback::nowPlaying({title.titel, title.interpret, title.genre}));
+    playTitle(playback::titleFile(title.pfad, title.name));
 }

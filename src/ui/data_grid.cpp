@@ -23,138 +23,64 @@
 
 namespace {
 
-bool isTrue(const std::string& raw) {
-    return !raw.empty() && (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
+QString cellText(std::string_view raw) {
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+    return QString::fromStdString(cp1252::toUtf8(std::string(raw)));
 }
 
-QString cellText(const std::string& raw) {
-    std::string s = raw;
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return QString::fromStdString(cp1252::toUtf8(s));
-}
-
-class TableRow : public GridRow {
-public:
-    TableRow(const xbase::Table* t, uint32_t recno) : t_(t), recno_(recno) {}
-    std::string text(const std::string& field) const override { return t_->peekRaw(recno_, field); }
-    bool logical(const std::string& field) const override { return isTrue(t_->peekRaw(recno_, field)); }
-
-private:
-    const xbase::Table* t_;
-    uint32_t recno_;
-};
-
-class FoundRow : public GridRow {
-public:
-    FoundRow(const FoundList* l, int row) : l_(l), row_(row) {}
-    std::string text(const std::string& field) const override { return l_->getAt(row_, field); }
-    bool logical(const std::string& field) const override { return l_->getLogicalAt(row_, field); }
-
-private:
-    const FoundList* l_;
-    int row_;
-};
-
-// Rows are the record numbers of the visible records in controlling order, read once per
-// change of the table; cells are read from the file only for the rows being drawn.
+// The columns over a data source (grid_source.h), which reads the rows being drawn.
 class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-    xbase::Engine* engine = nullptr;
-    std::string alias;
-    FoundList* found = nullptr;
     std::vector<GridColumn> columns;
-    std::vector<std::string> fieldNames;  // per column, as std::string
     QColor textColour;
     const QVector<QIcon>* images = nullptr;
     std::function<void()> staleNoticed;  // a draw found the rows out of date
 
-    xbase::Table* table() const { return engine ? engine->area(alias) : nullptr; }
+    GridSource* source() const { return source_.get(); }
+
+    void bind(std::unique_ptr<GridSource> source) {
+        beginResetModel();
+        source_ = std::move(source);
+        for (const GridColumn& c : columns) source_->addColumn(c.field.toStdString());
+        source_->staleNoticed = [this] {
+            if (staleNoticed) staleNoticed();
+        };
+        endResetModel();
+    }
 
     void addColumn(const GridColumn& column) {
         const int at = int(columns.size());
         beginInsertColumns(QModelIndex(), at, at);
         columns.push_back(column);
-        fieldNames.push_back(xbase::upperAscii(column.field.toStdString()));
-        types_.push_back('C');
+        if (source_) source_->addColumn(column.field.toStdString());
         endInsertColumns();
     }
 
-    bool stale() const {
-        if (found) return found->changeCount() != foundChange_ || found->count() != rows_;
-        xbase::Table* t = table();
-        if (!isCached(t)) return true;
-        return t && t->changeCount() != tableChange_;
+    bool stale() const { return source_ && source_->stale(); }
+
+    // Reads the data source again. The model is reset only when its rows may differ (the
+    // view then starts over); true in that case.
+    bool rebuild() {
+        if (!source_) return false;
+        // Nothing asks the model between the read and the reset.
+        const bool differ = source_->reload();
+        if (differ) {
+            beginResetModel();
+            endResetModel();
+        }
+        return differ;
     }
 
-    // Re-reads the rows: always when forced, else when the data source changed. The model is
-    // reset only when the rows differ (the view then starts over); true in that case.
-    bool rebuild(bool force) {
-        if (!force && !stale()) return false;
-        std::vector<uint32_t> recnos;
-        std::vector<char> types(columns.size(), 'C');
-        int rows = 0;
-        xbase::Table* t = nullptr;
-        if (found) {
-            rows = found->count();
-            for (size_t c = 0; c < columns.size(); ++c)
-                if (fieldNames[c] == "ISTSCHON") types[c] = 'L';
-        } else {
-            t = table();
-            if (t) {
-                recnos = t->visibleRecnos();
-                const auto& defs = t->fields();
-                for (size_t c = 0; c < columns.size(); ++c) {
-                    const int fi = t->fieldIndex(fieldNames[c]);
-                    if (fi >= 0) types[c] = defs[size_t(fi)].type;
-                }
-            }
-            rows = int(recnos.size());
-        }
-        const bool same = valid_ && isCached(t) && rows == rows_ && recnos == recnos_ && types == types_;
-        if (!same) beginResetModel();
-        cachedTable_ = t;
-        cachedSerial_ = t ? t->openSerial() : 0;
-        tableChange_ = t ? t->changeCount() : 0;
-        if (found) foundChange_ = found->changeCount();
-        types_ = std::move(types);
-        rows_ = rows;
-        if (!same) {
-            recnos_ = std::move(recnos);
-            rowOf_.assign(t ? size_t(t->recCount()) + 2 : 0, -1);
-            for (size_t i = 0; i < recnos_.size(); ++i)
-                if (recnos_[i] < rowOf_.size()) rowOf_[recnos_[i]] = int(i);
-        }
-        valid_ = true;
-        staleSignalled_ = false;
-        if (!same) endResetModel();
-        return !same;
-    }
-
-    // Row of the data source's current record, -1 when none is shown.
-    int sourceRow() const {
-        if (found) {
-            const int c = found->current();
-            return (c >= 1 && c <= rows_) ? c - 1 : -1;
-        }
-        xbase::Table* t = table();
-        if (!t || !isCached(t)) return -1;
-        const uint32_t r = t->recno();
-        return r < rowOf_.size() ? rowOf_[r] : -1;
-    }
-
-    // Moves the data source to a row.
+    int sourceRow() const { return source_ ? source_->currentRow() : -1; }
     void moveSource(int row) {
-        if (row < 0 || row >= rows_) return;
-        if (found) {
-            found->setCurrent(row + 1);
-            return;
-        }
-        if (xbase::Table* t = table(); t && isCached(t)) t->go(recnos_[size_t(row)]);
+        if (source_) source_->moveTo(row);
     }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() || !source_ ? 0 : source_->rowCount();
+    }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : int(columns.size());
     }
@@ -166,26 +92,11 @@ public:
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns.size())) return QVariant();
-        const size_t c = size_t(index.column());
-        const GridColumn& col = columns[c];
+        if (!source_ || !index.isValid() || index.row() >= source_->rowCount() || index.column() >= int(columns.size()))
+            return QVariant();
+        const GridColumn& col = columns[size_t(index.column())];
         switch (role) {
-        case Qt::DisplayRole: {
-            std::string raw;
-            if (found) {
-                const int f = FoundList::fieldIndex(fieldNames[c]);
-                if (f == FoundList::Istschon)
-                    return found->getLogicalAt(index.row() + 1, fieldNames[c]) ? "<True>" : "<False>";
-                // Drawn without the blanks that fill the copied fields; the row keeps them.
-                return cellText(std::string(found->textAt(index.row() + 1, f)));
-            }
-            xbase::Table* t = liveTable();
-            if (!t) return QVariant();
-            raw = t->peekRaw(recnos_[size_t(index.row())], fieldNames[c]);
-            if (types_[c] == 'L') return isTrue(raw) ? "<True>" : "<False>";
-            if (types_[c] == 'N') return cellText(raw).trimmed();
-            return cellText(raw);
-        }
+        case Qt::DisplayRole: return display(index.row(), index.column());
         case Qt::TextAlignmentRole: return QVariant::fromValue(col.alignment);
         case Qt::ForegroundRole:
             if (col.textColor.isValid()) return QBrush(col.textColor);
@@ -193,14 +104,7 @@ public:
             return QVariant();
         case Qt::DecorationRole: {
             if (!col.queryImageIndex || !images) return QVariant();
-            int n = 0;
-            if (found) {
-                n = col.queryImageIndex(FoundRow(found, index.row() + 1));
-            } else {
-                xbase::Table* t = liveTable();
-                if (!t) return QVariant();
-                n = col.queryImageIndex(TableRow(t, recnos_[size_t(index.row())]));
-            }
+            const int n = source_->image(index.row(), col.queryImageIndex);
             if (n >= 1 && n < images->size()) return (*images)[n];
             return QVariant();
         }
@@ -209,31 +113,16 @@ public:
     }
 
 private:
-    // The table while the cached rows still belong to it; notices a change made without
-    // a refresh so that the grid re-reads its rows once the drawing is over.
-    xbase::Table* liveTable() const {
-        xbase::Table* t = table();
-        if (!isCached(t)) t = nullptr;
-        if ((!t || t->changeCount() != tableChange_) && !staleSignalled_ && staleNoticed) {
-            staleSignalled_ = true;
-            staleNoticed();
+    QVariant display(int row, int column) const {
+        const std::string_view raw = source_->cell(row, column);
+        switch (source_->columnType(column)) {
+        case 'L': return raw == "T" ? "<True>" : "<False>";
+        case 'N': return cellText(raw).trimmed();
+        default: return cellText(raw);  // without the blanks that fill the field
         }
-        return t;
     }
 
-    std::vector<uint32_t> recnos_;
-    std::vector<int> rowOf_;
-    std::vector<char> types_;
-    int rows_ = 0;
-    // The table the rows were read from. A table closed and opened again may come back at
-    // the same address with its change count starting over; its open serial tells them apart.
-    bool isCached(const xbase::Table* t) const { return t == cachedTable_ && (!t || t->openSerial() == cachedSerial_); }
-    xbase::Table* cachedTable_ = nullptr;
-    uint64_t cachedSerial_ = 0;
-    uint64_t tableChange_ = 0;
-    uint64_t foundChange_ = 0;
-    mutable bool staleSignalled_ = false;
-    bool valid_ = false;  // the rows have been read once
+    std::unique_ptr<GridSource> source_;
 };
 
 bool isMovementKey(int key) {
@@ -580,15 +469,12 @@ void DataGrid::setRelativeScrollBar(bool on) {
 QScrollBar* DataGrid::relativeScrollBar() const { return d->relative; }
 
 void DataGrid::bindTable(xbase::Engine* engine, const QString& alias) {
-    d->model->engine = engine;
-    d->model->alias = alias.toStdString();
-    d->model->found = nullptr;
+    d->model->bind(std::make_unique<TableSource>(engine, alias.toStdString()));
     refresh();
 }
 
 void DataGrid::bindFoundList(FoundList* list) {
-    d->model->engine = nullptr;
-    d->model->found = list;
+    d->model->bind(std::make_unique<FoundListSource>(list));
     refresh();
 }
 
@@ -619,12 +505,11 @@ void DataGrid::setCaption(const QString& caption) { d->title->setText(caption); 
 QString DataGrid::caption() const { return d->title->text(); }
 
 void DataGrid::refresh() {
-    // A table that stands past its last record shows its last record.
-    if (xbase::Table* t = d->model->table(); t && !d->model->found && t->eof()) t->goBottom();
+    if (d->model->source()) d->model->source()->settle();
     const int scroll = d->view->verticalScrollBar()->value();
-    // A refresh always re-reads the rows: a table closed and opened again in the same area
-    // may look unchanged from outside.
-    if (d->model->rebuild(true)) {
+    // A refresh always reads the data source again: a table closed and opened again in the
+    // same area may look unchanged from outside.
+    if (d->model->rebuild()) {
         d->view->verticalScrollBar()->setValue(scroll);
     } else {
         d->view->viewport()->update();
@@ -634,13 +519,7 @@ void DataGrid::refresh() {
 }
 
 void DataGrid::skipRow() {
-    if (d->model->found) {
-        d->model->found->skip(1);
-    } else if (xbase::Table* t = d->model->table()) {
-        t->skip(1);
-    } else {
-        return;
-    }
+    if (!d->model->source() || !d->model->source()->skip()) return;
     if (d->model->stale()) {
         refresh();
         return;

@@ -1,4 +1,5 @@
-// The data grid of the main window, bound to a table or to the found list (found_list.h).
+// The data grid of the main window, bound to a table or to the found list through a data
+// source (grid_source.h).
 #pragma once
 
 #include <QColor>
@@ -10,21 +11,13 @@
 #include <vector>
 
 #include "logic/found_list.h"
+#include "logic/grid_source.h"
 
 class QScrollBar;
 class QTableView;
 namespace xbase {
 class Engine;
-class Table;
 }  // namespace xbase
-
-// One row being drawn, handed to a column's image query.
-class GridRow {
-public:
-    virtual ~GridRow() = default;
-    virtual std::string text(const std::string& field) const = 0;  // stored bytes
-    virtual bool logical(const std::string& field) const = 0;
-};
 
 struct GridColumn {
     QString name;     // the column's control name, e.g. "mp3name"
@@ -51,6 +44,8 @@ public:
     explicit DataGrid(QWidget* parent, const QString& objectName);
     ~DataGrid() override;
 
+    // The grid shows the table open under alias (std::invalid_argument when none is), and
+    // follows it when it is closed and opened again under that alias.
     void bindTable(xbase::Engine* engine, const QString& alias);
     void bindFoundList(FoundList* list);
     void addColumn(const GridColumn& column);

@@ -6,6 +6,7 @@
 
 #include "logic/cover_search.h"
 #include "logic/sites.h"
+#include "logic/tabledefs.h"
 #include "ui/window_frame.h"
 #include "xbase/cp1252.h"
 
@@ -148,8 +149,8 @@ void radio::OptionBarButton1_OnClick() {
     std::string pfad;
     try {
         xbase::Table* t = tables_.area(
-            std::string(state_.abspielquelle == Abspielquelle::Liste ? "LISTE" : "PLAYLISTE"));
-        if (t && t->fieldIndex("PFAD") >= 0) pfad = t->getRaw("PFAD");
+            std::string(state_.abspielquelle == Abspielquelle::Liste ? qv::alias::kListe : qv::alias::kPlayliste));
+        if (t && t->fieldIndex(qv::field::kPfad) >= 0) pfad = t->getRaw(qv::field::kPfad);
     } catch (const std::exception& e) {
         if (services_.dialogs)
             services_.dialogs->stopMessage(QString::fromUtf8(e.what()), QStringLiteral("Cover Laden"));

@@ -182,7 +182,7 @@ Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(pa
     if (size < 32) damaged(path, "zu kurz");
     // The header is read with pread: an open touches no page of the mapping.
     std::vector<uint8_t> head(32);
-    file_->read(0, head.data(), head.size());
+    file_->readAt(0, head.data(), head.size());
     uint8_t ver = head[0];
     if (ver != 0x03 && ver != 0x83) damaged(path, "unbekannte Kennung");
     hdrLen_ = rd16(head.data() + 8);
@@ -190,7 +190,7 @@ Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(pa
     if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) damaged(path, "ungültige Kopflänge");
     if (recLen_ < 2) damaged(path, "ungültige Satzlänge");
     head.resize(hdrLen_);
-    file_->read(32, head.data() + 32, hdrLen_ - 32);
+    file_->readAt(32, head.data() + 32, hdrLen_ - 32);
     const uint8_t* d = head.data();
     // Descriptors run until a 0D at a 32-byte boundary; the data starts where the header
     // length says.
@@ -281,7 +281,7 @@ void Dbf::settleEnd(uint32_t headerCount) {
     const uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
     if (headerCount == count_ && file_->size() == end + 1) {
         uint8_t last = 0;
-        file_->read(end, &last, 1);
+        file_->readAt(end, &last, 1);
         if (last == kEof) return;
     }
     if (file_->size() != end + 1) file_->truncate(std::min(file_->size(), end));
@@ -304,13 +304,25 @@ std::vector<FieldDef> Dbf::fieldDefs() const {
 }
 
 uint32_t Dbf::deletedCount() {
-    if (deletedCount_ < 0) {
-        int64_t n = 0;
-        for (uint32_t r = 1; r <= count_; ++r)
-            if (deleted(r)) ++n;
-        deletedCount_ = n;
-    }
+    if (deletedCount_ < 0) deletedCount_ = countDeleted();
     return uint32_t(deletedCount_);
+}
+
+// The deletion marks read in large pieces with the system call: through the mapping the
+// count would map in every page of the table (a large library at start).
+int64_t Dbf::countDeleted() const {
+    if (count_ == 0 || recLen_ == 0) return 0;
+    const uint32_t perPiece = std::max<uint32_t>(1, (uint32_t(1) << 20) / recLen_);
+    std::vector<uint8_t> piece(size_t(perPiece) * recLen_);
+    int64_t n = 0;
+    for (uint32_t first = 1; first <= count_;) {
+        const uint32_t records = std::min(perPiece, count_ - first + 1);
+        file_->readAt(hdrLen_ + uint64_t(first - 1) * recLen_, piece.data(), size_t(records) * recLen_);
+        for (uint32_t i = 0; i < records; ++i)
+            if (piece[size_t(i) * recLen_] == '*') ++n;
+        first += records;
+    }
+    return n;
 }
 
 // Before the first change: a header count or end that disagrees with the records held is set
@@ -411,7 +423,12 @@ void Dbf::endAfterRecords() {
 
 void Dbf::compactImpl(const std::vector<uint32_t>& kept) {
     if (kept.size() == count_) return;  // nothing to remove: the file stays as it is
+    // The records are read for the new file anyway; their marks give the new count.
+    int64_t deletedKept = 0;
+    for (uint32_t r : kept)
+        if (deleted(r)) ++deletedKept;
     replaceRecords(kept);
+    deletedCount_ = deletedKept;
 }
 
 void Dbf::zap() {

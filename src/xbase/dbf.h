@@ -64,6 +64,7 @@ public:
 
 private:
     void prepareWrite();
+    int64_t countDeleted() const;
     uint32_t recordsAtOpen(uint32_t headerCount, uint64_t holds) const;
     void settleEnd(uint32_t headerCount);
     void writeHeaderCount();
@@ -78,7 +79,7 @@ private:
     uint32_t hdrLen_ = 0;
     uint32_t recLen_ = 0;
     uint32_t count_ = 0;
-    int64_t deletedCount_ = -1;  // counted on first need
+    int64_t deletedCount_ = -1;  // counted on first need, then kept in step with every change
     bool prepared_ = false;
     bool cutShort_ = false;
 };

@@ -288,7 +288,7 @@ void File::write(uint64_t offset, const void* bytes, size_t n) {
     writeLarge(offset, bytes, n);
 }
 
-void File::read(uint64_t offset, void* bytes, size_t n) const {
+void File::readAt(uint64_t offset, void* bytes, size_t n) const {
     char* p = static_cast<char*>(bytes);
     size_t done = 0;
     while (done < n) {

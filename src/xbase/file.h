@@ -62,9 +62,10 @@ public:
     // Bytes [0, size()). Valid until the next write that grows the file, or a truncate.
     const uint8_t* data() const { return map_; }
 
-    // Bytes [offset, offset + n) of the file, read with pread: for the few bytes an open
-    // needs, which through the mapping would cost a page fault each.
-    void read(uint64_t offset, void* bytes, size_t n) const;
+    // Reads n bytes at offset with the system call, not through the mapping: a pass over a
+    // large file then maps in none of its pages. Throws Error when they cannot be read.
+    void readAt(uint64_t offset, void* bytes, size_t n) const;
+
     void write(uint64_t offset, const void* bytes, size_t n);
     // From now on, write stores bytes inside the file into the mapping instead of calling
     // pwrite: for many small changes close together (the fields of records), where one

@@ -270,7 +270,7 @@ void Ntx::load() {
     if (file_->size() < 2 * kPage) damaged("zu kurz");
     // Header and root page are read with pread: an open touches no page of the mapping.
     uint8_t h[kPage];
-    file_->read(0, h, kPage);
+    file_->readAt(0, h, kPage);
     uint16_t type = rd16(h);
     bool known = type == 0x0003 || ((type & 0x0006) == 0x0006 && (type & ~0x87FF) == 0);
     if (!known || (type & 0x8000)) damaged("unbekannte Kennung");
@@ -301,14 +301,14 @@ void Ntx::load() {
     if (root_ < kPage || root_ % kPage != 0 || uint64_t(root_) + kPage > file_->size())
         damaged("ungültige Wurzelseite");
     uint8_t root[kPage];
-    file_->read(root_, root, kPage);
+    file_->readAt(root_, root, kPage);
     if (rd16(root) > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
 }
 
 // The header's bytes from the table's marks on (992-1023), read without the mapping.
 std::array<uint8_t, kPage - 992> Ntx::marksNow() const {
     std::array<uint8_t, kPage - 992> m;
-    file_->read(992, m.data(), m.size());
+    file_->readAt(992, m.data(), m.size());
     return m;
 }
 

@@ -111,6 +111,11 @@ struct Table::Impl {
         }
         return -1;
     }
+    size_t fieldNumber(int f) const {
+        if (f < 0 || size_t(f) >= defs.size())
+            throw Error(path(), "Die Tabelle \"" + path() + "\" hat kein Feld Nummer " + std::to_string(f + 1) + ".");
+        return size_t(f);
+    }
     size_t fieldOrThrow(const std::string& name) const {
         int f = field(name);
         if (f < 0) throw Error(path(), "Das Feld \"" + name + "\" gibt es in der Tabelle \"" + path() + "\" nicht.");
@@ -541,6 +546,72 @@ struct Table::Impl {
         return out;
     }
 
+    // A read of rows that leaves the current record and its place in the order as they were.
+    template <class Read>
+    auto keepingPosition(Read&& read) -> decltype(read()) {
+        struct Restore {
+            Impl& t;
+            Position at;
+            Ntx::Cursor cursor;
+            bool valid;
+            int order;
+            uint64_t gen;
+            uint32_t rec;
+            ~Restore() {
+                t.rec = at.rec;
+                t.atEnd = at.atEnd;
+                t.eof = at.eof;
+                t.bof = at.bof;
+                t.found = at.found;
+                t.cur = cursor;
+                t.curValid = valid;
+                t.curOrder = order;
+                t.curGen = gen;
+                t.curRec = rec;
+            }
+        } restore{*this, {rec, atEnd, eof, bof, found}, cur, curValid, curOrder, curGen, curRec};
+        return read();
+    }
+
+    // See Table::visibleRun; moves the current record.
+    std::vector<uint32_t> run(uint32_t from, size_t n, bool forward) {
+        std::vector<uint32_t> out;
+        if (n == 0 || from > count()) return out;
+        bool ok = false;
+        if (from == 0) {
+            ok = forward ? top() : bottom();
+        } else if (order == 0) {
+            ok = settleNatural(from, forward);
+        } else {
+            setRec(from);
+            Ntx::Cursor c;
+            bool exact = false;
+            ok = cursorAtCurrent(c, exact);
+            if (!forward && !exact) ok = ok ? ctl().ntx->prev(c) : ctl().ntx->last(c);
+            ok = settle(c, ok, forward);
+        }
+        while (ok && out.size() < n) {
+            out.push_back(rec);
+            ok = forward ? stepForward() : stepBackward();
+        }
+        return out;
+    }
+
+    // The same while the controlling order's new keys are kept in memory: cut from the whole.
+    std::vector<uint32_t> runHeld(uint32_t from, size_t n, bool forward) {
+        std::vector<uint32_t> all = visibleHeld();
+        if (!forward) std::reverse(all.begin(), all.end());
+        size_t at = 0;
+        if (from != 0) {
+            if (from > count()) return {};
+            const auto it = std::find(all.begin(), all.end(), from);
+            if (it == all.end()) return {};  // hidden: rare while appending; the caller reads again
+            at = size_t(it - all.begin());
+        }
+        const size_t end = std::min(all.size(), at + n);
+        return std::vector<uint32_t>(all.begin() + long(at), all.begin() + long(end));
+    }
+
     std::string blank(size_t f) const { return std::string(size_t(defs[f].length), ' '); }
     std::string raw(size_t f) const {
         if (atEnd) return blank(f);
@@ -802,17 +873,18 @@ uint32_t Table::countVisible() {
 std::string Table::getRaw(const std::string& field) const { return d->raw(d->fieldOrThrow(field)); }
 std::string Table::getString(const std::string& field) const { return getRaw(field); }
 
+namespace {
+// A blank field of any length: no field is longer than a two-byte length.
+std::string_view blankField(size_t length) {
+    static const std::string blanks(0xFFFF, ' ');
+    return std::string_view(blanks).substr(0, length);
+}
+}  // namespace
+
 std::string_view Table::fieldView(int field) const {
-    if (field < 0 || size_t(field) >= d->defs.size())
-        throw Error(d->path(),
-                    "Die Tabelle \"" + d->path() + "\" hat kein Feld Nummer " + std::to_string(field + 1) + ".");
-    const Field& fd = d->dbf->fields()[size_t(field)];
+    const Field& fd = d->dbf->fields()[d->fieldNumber(field)];
     const size_t length = size_t(fd.def.length);
-    if (d->atEnd) {
-        // The end-of-table record reads blank; no field is longer than a two-byte length.
-        static const std::string blanks(0xFFFF, ' ');
-        return std::string_view(blanks).substr(0, length);
-    }
+    if (d->atEnd) return blankField(length);  // the end-of-table record reads blank
     return std::string_view(reinterpret_cast<const char*>(d->dbf->record(d->rec) + fd.offset), length);
 }
 
@@ -1136,6 +1208,19 @@ std::vector<uint32_t> Table::visibleRecnos() {
     d->flush();
     return d->healing([&] { return d->visible(); });
 }
+
+std::vector<uint32_t> Table::visibleRun(uint32_t from, size_t n, bool forward) {
+    d->flush();
+    if (d->ctlInMemory()) return d->runHeld(from, n, forward);
+    return d->healing([&] { return d->keepingPosition([&] { return d->run(from, n, forward); }); });
+}
+
+std::string_view Table::peekView(uint32_t r, int field) const {
+    const Field& fd = d->dbf->fields()[d->fieldNumber(field)];
+    const size_t length = size_t(fd.def.length);
+    if (r < 1 || r > d->count()) return blankField(length);
+    return std::string_view(reinterpret_cast<const char*>(d->dbf->record(r) + fd.offset), length);
+}
 uint64_t Table::changeCount() const { return d->changes; }
 
 // ---- work areas ----
@@ -1232,6 +1317,13 @@ Table* Engine::area(const std::string& alias) {
     for (auto& t : d->areas)
         if (t && t->alias() == a) return t.get();
     return nullptr;
+}
+
+int Engine::areaOf(const std::string& alias) const {
+    const std::string a = upperAscii(alias);
+    for (size_t i = 0; i < d->areas.size(); ++i)
+        if (d->areas[i] && d->areas[i]->alias() == a) return int(i + 1);
+    return 0;
 }
 
 Table* Engine::current() { return d->at(d->selected); }

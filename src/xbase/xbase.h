@@ -79,7 +79,9 @@ public:
     void goBottom();
     void go(uint32_t recno);  // 0 or past the count: end-of-table record (eof and bof true)
     void skip(long n = 1);    // in the controlling order, or file order without one
-    uint32_t countVisible();  // records not hidden, over the whole table
+    // Records not hidden, over the whole table. The count of deleted records is taken once
+    // (with reads of the file, none of its pages mapped) and then kept with every change.
+    uint32_t countVisible();
 
     // ---- fields of the current record; on the end-of-table record reads give blank values
     //      and writes do nothing ----
@@ -184,6 +186,13 @@ public:
 
     // Record numbers of the visible records in controlling order: what a grid shows.
     std::vector<uint32_t> visibleRecnos();
+    // Up to n record numbers of visible records in controlling order, from record `from` on
+    // (itself when it is visible) forward or backward; from 0 starts at the top (forward) or
+    // at the bottom (backward). The current record stays: a grid reads the rows it shows so.
+    std::vector<uint32_t> visibleRun(uint32_t from, size_t n, bool forward);
+    // As fieldView, for any record without moving to it; blank for a record number out of
+    // range.
+    std::string_view peekView(uint32_t recno, int field) const;
     // Grows with every change to the table or its controlling order; grids compare it.
     uint64_t changeCount() const;
     // Different for every open of a table in this process: a table closed and opened again,
@@ -226,9 +235,10 @@ public:
     bool select(const std::string& alias);  // false when no area has that alias
     int selected() const;
     int lowestFreeArea() const;
-    Table* area(int n);                     // nullptr when empty
-    Table* area(const std::string& alias);  // any case; nullptr when not open
-    Table* current();                       // the selected area's table or nullptr
+    Table* area(int n);                          // nullptr when empty
+    Table* area(const std::string& alias);       // any case; nullptr when not open
+    int areaOf(const std::string& alias) const;  // the area holding it (any case); 0 when not open
+    Table* current();                            // the selected area's table or nullptr
 
     void close(int area);
     void closeAll();

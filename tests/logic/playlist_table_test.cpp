@@ -19,13 +19,13 @@ public:
     explicit PlaylistTable(const std::vector<long>& nrs) {
         const std::string file = QDir(dir_.path()).filePath("playliste.DBF").toStdString();
         xbase::Engine::create(file, qv::playlistFields());
-        t_ = &engine_.use(file, "playliste", 2);
+        t_ = &engine_.use(file, qv::alias::kPlayliste, 2);
         t_->createIndex(orderFile().path, orderFile().expression);
         for (std::size_t i = 0; i < nrs.size(); ++i) {
             t_->append();
-            t_->putString("NAME", std::string(1, char('a' + i)));
-            t_->putString("PFAD", "/musik");
-            t_->putNumber("NR", double(nrs[i]));
+            t_->putString(qv::field::kName, std::string(1, char('a' + i)));
+            t_->putString(qv::field::kPfad, "/musik");
+            t_->putNumber(qv::field::kNr, double(nrs[i]));
         }
     }
     xbase::Table& t() { return *t_; }
@@ -49,10 +49,10 @@ public:
         std::ostringstream s;
         for (uint32_t r : t_->visibleRecnos()) {
             t_->go(r);
-            s << t_->getTrimmed("NAME") << long(t_->getNumber("NR")) << ' ';
+            s << t_->getTrimmed(qv::field::kName) << long(t_->getNumber(qv::field::kNr)) << ' ';
         }
         t_->go(cursor);
-        s << '|' << (t_->eof() ? std::string("-") : t_->getTrimmed("NAME"));
+        s << '|' << (t_->eof() ? std::string("-") : t_->getTrimmed(qv::field::kName));
         return s.str();
     }
 
@@ -62,7 +62,16 @@ private:
     xbase::Table* t_ = nullptr;
 };
 
-playlist::Entry newTitle(const std::string& name = "N") { return {name, "/neu", "Rock", "Titel", "Wer", "Album"}; }
+Title newTitle(const std::string& name = "N") {
+    Title t;
+    t.name = name;
+    t.pfad = "/neu";
+    t.genre = "Rock";
+    t.titel = "Titel";
+    t.interpret = "Wer";
+    t.album = "Album";
+    return t;
+}
 
 enum class Op { Insert, Up, Down, Remove };
 
@@ -173,10 +182,10 @@ TEST(PlaylistTable, ALongRenumberingEndsAsAShortOne) {
     EXPECT_EQ(k1, 6);
     EXPECT_EQ(k2, 6);
     EXPECT_EQ(rebuilt.picture(), keyByKey.picture());
-    EXPECT_EQ(rebuilt.t().getTrimmed("NAME"), "neu");
+    EXPECT_EQ(rebuilt.t().getTrimmed(qv::field::kName), "neu");
     EXPECT_EQ(rebuilt.t().orderCount(), 1);
     EXPECT_TRUE(rebuilt.t().seek(7.0));
-    EXPECT_EQ(rebuilt.t().getTrimmed("NAME"), "neu");
+    EXPECT_EQ(rebuilt.t().getTrimmed(qv::field::kName), "neu");
 }
 
 TEST(PlaylistTable, MoveUpThenDownRestoresOrderAndContiguousNumbers) {
@@ -200,13 +209,13 @@ TEST(PlaylistTable, RemoveReturnsTheRemovedNumber) {
 TEST(PlaylistTable, AppendTakesTheNextNumberAndSkipsPresentNames) {
     PlaylistTable pl({1, 2, 4});
     EXPECT_EQ(playlist::append(pl.t(), newTitle(), "Abend"), O::Done);
-    EXPECT_EQ(pl.t().getTrimmed("LISTNAME"), "Abend");
-    EXPECT_EQ(pl.t().getTrimmed("PFAD"), "/neu");
+    EXPECT_EQ(pl.t().getTrimmed(qv::field::kListname), "Abend");
+    EXPECT_EQ(pl.t().getTrimmed(qv::field::kPfad), "/neu");
     EXPECT_EQ(pl.picture(), "a1 b2 c4 N5 |N");
 
     // The same file name from another folder counts as present: the cursor goes to it.
     pl.cursorAt(0);
-    playlist::Entry again = newTitle();
+    Title again = newTitle();
     again.pfad = "/anderswo";
     EXPECT_EQ(playlist::append(pl.t(), again, ""), O::Present);
     EXPECT_EQ(pl.picture(), "a1 b2 c4 N5 |N");
@@ -240,7 +249,7 @@ TEST(PlaylistTable, PresenceTestByName) {
     for (const auto& c : cases) {
         pl.cursorAt(2);
         EXPECT_EQ(playlist::findByName(pl.t(), c.name), c.present) << '"' << c.name << '"';
-        EXPECT_EQ(pl.t().eof() ? std::string("-") : pl.t().getTrimmed("NAME"), c.cursor);
+        EXPECT_EQ(pl.t().eof() ? std::string("-") : pl.t().getTrimmed(qv::field::kName), c.cursor);
     }
     PlaylistTable empty({});
     EXPECT_FALSE(playlist::findByName(empty.t(), ""));

@@ -80,11 +80,14 @@ Fate fateOf(const std::vector<std::string>& ev, const std::string& target, const
 class Durability : public ::testing::Test {
 protected:
     void SetUp() override {
-        fx.library({{{"NAME", "a.mp3"}, {"PFAD", "/mnt/alt"}, {"TITEL", "A"}, {"ISTSCHON", "T"}},
-                    {{"NAME", "b.mp3"}, {"PFAD", "/mnt/alt"}, {"TITEL", "B"}}});
-        fx.playlist({{{"NAME", "a.mp3"}, {"PFAD", "/mnt/alt"}, {"NR", "1"}},
-                     {{"NAME", "b.mp3"}, {"PFAD", "/mnt/alt"}, {"NR", "2"}},
-                     {{"NAME", "c.mp3"}, {"PFAD", "/mnt/alt"}, {"NR", "3"}}});
+        fx.library({{{qv::field::kName, "a.mp3"},
+                     {qv::field::kPfad, "/mnt/alt"},
+                     {qv::field::kTitel, "A"},
+                     {qv::field::kIstschon, "T"}},
+                    {{qv::field::kName, "b.mp3"}, {qv::field::kPfad, "/mnt/alt"}, {qv::field::kTitel, "B"}}});
+        fx.playlist({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/mnt/alt"}, {qv::field::kNr, "1"}},
+                     {{qv::field::kName, "b.mp3"}, {qv::field::kPfad, "/mnt/alt"}, {qv::field::kNr, "2"}},
+                     {{qv::field::kName, "c.mp3"}, {qv::field::kPfad, "/mnt/alt"}, {qv::field::kNr, "3"}}});
         music = QDir(fx.folder()).filePath("musik");
         QDir().mkpath(music);
         for (const char* t : {"Eins", "Zwei"})
@@ -120,7 +123,7 @@ TEST_F(Durability, EveryCommandThatChangesATableEndsWithItsFilesSynced) {
         {"entry removed",
          [&] {
              w->tables.select(qv::kAreaPlayliste);
-             w->tables.area("PLAYLISTE")->goTop();
+             w->tables.area(qv::alias::kPlayliste)->goTop();
              w->Button_rechts_raus_OnClick();
          },
          playlist},
@@ -178,9 +181,10 @@ TEST_F(Durability, EveryCommandThatChangesATableEndsWithItsFilesSynced) {
 // Appends inside a command are not synced one by one.
 TEST_F(Durability, SingleAppendsAreNotSynced) {
     std::vector<std::string> ev;
-    xbase::Table& pl = *w->tables.area("PLAYLISTE");
+    xbase::Table& pl = *w->tables.area(qv::alias::kPlayliste);
     events = &ev;
-    for (int i = 0; i < 20; ++i) pl.appendRecord({{"NAME", "neu.mp3"}, {"NR", std::to_string(10 + i)}});
+    for (int i = 0; i < 20; ++i)
+        pl.appendRecord({{qv::field::kName, "neu.mp3"}, {qv::field::kNr, std::to_string(10 + i)}});
     events = nullptr;
     EXPECT_TRUE(ev.empty()) << ev.front();
     events = &ev;

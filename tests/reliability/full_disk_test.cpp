@@ -88,13 +88,14 @@ TEST(FullDisk, SavingAPlaylistKeepsTheSavedOneOfThatName) {
     qvtest::WindowFixture fx;
     std::vector<qvtest::Record> entries;
     for (int i = 1; i <= 20; ++i)
-        entries.push_back(
-            {{"NAME", "lied" + std::to_string(i) + ".mp3"}, {"PFAD", "/musik"}, {"NR", std::to_string(i)}});
+        entries.push_back({{qv::field::kName, "lied" + std::to_string(i) + ".mp3"},
+                           {qv::field::kPfad, "/musik"},
+                           {qv::field::kNr, std::to_string(i)}});
     fx.playlist(entries);
     fx.library({});
-    qvtest::writeTable(
-        fx.path("abend.dbf"), qv::playlistFields(),
-        {{{"NAME", "alt1.mp3"}, {"PFAD", "/alt"}, {"NR", "1"}}, {{"NAME", "alt2.mp3"}, {"PFAD", "/alt"}, {"NR", "2"}}});
+    qvtest::writeTable(fx.path("abend.dbf"), qv::playlistFields(),
+                       {{{qv::field::kName, "alt1.mp3"}, {qv::field::kPfad, "/alt"}, {qv::field::kNr, "1"}},
+                        {{qv::field::kName, "alt2.mp3"}, {qv::field::kPfad, "/alt"}, {qv::field::kNr, "2"}}});
     const QByteArray saved = readFile(fx.folder() + "/abend.dbf");
     fx.fakes.dialogs->defaultYes = true;  // "Datei Überschreiben ?"
     Playerlos* w = fx.start(false);
@@ -133,12 +134,14 @@ TEST(FullDisk, AStartWithoutRoomToTidyOpensTheTablesAsTheyAre) {
     qvtest::WindowFixture fx;
     std::vector<qvtest::Record> entries;
     for (int i = 1; i <= 40; ++i) {
-        qvtest::Record r{{"NAME", "lied" + std::to_string(i) + ".mp3"}, {"PFAD", "/musik"}, {"NR", std::to_string(i)}};
+        qvtest::Record r{{qv::field::kName, "lied" + std::to_string(i) + ".mp3"},
+                         {qv::field::kPfad, "/musik"},
+                         {qv::field::kNr, std::to_string(i)}};
         if (i % 4 == 0) r["_deleted"] = "1";
         entries.push_back(r);
     }
     fx.playlist(entries);
-    fx.library({{{"NAME", "a.mp3"}, {"PFAD", "/musik"}}});
+    fx.library({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/musik"}}});
     Playerlos* w = fx.start(false);  // the index files are made
     ASSERT_FALSE(w->loadFailed());
     fx.window.reset();

@@ -65,7 +65,9 @@ TEST(KillDrive, ABrokenOffChangeIsToldAtTheNextStartAndASecondRunEndsIt) {
     const QString folder = dir.path();
     std::vector<qvtest::Record> library;
     for (int i = 1; i <= kRecords; ++i)
-        library.push_back({{"NAME", titleName(i)}, {"PFAD", oldFolder(i)}, {"TITEL", "Titel " + std::to_string(i)}});
+        library.push_back({{qv::field::kName, titleName(i)},
+                           {qv::field::kPfad, oldFolder(i)},
+                           {qv::field::kTitel, "Titel " + std::to_string(i)}});
     for (int i = 0; i < 2; ++i) {
         Driver start({folder, "open"});  // the tables, then the index files
         ASSERT_EQ(start.finish(), 0) << start.all();

@@ -46,7 +46,9 @@ TEST(KillPlaylist, EveryEntryLeftIsWholeAndOnceAndPlaynrAgrees) {
     }
     std::vector<qvtest::Record> entries;
     for (int nr = 1; nr <= kEntries; ++nr)
-        entries.push_back({{"NAME", entryName(nr)}, {"PFAD", "/musik/sammlung"}, {"NR", std::to_string(nr)}});
+        entries.push_back({{qv::field::kName, entryName(nr)},
+                           {qv::field::kPfad, "/musik/sammlung"},
+                           {qv::field::kNr, std::to_string(nr)}});
     const std::string playliste = QDir(folder).filePath("playliste.DBF").toStdString();
     qvtest::writeTable(playliste, qv::playlistFields(), entries);
     {
@@ -96,9 +98,9 @@ TEST(KillPlaylist, EveryEntryLeftIsWholeAndOnceAndPlaynrAgrees) {
         std::vector<std::pair<int, uint32_t>> byNr;
         for (uint32_t r = 1; r <= pl.recCount(); ++r) {
             pl.go(r);
-            const int nr = int(pl.getNumber("NR"));
+            const int nr = int(pl.getNumber(qv::field::kNr));
             EXPECT_FALSE(pl.deleted()) << "record " << r;
-            EXPECT_EQ(pl.getTrimmed("NAME"), entryName(nr)) << "record " << r;
+            EXPECT_EQ(pl.getTrimmed(qv::field::kName), entryName(nr)) << "record " << r;
             EXPECT_TRUE(seen.insert(nr).second) << "entry " << nr << " twice";
             byNr.push_back({nr, r});
         }

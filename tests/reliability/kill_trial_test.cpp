@@ -146,20 +146,22 @@ TEST_F(KillTrial, PlaylistCommandsKilledLeaveAWholePlaylist) {
     std::map<std::string, std::string> folderOf;  // NAME (hex) -> PFAD (hex)
     for (int i = 1; i <= 3000; ++i) {
         const std::string name = "Lied " + std::to_string(i) + ".mp3", pfad = "/musik/" + std::to_string(i % 37);
-        library.push_back({{"NAME", name}, {"PFAD", pfad}, {"TITEL", "Titel " + std::to_string(i)}});
+        library.push_back(
+            {{qv::field::kName, name}, {qv::field::kPfad, pfad}, {qv::field::kTitel, "Titel " + std::to_string(i)}});
         folderOf[hexOf(name)] = hexOf(pfad);
     }
     std::vector<qvtest::Record> playlist;
     for (int i = 1; i <= 1500; ++i)
-        playlist.push_back({{"NAME", "Lied " + std::to_string(i * 2) + ".mp3"},
-                            {"PFAD", "/musik/" + std::to_string(i * 2 % 37)},
-                            {"NR", std::to_string(i)}});
+        playlist.push_back({{qv::field::kName, "Lied " + std::to_string(i * 2) + ".mp3"},
+                            {qv::field::kPfad, "/musik/" + std::to_string(i * 2 % 37)},
+                            {qv::field::kNr, std::to_string(i)}});
     // The tables as at the beginning; also after a trial that found a fault, so that the
     // next one starts from sound tables.
     auto freshTables = [&] {
         qvtest::writeTable(path("liste.DBF"), qv::libraryFields(), library);
         qvtest::writeTable(path("playliste.DBF"), qv::playlistFields(), playlist);
-        qvtest::writeTable(path("param.DBF"), qv::paramFields(), {{{"TIMER", "80"}, {"MITJPG", "0"}}});
+        qvtest::writeTable(path("param.DBF"), qv::paramFields(),
+                           {{{qv::field::kTimer, "80"}, {qv::field::kMitjpg, "0"}}});
         QFile::remove(QString::fromStdString(path("name.ntx")));
         QFile::remove(QString::fromStdString(path("playnr.ntx")));
         expectCleanStart();
@@ -189,24 +191,24 @@ TEST_F(KillTrial, PlaylistCommandsKilledLeaveAWholePlaylist) {
         ++killedIn[during.isEmpty() ? QStringLiteral("(after the end)") : during];
         expectCleanStart();
 
-        const TableView pl = readTable(path("playliste.DBF"), {"NAME", "PFAD", "NR"});
+        const TableView pl = readTable(path("playliste.DBF"), {qv::field::kName, qv::field::kPfad, qv::field::kNr});
         expectWholeTable(pl, "playliste.DBF");
         std::set<std::string> names;
         std::set<long> numbers;
         std::vector<std::pair<long, uint32_t>> byNumber;
         for (size_t i = 0; i < pl.records.size(); ++i) {
             const auto& r = pl.records[i];
-            const std::string& name = r.at("NAME");
+            const std::string& name = r.at(qv::field::kName);
             EXPECT_TRUE(folderOf.count(name)) << "record " << i + 1 << " is no title of the library";
             if (folderOf.count(name)) {
-                EXPECT_EQ(r.at("PFAD"), folderOf.at(name)) << "record " << i + 1;
+                EXPECT_EQ(r.at(qv::field::kPfad), folderOf.at(name)) << "record " << i + 1;
             }
             EXPECT_TRUE(names.insert(name).second) << "record " << i + 1 << ": a title twice";
             long nr = -1;
             try {
-                nr = std::stol(r.at("NR"));
+                nr = std::stol(r.at(qv::field::kNr));
             } catch (...) {}
-            EXPECT_GT(nr, 0) << "record " << i + 1 << ": NR " << r.at("NR");
+            EXPECT_GT(nr, 0) << "record " << i + 1 << ": NR " << r.at(qv::field::kNr);
             EXPECT_TRUE(numbers.insert(nr).second) << "record " << i + 1 << ": NR " << nr << " twice";
             byNumber.push_back({nr, uint32_t(i + 1)});
         }
@@ -215,7 +217,7 @@ TEST_F(KillTrial, PlaylistCommandsKilledLeaveAWholePlaylist) {
         for (const auto& [nr, rec] : byNumber) want.push_back(rec);
         // A save replaces the saved playlist whole or not at all.
         if (QFile::exists(QString::fromStdString(path("killtest.dbf")))) {
-            const TableView saved = readTable(path("killtest.dbf"), {"NAME"});
+            const TableView saved = readTable(path("killtest.dbf"), {qv::field::kName});
             expectWholeTable(saved, "killtest.dbf");
             EXPECT_FALSE(saved.records.empty()) << "killtest.dbf";
         }
@@ -288,13 +290,13 @@ TEST_F(KillTrial, ImportsKilledLeaveAWholeLibrary) {
         if (killAfter(run, QStringLiteral("importing"), delay).isEmpty()) ++afterTheEnd;
         expectCleanStart();
 
-        const TableView lib = readTable(liste, {"NAME", "PFAD"});
+        const TableView lib = readTable(liste, {qv::field::kName, qv::field::kPfad});
         expectWholeTable(lib, "liste.DBF");
         ASSERT_LE(lib.records.size(), walk.size());
         for (size_t i = 0; i < lib.records.size(); ++i) {
             // The first files of the walk, each once.
-            EXPECT_EQ(lib.records[i].at("NAME"), hexOf(walk[i].first)) << "record " << i + 1;
-            EXPECT_EQ(lib.records[i].at("PFAD"), hexOf(walk[i].second)) << "record " << i + 1;
+            EXPECT_EQ(lib.records[i].at(qv::field::kName), hexOf(walk[i].first)) << "record " << i + 1;
+            EXPECT_EQ(lib.records[i].at(qv::field::kPfad), hexOf(walk[i].second)) << "record " << i + 1;
         }
         const auto recs = reliability::readLibrary(liste);
         EXPECT_EQ(recs.size(), lib.records.size());

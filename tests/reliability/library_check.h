@@ -31,8 +31,9 @@ inline std::vector<LibRecord> readLibrary(const std::string& path) {
     std::vector<LibRecord> out;
     for (uint32_t r = 1; r <= t.recCount(); ++r) {
         t.go(r);
-        out.push_back({t.getRaw("NAME"), t.getRaw("PFAD"), t.getRaw("GENRE"), t.getRaw("TITEL"), t.getRaw("INTERPRET"),
-                       t.getRaw("ALBUM"), t.getRaw("KOMENTAR"), t.getRaw("DATUM"), t.deleted()});
+        out.push_back({t.getRaw(qv::field::kName), t.getRaw(qv::field::kPfad), t.getRaw(qv::field::kGenre),
+                       t.getRaw(qv::field::kTitel), t.getRaw(qv::field::kInterpret), t.getRaw(qv::field::kAlbum),
+                       t.getRaw(qv::field::kKomentar), t.getRaw(qv::field::kDatum), t.deleted()});
     }
     return out;
 }
@@ -168,7 +169,7 @@ inline bool engineAgrees(const std::string& folder, const std::vector<LibRecord>
     try {
         xbase::Engine e;
         e.settings().deletedHidden = false;
-        xbase::Table& t = e.use(folder + "/liste.DBF", "LISTE", 1);
+        xbase::Table& t = e.use(folder + "/liste.DBF", qv::alias::kListe, 1);
         for (int o = 1; o <= 7; ++o) t.attachIndex(indexFile(folder, o));
         for (int o = 1; o <= 7; ++o) {
             t.setOrder(o);

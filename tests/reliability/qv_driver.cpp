@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         say("removing");
         for (int i = 0; i < times; ++i) {
             window->tables.select(qv::kAreaPlayliste);
-            if (xbase::Table* pl = window->tables.area("PLAYLISTE")) pl->goTop();
+            if (xbase::Table* pl = window->tables.area(qv::alias::kPlayliste)) pl->goTop();
             window->Button_rechts_raus_OnClick();
         }
         report(*window);

@@ -14,13 +14,13 @@ namespace {
 void writeTables(const QString& folder) {
     const auto path = [&](const char* name) { return QDir(folder).filePath(name).toStdString(); };
     qvtest::writeTable(path("liste.DBF"), qv::libraryFields(),
-                       {{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"TITEL", "Eins"}},
-                        {{"NAME", "b.mp3"}, {"PFAD", "/musik"}, {"TITEL", "Zwei"}},
-                        {{"NAME", "c.mp3"}, {"PFAD", "/musik"}, {"TITEL", "Drei"}}});
-    qvtest::writeTable(
-        path("playliste.DBF"), qv::playlistFields(),
-        {{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"NR", "1"}}, {{"NAME", "c.mp3"}, {"PFAD", "/musik"}, {"NR", "2"}}});
-    qvtest::writeTable(path("param.DBF"), qv::paramFields(), {{{"TIMER", "80"}, {"MITJPG", "1"}}});
+                       {{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kTitel, "Eins"}},
+                        {{qv::field::kName, "b.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kTitel, "Zwei"}},
+                        {{qv::field::kName, "c.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kTitel, "Drei"}}});
+    qvtest::writeTable(path("playliste.DBF"), qv::playlistFields(),
+                       {{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kNr, "1"}},
+                        {{qv::field::kName, "c.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kNr, "2"}}});
+    qvtest::writeTable(path("param.DBF"), qv::paramFields(), {{{qv::field::kTimer, "80"}, {qv::field::kMitjpg, "1"}}});
 }
 
 }  // namespace

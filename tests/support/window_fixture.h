@@ -1,8 +1,8 @@
 // A started main window in a folder of its own, for tests of the window's handlers.
 //
 //   qvtest::WindowFixture fx;
-//   fx.library({{{"NAME", "a.mp3"}, {"PFAD", "/music"}}, {{"NAME", "b.mp3"}}});
-//   fx.playlist({{{"NAME", "a.mp3"}, {"NR", "1"}}});
+//   fx.library({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/music"}}, {{qv::field::kName, "b.mp3"}}});
+//   fx.playlist({{{qv::field::kName, "a.mp3"}, {qv::field::kNr, "1"}}});
 //   fx.param("80", "1", "1");            // optional: TIMER, MITJPG, MITST
 //   Playerlos* w = fx.start();            // load done, window shown and active
 //   ... call handlers, look at w->tables, w->state, fx.fakes.player->played ...
@@ -36,13 +36,13 @@ using Record = std::map<std::string, std::string>;
 inline Record title(const std::string& name, const std::string& pfad, const std::string& titel,
                     const std::string& interpret = "Band", const std::string& album = "Album",
                     const std::string& genre = "Rock", bool played = false) {
-    return {{"NAME", name},
-            {"PFAD", pfad},
-            {"TITEL", titel},
-            {"INTERPRET", interpret},
-            {"ALBUM", album},
-            {"GENRE", genre},
-            {"ISTSCHON", played ? "T" : "F"}};
+    return {{qv::field::kName, name},
+            {qv::field::kPfad, pfad},
+            {qv::field::kTitel, titel},
+            {qv::field::kInterpret, interpret},
+            {qv::field::kAlbum, album},
+            {qv::field::kGenre, genre},
+            {qv::field::kIstschon, played ? "T" : "F"}};
 }
 
 // Writes a table file with the given structure and records (a file of that name is replaced).
@@ -97,7 +97,8 @@ public:
         writeTable(path("playliste.DBF"), qv::playlistFields(), records);
     }
     void param(const std::string& timer, const std::string& mitjpg, const std::string& mitst) {
-        writeTable(path("param.DBF"), qv::paramFields(), {{{"TIMER", timer}, {"MITJPG", mitjpg}, {"MITST", mitst}}});
+        writeTable(path("param.DBF"), qv::paramFields(),
+                   {{{qv::field::kTimer, timer}, {qv::field::kMitjpg, mitjpg}, {qv::field::kMitst, mitst}}});
     }
 
     // Builds the window (its load runs inside) and, unless show is false, shows it at

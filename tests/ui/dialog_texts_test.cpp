@@ -27,7 +27,7 @@ struct Scene {
     QString elsewhere;
 
     Scene() {
-        fx.library({{{"NAME", "a.mp3"}, {"PFAD", "/musik"}}});
+        fx.library({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/musik"}}});
         qvtest::writeTable(fx.path("abend.dbf"), qv::playlistFields(), {});
         w = fx.start();
         w->Timer1->stop();

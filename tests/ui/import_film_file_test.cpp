@@ -36,7 +36,7 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
                           ".versteckt.avi", "Klänge.wmv"})
         file(f);
     file(longName);
-    Playerlos* w = start({{{"NAME", "zzz.mp3"}, {"PFAD", "/alt"}}});
+    Playerlos* w = start({{{qv::field::kName, "zzz.mp3"}, {qv::field::kPfad, "/alt"}}});
     fx.fakes.clock->t = QDateTime(QDate(2031, 5, 6), QTime(10, 0));
     bool timerDuringBox = false;
     dialogs->onStop = [&] { timerDuringBox = w->Timer1->isActive(); };
@@ -55,7 +55,7 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
         for (const std::string& f : walk)
             if (filesearch::matchesMask(filesearch::nameOf(f), mask)) expected.push_back(filesearch::nameOf(f));
     std::vector<std::string> names;
-    for (std::size_t i = 1; i < got.size(); ++i) names.push_back(got[i].at("NAME"));
+    for (std::size_t i = 1; i < got.size(); ++i) names.push_back(got[i].at(qv::field::kName));
     std::vector<std::string> expectedCp;
     for (const std::string& n : expected) expectedCp.push_back(n == "Klänge.wmv" ? "Kl\xE4nge.wmv" : n);
     EXPECT_EQ(names, expectedCp);
@@ -63,16 +63,16 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
 
     for (std::size_t i = 1; i < got.size(); ++i) {
         const Record& r = got[i];
-        EXPECT_EQ(r.at("TITEL"), r.at("NAME").substr(0, 30));
-        EXPECT_EQ(r.at("DATUM"), "2031");
-        EXPECT_EQ(r.at("KOMENTAR"), "Importierter Film");
-        EXPECT_EQ(r.at("GENRE"), "Film");
-        EXPECT_EQ(r.at("INTERPRET"), "");
-        EXPECT_EQ(r.at("ALBUM"), "");
+        EXPECT_EQ(r.at(qv::field::kTitel), r.at(qv::field::kName).substr(0, 30));
+        EXPECT_EQ(r.at(qv::field::kDatum), "2031");
+        EXPECT_EQ(r.at(qv::field::kKomentar), "Importierter Film");
+        EXPECT_EQ(r.at(qv::field::kGenre), "Film");
+        EXPECT_EQ(r.at(qv::field::kInterpret), "");
+        EXPECT_EQ(r.at(qv::field::kAlbum), "");
     }
     for (const Record& r : got)
-        if (r.at("NAME") == "d.mpeg") {
-            EXPECT_EQ(r.at("PFAD"), local(tree) + "/sub");
+        if (r.at(qv::field::kName) == "d.mpeg") {
+            EXPECT_EQ(r.at(qv::field::kPfad), local(tree) + "/sub");
         }
 
     const QString text = count10(9) + " Filme Importiert";
@@ -85,20 +85,20 @@ TEST_F(FilmImportTest, RecordsFollowTheOrderOfTheKinds) {
     EXPECT_EQ(QDir::currentPath(), tree);
     EXPECT_EQ(w->tables.selected(), 1);
     EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
-    EXPECT_EQ(trim(w->tables.area(qv::kAreaListe)->getRaw("NAME")), "a.avi");
+    EXPECT_EQ(trim(w->tables.area(qv::kAreaListe)->getRaw(qv::field::kName)), "a.avi");
 }
 
 TEST_F(FilmImportTest, KnownNamesAndDoublesGetNoRecord) {
     file("eins/film.avi");
     file("zwei/film.avi");
     file("alt.mpg");
-    Playerlos* w = start({{{"NAME", "ALT.MPG"}, {"PFAD", "/schon/da"}}});
+    Playerlos* w = start({{{qv::field::kName, "ALT.MPG"}, {qv::field::kPfad, "/schon/da"}}});
     import(w, tree);
     const auto got = records(w);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[1].at("NAME"), "film.avi");
+    EXPECT_EQ(got[1].at(qv::field::kName), "film.avi");
     const auto walk = filesearch::findFiles(local(tree), "*.avi");
-    EXPECT_EQ(got[1].at("PFAD"), filesearch::folderOf(walk.at(0)));
+    EXPECT_EQ(got[1].at(qv::field::kPfad), filesearch::folderOf(walk.at(0)));
     EXPECT_EQ(dialogs->asked.back(), count10(1) + " Filme Importiert");
 
     import(w, tree);
@@ -130,7 +130,8 @@ protected:
 
 TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
     file("Hörspiel.ogg");
-    Playerlos* w = start({{{"NAME", "a.mp3"}, {"PFAD", "/m"}}, {{"NAME", "b.mp3"}, {"PFAD", "/m"}}});
+    Playerlos* w = start({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/m"}},
+                          {{qv::field::kName, "b.mp3"}, {qv::field::kPfad, "/m"}}});
     w->state.abspielquelle = Abspielquelle::Playliste;
     w->state.abspielposition = 7;
     bool timerDuringBox = true;
@@ -147,9 +148,10 @@ TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
 
     const auto got = records(w);
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[2].at("NAME"), "H\xF6rspiel.ogg");
-    EXPECT_EQ(got[2].at("PFAD"), local(tree));
-    for (const char* f : {"GENRE", "TITEL", "INTERPRET", "ALBUM", "KOMENTAR", "DATUM"})
+    EXPECT_EQ(got[2].at(qv::field::kName), "H\xF6rspiel.ogg");
+    EXPECT_EQ(got[2].at(qv::field::kPfad), local(tree));
+    for (const char* f : {qv::field::kGenre, qv::field::kTitel, qv::field::kInterpret, qv::field::kAlbum,
+                          qv::field::kKomentar, qv::field::kDatum})
         EXPECT_EQ(got[2].at(f), "") << f;
 
     EXPECT_EQ(playedAtBox, QStringList{at("Hörspiel.ogg")});
@@ -162,7 +164,7 @@ TEST_F(SingleImportTest, NewFileIsAddedAndPlayed) {
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Playliste);
     EXPECT_EQ(w->state.abspielposition, 7);
     EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
-    EXPECT_EQ(trim(w->tables.area(qv::kAreaListe)->getRaw("NAME")), "a.mp3");
+    EXPECT_EQ(trim(w->tables.area(qv::kAreaListe)->getRaw(qv::field::kName)), "a.mp3");
 }
 
 TEST_F(SingleImportTest, DoubledSeparatorsOfTheChoiceAreNotStored) {
@@ -171,13 +173,13 @@ TEST_F(SingleImportTest, DoubledSeparatorsOfTheChoiceAreNotStored) {
     import(w, tree + "//sub//a.ogg");
     const auto got = records(w);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].at("PFAD"), local(at("sub")));
+    EXPECT_EQ(got[0].at(qv::field::kPfad), local(at("sub")));
     EXPECT_EQ(fx.fakes.player->played, QStringList{at("sub/a.ogg")});
 }
 
 TEST_F(SingleImportTest, KnownNamePlaysTheLibrarysFile) {
     file("LIED.MP3");
-    Playerlos* w = start({{{"NAME", "lied.mp3"}, {"PFAD", "/anderer/ordner"}}});
+    Playerlos* w = start({{{qv::field::kName, "lied.mp3"}, {qv::field::kPfad, "/anderer/ordner"}}});
     import(w, at("LIED.MP3"));
     EXPECT_EQ(records(w).size(), 1u);
     EXPECT_EQ(fx.fakes.player->played, QStringList{"/anderer/ordner/lied.mp3"});
@@ -186,7 +188,7 @@ TEST_F(SingleImportTest, KnownNamePlaysTheLibrarysFile) {
 
 TEST_F(SingleImportTest, NameThatOnlyBeginsLikeALibraryNameIsAnotherFile) {
     file("lied");
-    Playerlos* w = start({{{"NAME", "lied.mp3"}, {"PFAD", "/anderer/ordner"}}});
+    Playerlos* w = start({{{qv::field::kName, "lied.mp3"}, {qv::field::kPfad, "/anderer/ordner"}}});
     import(w, at("lied"));
     EXPECT_EQ(records(w).size(), 2u);
     EXPECT_EQ(fx.fakes.player->played, QStringList{at("lied")});
@@ -216,7 +218,7 @@ class SingleImportOfNoFile : public SingleImportTest, public ::testing::WithPara
 TEST_P(SingleImportOfNoFile, IsRefusedAndAddsNothing) {
     file("Hörspiel.ogg");
     file("sub/a.ogg");
-    Playerlos* w = start({{{"NAME", "a.mp3"}, {"PFAD", "/m"}}});
+    Playerlos* w = start({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/m"}}});
     w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
     const QString caption = w->mp3liste->caption();
     dialogs->files.push_back(at(GetParam().typed));
@@ -240,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SingleImportOfNoFile,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SingleImportTest, CancelledDialogWritesAndPlaysNothing) {
-    Playerlos* w = start({{{"NAME", "a.mp3"}}});
+    Playerlos* w = start({{{qv::field::kName, "a.mp3"}}});
     w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
     w->tables.select(qv::kAreaPlayliste);
     import(w, QString());

@@ -25,9 +25,10 @@ inline std::vector<Record> records(Playerlos* w) {
     for (uint32_t r = 1; r <= t->recCount(); ++r) {
         t->go(r);
         Record rec;
-        for (const char* f : {"NAME", "PFAD", "GENRE", "TITEL", "INTERPRET", "ALBUM", "KOMENTAR", "DATUM"})
+        for (const char* f : {qv::field::kName, qv::field::kPfad, qv::field::kGenre, qv::field::kTitel,
+                              qv::field::kInterpret, qv::field::kAlbum, qv::field::kKomentar, qv::field::kDatum})
             rec[f] = trim(t->getRaw(f));
-        rec["ISTSCHON"] = t->getLogical("ISTSCHON") ? "T" : "F";
+        rec[qv::field::kIstschon] = t->getLogical(qv::field::kIstschon) ? "T" : "F";
         out.push_back(rec);
     }
     t->go(keep);
@@ -36,7 +37,7 @@ inline std::vector<Record> records(Playerlos* w) {
 
 inline std::map<std::string, Record> byName(const std::vector<Record>& rs) {
     std::map<std::string, Record> m;
-    for (const Record& r : rs) m[r.at("NAME")] = r;
+    for (const Record& r : rs) m[r.at(qv::field::kName)] = r;
     return m;
 }
 

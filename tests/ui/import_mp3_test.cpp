@@ -52,7 +52,7 @@ TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
     file("../draussen/fuenf.mp3");
     ASSERT_EQ(::symlink(local(outside).c_str(), local(at("verweis")).c_str()), 0);
 
-    Playerlos* w = start({{{"NAME", "alt.mp3"}, {"PFAD", "/alt"}, {"GENRE", "Rock"}}});
+    Playerlos* w = start({{{qv::field::kName, "alt.mp3"}, {qv::field::kPfad, "/alt"}, {qv::field::kGenre, "Rock"}}});
     const QString before = QDir::currentPath();
     bool timerDuringBox = true;
     QString labelDuringBox;
@@ -70,39 +70,39 @@ TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
     const std::string pfad = local(tree);
     ASSERT_EQ(got.size(), 6u);
     const Record eins = got.at("eins.mp3");
-    EXPECT_EQ(eins.at("PFAD"), pfad);
-    EXPECT_EQ(eins.at("TITEL"), "Eins");
-    EXPECT_EQ(eins.at("INTERPRET"), "Band");
-    EXPECT_EQ(eins.at("ALBUM"), "Platte");
-    EXPECT_EQ(eins.at("DATUM"), "1984");
-    EXPECT_EQ(eins.at("KOMENTAR"), "Notiz");
-    EXPECT_EQ(eins.at("GENRE"), "Blues (unbekannt)");
-    EXPECT_EQ(eins.at("ISTSCHON"), "F");
+    EXPECT_EQ(eins.at(qv::field::kPfad), pfad);
+    EXPECT_EQ(eins.at(qv::field::kTitel), "Eins");
+    EXPECT_EQ(eins.at(qv::field::kInterpret), "Band");
+    EXPECT_EQ(eins.at(qv::field::kAlbum), "Platte");
+    EXPECT_EQ(eins.at(qv::field::kDatum), "1984");
+    EXPECT_EQ(eins.at(qv::field::kKomentar), "Notiz");
+    EXPECT_EQ(eins.at(qv::field::kGenre), "Blues (unbekannt)");
+    EXPECT_EQ(eins.at(qv::field::kIstschon), "F");
 
     const Record zwei = got.at("zwei.MP3");
-    EXPECT_EQ(zwei.at("PFAD"), pfad + "/B");
-    EXPECT_EQ(zwei.at("TITEL"),
+    EXPECT_EQ(zwei.at(qv::field::kPfad), pfad + "/B");
+    EXPECT_EQ(zwei.at(qv::field::kTitel),
               "Gr\xFC\xDF"
               "e");
-    EXPECT_EQ(zwei.at("INTERPRET"), "\xC4rzte");
-    EXPECT_EQ(zwei.at("GENRE"), "Deutschrock");
-    EXPECT_EQ(zwei.at("ALBUM"), "");
+    EXPECT_EQ(zwei.at(qv::field::kInterpret), "\xC4rzte");
+    EXPECT_EQ(zwei.at(qv::field::kGenre), "Deutschrock");
+    EXPECT_EQ(zwei.at(qv::field::kAlbum), "");
 
     const Record drei = got.at("drei.mp3");
-    EXPECT_EQ(drei.at("PFAD"), pfad + "/B/C");
-    EXPECT_EQ(drei.at("TITEL"),
+    EXPECT_EQ(drei.at(qv::field::kPfad), pfad + "/B/C");
+    EXPECT_EQ(drei.at(qv::field::kTitel),
               "\xDC"
               "ber");
-    EXPECT_EQ(drei.at("GENRE"), "(13)Pop");
+    EXPECT_EQ(drei.at(qv::field::kGenre), "(13)Pop");
 
     // No tag, and an empty file: name, folder and the unknown genre.
     const Record uebung = got.at(
         "\xDC"
         "bung.mp3");
-    EXPECT_EQ(uebung.at("PFAD"), pfad);
-    EXPECT_EQ(uebung.at("TITEL"), "");
-    EXPECT_EQ(uebung.at("GENRE"), "Unbekannt");
-    EXPECT_EQ(got.at("leer.mp3").at("GENRE"), "Unbekannt");
+    EXPECT_EQ(uebung.at(qv::field::kPfad), pfad);
+    EXPECT_EQ(uebung.at(qv::field::kTitel), "");
+    EXPECT_EQ(uebung.at(qv::field::kGenre), "Unbekannt");
+    EXPECT_EQ(got.at("leer.mp3").at(qv::field::kGenre), "Unbekannt");
 
     // The texts, the box and the state afterwards.
     const QString five = QString("%1").arg(5, 10);
@@ -117,7 +117,7 @@ TEST_F(Mp3ImportTest, ImportsTheTreeWithItsTags) {
     EXPECT_EQ(w->tables.selected(), 1);
     xbase::Table* liste = w->tables.area(qv::kAreaListe);
     EXPECT_EQ(liste->order(), qv::kOrderName);
-    EXPECT_EQ(trim(liste->getRaw("NAME")), "alt.mp3");  // the first record in order `name`
+    EXPECT_EQ(trim(liste->getRaw(qv::field::kName)), "alt.mp3");  // the first record in order `name`
 }
 
 TEST_F(Mp3ImportTest, SameNameInTwoFoldersGetsOneRecordTheFirstInWalkOrder) {
@@ -130,7 +130,7 @@ TEST_F(Mp3ImportTest, SameNameInTwoFoldersGetsOneRecordTheFirstInWalkOrder) {
     ASSERT_EQ(walk.size(), 2u);
     const auto got = records(w);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].at("PFAD"), filesearch::folderOf(walk[0]));
+    EXPECT_EQ(got[0].at(qv::field::kPfad), filesearch::folderOf(walk[0]));
     EXPECT_EQ(dialogs->asked.back(), QString("%1 Stücke Importiert").arg(1, 10));
 }
 
@@ -140,13 +140,14 @@ TEST_F(Mp3ImportTest, NamesAlreadyInTheLibraryArePassedOver) {
     mp3("lied.mp3");
     // "A.MP3" differs only in case; "lied.mp3.mp3" merely begins with "lied.mp3", which is
     // another file and is imported.
-    Playerlos* w = start({{{"NAME", "A.MP3"}, {"PFAD", "/anderswo"}}, {{"NAME", "lied.mp3.mp3"}, {"PFAD", "/x"}}});
+    Playerlos* w = start({{{qv::field::kName, "A.MP3"}, {qv::field::kPfad, "/anderswo"}},
+                          {{qv::field::kName, "lied.mp3.mp3"}, {qv::field::kPfad, "/x"}}});
     import(w, tree);
     auto got = byName(records(w));
     EXPECT_EQ(got.size(), 4u);
-    EXPECT_EQ(got.at("A.MP3").at("PFAD"), "/anderswo");
+    EXPECT_EQ(got.at("A.MP3").at(qv::field::kPfad), "/anderswo");
     EXPECT_EQ(got.count("a.mp3"), 0u);
-    EXPECT_EQ(got.at("lied.mp3").at("PFAD"), local(tree));
+    EXPECT_EQ(got.at("lied.mp3").at(qv::field::kPfad), local(tree));
     EXPECT_EQ(dialogs->asked.back(), QString("%1 Stücke Importiert").arg(2, 10));
 
     // The same tree once more: nothing new, the count 0.
@@ -166,7 +167,7 @@ TEST_F(Mp3ImportTest, NamesTheLibraryCannotHoldArePassedOverAndCounted) {
     import(w, tree);
     const auto got = records(w);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].at("NAME"), "gut.mp3");
+    EXPECT_EQ(got[0].at(qv::field::kName), "gut.mp3");
     const QString box = dialogs->asked.back();
     EXPECT_TRUE(box.startsWith(QString("%1 Stücke Importiert").arg(1, 10))) << box.toStdString();
     EXPECT_TRUE(box.contains("4 Datei(en) nicht importiert")) << box.toStdString();
@@ -175,7 +176,7 @@ TEST_F(Mp3ImportTest, NamesTheLibraryCannotHoldArePassedOverAndCounted) {
 
 TEST_F(Mp3ImportTest, CancelledDialogWritesNothing) {
     mp3("a.mp3");
-    Playerlos* w = start({{{"NAME", "x.mp3"}}});
+    Playerlos* w = start({{{qv::field::kName, "x.mp3"}}});
     w->tables.area(qv::kAreaListe)->setOrder(qv::kOrderTitel);
     w->tables.select(qv::kAreaPlayliste);
     const QString before = QDir::currentPath();

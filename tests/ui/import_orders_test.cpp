@@ -30,13 +30,15 @@ void expectOrdersAgree(Playerlos* w, const QString& folder) {
         files.push_back(
             xbt::dumpKeys(QFile::encodeName(QDir(folder).filePath(QString(def.file) + ".ntx")).toStdString()));
     xbase::Table& t = *w->tables.area(qv::kAreaListe);
-    const std::vector<std::vector<const char*>> fields = {{"NAME"},
-                                                          {"PFAD"},
-                                                          {"TITEL"},
-                                                          {"INTERPRET"},
-                                                          {"ALBUM"},
-                                                          {"GENRE"},
-                                                          {"NAME", "PFAD", "TITEL", "INTERPRET", "ALBUM", "GENRE"}};
+    const std::vector<std::vector<const char*>> fields = {
+        {qv::field::kName},
+        {qv::field::kPfad},
+        {qv::field::kTitel},
+        {qv::field::kInterpret},
+        {qv::field::kAlbum},
+        {qv::field::kGenre},
+        {qv::field::kName, qv::field::kPfad, qv::field::kTitel, qv::field::kInterpret, qv::field::kAlbum,
+         qv::field::kGenre}};
     for (int o = 1; o <= 7; ++o) {
         SCOPED_TRACE(qv::libraryIndexes()[size_t(o - 1)].file);
         t.setOrder(o);
@@ -68,10 +70,10 @@ protected:
     std::vector<Record> library(int records) {
         std::vector<Record> lib;
         for (int i = 0; i < records; ++i)
-            lib.push_back({{"NAME", "alt " + std::to_string(i % 40) + ".mp3"},
-                           {"PFAD", "/alt"},
-                           {"GENRE", i % 2 ? "Pop" : "Jazz"},
-                           {"TITEL", "Titel " + std::to_string(i % 7)}});
+            lib.push_back({{qv::field::kName, "alt " + std::to_string(i % 40) + ".mp3"},
+                           {qv::field::kPfad, "/alt"},
+                           {qv::field::kGenre, i % 2 ? "Pop" : "Jazz"},
+                           {qv::field::kTitel, "Titel " + std::to_string(i % 7)}});
         return lib;
     }
 

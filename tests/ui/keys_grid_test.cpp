@@ -121,11 +121,11 @@ std::vector<KeyCase> allCases() {
 }
 
 Record title(const std::string& name, const std::string& pfad = "/musik") {
-    return {{"NAME", name}, {"PFAD", pfad}, {"TITEL", name}};
+    return {{qv::field::kName, name}, {qv::field::kPfad, pfad}, {qv::field::kTitel, name}};
 }
 
 Record entry(const std::string& name, int nr, const std::string& pfad = "/musik") {
-    return {{"NAME", name}, {"PFAD", pfad}, {"NR", std::to_string(nr)}};
+    return {{qv::field::kName, name}, {qv::field::kPfad, pfad}, {qv::field::kNr, std::to_string(nr)}};
 }
 
 using qvtest::searchFor;
@@ -156,7 +156,8 @@ protected:
     std::vector<std::string> playlistNames() {
         std::vector<std::string> names;
         xbase::Table* t = w->tables.area(qv::kAreaPlayliste);
-        for (uint32_t r : t->visibleRecnos()) names.push_back(xbase::upperAscii(t->peekRaw(r, "NAME")).substr(0, 6));
+        for (uint32_t r : t->visibleRecnos())
+            names.push_back(xbase::upperAscii(t->peekRaw(r, qv::field::kName)).substr(0, 6));
         return names;
     }
     QString focus() const { return qvtest::focusName(w); }

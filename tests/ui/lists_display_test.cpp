@@ -15,7 +15,11 @@ namespace {
 using qvtest::Record;
 
 Record title(const std::string& name, const std::string& pfad, const std::string& titel) {
-    return {{"NAME", name}, {"PFAD", pfad}, {"TITEL", titel}, {"INTERPRET", "ABBA"}, {"GENRE", "Pop"}};
+    return {{qv::field::kName, name},
+            {qv::field::kPfad, pfad},
+            {qv::field::kTitel, titel},
+            {qv::field::kInterpret, "ABBA"},
+            {qv::field::kGenre, "Pop"}};
 }
 
 class ListsDisplay : public ::testing::Test {
@@ -26,7 +30,7 @@ protected:
     void SetUp() override {
         fx.library({title("waterloo.mp3", "/musik/ABBA", "Waterloo"), title("sos.mp3", "/musik/ABBA", "SOS"),
                     title("fernando.mp3", "/musik/?", "Fernando")});
-        fx.playlist({{{"NAME", "sos.mp3"}, {"PFAD", "/musik/ABBA"}, {"NR", "1"}}});
+        fx.playlist({{{qv::field::kName, "sos.mp3"}, {qv::field::kPfad, "/musik/ABBA"}, {qv::field::kNr, "1"}}});
         w = fx.start();
         ASSERT_TRUE(w && !w->loadFailed());
         w->Timer1->stop();
@@ -45,7 +49,7 @@ protected:
 TEST_F(ListsDisplay, GridsDrawTextsWithoutTrailingBlanksWhileTheFieldsKeepThem) {
     searchFor("waterloo");
     ASSERT_EQ(w->gefunden.count(), 1);
-    EXPECT_EQ(w->gefunden.get("NAME").size(), 100u);  // as stored, blanks included
+    EXPECT_EQ(w->gefunden.get(qv::field::kName).size(), 100u);  // as stored, blanks included
     const struct {
         DataGrid* grid;
         int column;
@@ -68,9 +72,9 @@ TEST_F(ListsDisplay, ACharacterTheTablesCannotHoldFindsNothing) {
         EXPECT_TRUE(w->fundliste->isVisible());
         EXPECT_EQ(w->fundliste->caption(), "Gefundene Stücke: " + QString(9, ' ') + "0") << text.toStdString();
         ASSERT_EQ(w->gefunden.count(), 1) << text.toStdString();
-        EXPECT_EQ(w->gefunden.get("NAME"), "");
-        EXPECT_EQ(w->gefunden.get("PFAD"), "/");
-        EXPECT_NE(w->gefunden.get("TITEL").find(" nicht gefunden"), std::string::npos);
+        EXPECT_EQ(w->gefunden.get(qv::field::kName), "");
+        EXPECT_EQ(w->gefunden.get(qv::field::kPfad), "/");
+        EXPECT_NE(w->gefunden.get(qv::field::kTitel).find(" nicht gefunden"), std::string::npos);
     }
     // The same text without the character finds its titles.
     searchFor("musik/");

@@ -19,8 +19,10 @@ using qvtest::Record;
 
 Record title(const std::string& name, const std::string& pfad, const std::string& titel = "",
              const std::string& interpret = "", const std::string& genre = "", bool played = false) {
-    return {{"NAME", name},   {"PFAD", pfad},     {"TITEL", titel},  {"INTERPRET", interpret},
-            {"GENRE", genre}, {"ALBUM", "Album"}, {"DATUM", "1976"}, {"ISTSCHON", played ? "T" : "F"}};
+    return {{qv::field::kName, name},    {qv::field::kPfad, pfad},
+            {qv::field::kTitel, titel},  {qv::field::kInterpret, interpret},
+            {qv::field::kGenre, genre},  {qv::field::kAlbum, "Album"},
+            {qv::field::kDatum, "1976"}, {qv::field::kIstschon, played ? "T" : "F"}};
 }
 
 std::string pad(std::string s, size_t width) {
@@ -32,7 +34,7 @@ using qvtest::searchFor;
 
 std::vector<std::string> foundNames(Playerlos* w) {
     std::vector<std::string> names;
-    for (int r = 1; r <= w->gefunden.count(); ++r) names.push_back(w->gefunden.getAt(r, "NAME"));
+    for (int r = 1; r <= w->gefunden.count(); ++r) names.push_back(w->gefunden.getAt(r, qv::field::kName));
     return names;
 }
 
@@ -62,12 +64,12 @@ TEST_F(SearchTest, FillsTheFoundListInSearchOrderAndShowsIt) {
     // Order `such`: the file name first, so "ABBA - SOS.MP3" before "WATERLOO.MP3".
     ASSERT_EQ(foundNames(w), (std::vector<std::string>{pad("abba - sos.mp3", 100), pad("waterloo.mp3", 100)}));
     // The copies keep the blanks of the table fields and the played mark.
-    EXPECT_EQ(w->gefunden.getAt(1, "TITEL"), pad("  SOS  ", 30));
-    EXPECT_EQ(w->gefunden.getAt(2, "PFAD"), pad("/musik/ABBA", 230));
-    EXPECT_EQ(w->gefunden.getAt(2, "DATUM"), "1976");
-    EXPECT_EQ(w->gefunden.getAt(2, "ALBUM"), pad("Album", 30));
-    EXPECT_TRUE(w->gefunden.getLogicalAt(2, "ISTSCHON"));
-    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
+    EXPECT_EQ(w->gefunden.getAt(1, qv::field::kTitel), pad("  SOS  ", 30));
+    EXPECT_EQ(w->gefunden.getAt(2, qv::field::kPfad), pad("/musik/ABBA", 230));
+    EXPECT_EQ(w->gefunden.getAt(2, qv::field::kDatum), "1976");
+    EXPECT_EQ(w->gefunden.getAt(2, qv::field::kAlbum), pad("Album", 30));
+    EXPECT_TRUE(w->gefunden.getLogicalAt(2, qv::field::kIstschon));
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, qv::field::kIstschon));
     EXPECT_EQ(w->gefunden.current(), 1);
 
     EXPECT_EQ(w->fundliste->caption(), QString("Gefundene Stücke: ") + QString(9, ' ') + "2");
@@ -92,10 +94,10 @@ TEST_F(SearchTest, NoHitShowsTheSingleNotFoundRow) {
 
     EXPECT_EQ(w->fundliste->caption(), QString("Gefundene Stücke: ") + QString(9, ' ') + "0");
     ASSERT_EQ(w->gefunden.count(), 1);
-    EXPECT_EQ(w->gefunden.getAt(1, "TITEL"), "*?GOLD* nicht gefunden");
-    EXPECT_EQ(w->gefunden.getAt(1, "PFAD"), "/");
-    EXPECT_EQ(w->gefunden.getAt(1, "NAME"), "");
-    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
+    EXPECT_EQ(w->gefunden.getAt(1, qv::field::kTitel), "*?GOLD* nicht gefunden");
+    EXPECT_EQ(w->gefunden.getAt(1, qv::field::kPfad), "/");
+    EXPECT_EQ(w->gefunden.getAt(1, qv::field::kName), "");
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, qv::field::kIstschon));
     EXPECT_EQ(w->anzeige->text(), "*?GOLD*");
     EXPECT_EQ(w->Panel_status->text(), "*?GOLD*");
     EXPECT_TRUE(w->fundliste->isVisible());
@@ -144,7 +146,7 @@ TEST_F(SearchTest, SearchesTheStoredKeyOnly) {
                  "ber.mp3",
                  "/m"),
            title("gone abba.mp3", "/m"),
-           {{"NAME", "deleted abba.mp3"}, {"_deleted", "1"}},
+           {{qv::field::kName, "deleted abba.mp3"}, {"_deleted", "1"}},
            title(std::string(96, 'n') + ".mp3", "/cross")});  // the name fills its field
 
     struct Case {
@@ -180,7 +182,7 @@ TEST_F(SearchTest, SearchesTheStoredKeyOnly) {
         searchFor(w, c.text);
         if (c.names.empty()) {
             EXPECT_EQ(w->gefunden.count(), 1) << c.text.toStdString();
-            EXPECT_NE(w->gefunden.getAt(1, "TITEL").find(" nicht gefunden"), std::string::npos);
+            EXPECT_NE(w->gefunden.getAt(1, qv::field::kTitel).find(" nicht gefunden"), std::string::npos);
         } else {
             EXPECT_EQ(foundNames(w), c.names) << c.text.toStdString();
         }
@@ -209,13 +211,14 @@ TEST_F(SearchTest, AgreesWithATestOfEveryKey) {
         std::vector<std::string> expected;
         liste->setOrder(qv::kOrderSuch);
         liste->evaluate([&](xbase::Table& t) {
-            const std::string key = search::suchKey(t.getRaw("NAME"), t.getRaw("PFAD"), t.getRaw("TITEL"),
-                                                    t.getRaw("INTERPRET"), t.getRaw("ALBUM"), t.getRaw("GENRE"));
-            if (search::wildMatch(pattern, key)) expected.push_back(t.getRaw("NAME"));
+            const std::string key = search::suchKey(t.getRaw(qv::field::kName), t.getRaw(qv::field::kPfad),
+                                                    t.getRaw(qv::field::kTitel), t.getRaw(qv::field::kInterpret),
+                                                    t.getRaw(qv::field::kAlbum), t.getRaw(qv::field::kGenre));
+            if (search::wildMatch(pattern, key)) expected.push_back(t.getRaw(qv::field::kName));
         });
         if (expected.empty()) {
             EXPECT_EQ(w->gefunden.count(), 1) << text;
-            EXPECT_EQ(w->gefunden.getAt(1, "NAME"), "") << text;
+            EXPECT_EQ(w->gefunden.getAt(1, qv::field::kName), "") << text;
         } else {
             EXPECT_EQ(foundNames(w), expected) << text;
         }
@@ -227,9 +230,9 @@ TEST_F(SearchTest, SearchingAgainTakesThePlayedMarksAfresh) {
     searchFor(w, "mp3");
     ASSERT_EQ(w->gefunden.count(), 2);
     w->gefunden.goTop();
-    w->gefunden.setLogical("ISTSCHON", true);  // as playing a found title does
+    w->gefunden.setLogical(qv::field::kIstschon, true);  // as playing a found title does
     searchFor(w, "mp3");
-    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, qv::field::kIstschon));
     EXPECT_EQ(w->gefunden.count(), 2);
 }
 
@@ -237,7 +240,7 @@ TEST_F(SearchTest, EmptyLibraryFindsNothing) {
     start({});
     searchFor(w, "abba");
     ASSERT_EQ(w->gefunden.count(), 1);
-    EXPECT_EQ(w->gefunden.getAt(1, "TITEL"), "*ABBA* nicht gefunden");
+    EXPECT_EQ(w->gefunden.getAt(1, qv::field::kTitel), "*ABBA* nicht gefunden");
     EXPECT_TRUE(w->fundliste->isVisible());
 }
 

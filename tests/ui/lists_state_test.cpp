@@ -33,7 +33,8 @@ protected:
 
     void SetUp() override {
         fx.library(library());
-        fx.playlist({{{"NAME", "p1.mp3"}, {"NR", "1"}}, {{"NAME", "p2.mp3"}, {"NR", "2"}}});
+        fx.playlist({{{qv::field::kName, "p1.mp3"}, {qv::field::kNr, "1"}},
+                     {{qv::field::kName, "p2.mp3"}, {qv::field::kNr, "2"}}});
         w = fx.start();
         ASSERT_TRUE(w && !w->loadFailed());
         w->Timer1->stop();
@@ -250,7 +251,7 @@ TEST_F(ListsTest, HeadersOfTheOtherGridsChangeNothing) {
     for (int c = 0; c < 8; ++c) clickHeader(w->eigeneliste, c);
     EXPECT_EQ(liste->order(), order);
     EXPECT_EQ(liste->recno(), rec);
-    EXPECT_EQ(w->gefunden.getAt(1, "NAME").substr(0, 5), "a.mp3");
+    EXPECT_EQ(w->gefunden.getAt(1, qv::field::kName).substr(0, 5), "a.mp3");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -279,9 +280,9 @@ TEST_F(ListsTest, PlayedMarkInTheNameColumns) {
     // Cleared marks are no longer drawn.
     xbase::Table* liste = w->tables.area(qv::kAreaListe);
     liste->go(1);
-    liste->putLogical("ISTSCHON", false);
+    liste->putLogical(qv::field::kIstschon, false);
     w->gefunden.setCurrent(3);
-    w->gefunden.setLogical("ISTSCHON", false);
+    w->gefunden.setLogical(qv::field::kIstschon, false);
     w->mp3liste->refresh();
     w->fundliste->refresh();
     EXPECT_EQ(marks(w->mp3liste), "....*");
@@ -301,7 +302,7 @@ TEST_F(ListsTest, EnterInTheSearchFieldSearches) {
     EXPECT_EQ(leftGrid(), "found");
     EXPECT_NE(focus(), "search");
     ASSERT_EQ(w->gefunden.count(), 1);
-    EXPECT_EQ(w->gefunden.getAt(1, "NAME").substr(0, 5), "a.mp3");
+    EXPECT_EQ(w->gefunden.getAt(1, qv::field::kName).substr(0, 5), "a.mp3");
     EXPECT_TRUE(w->state.fundlisteAktiv);
     EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderSuch);
 }

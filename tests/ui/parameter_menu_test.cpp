@@ -38,13 +38,13 @@ TEST(ParameterMenu, EveryClickOpensAnotherSettingsWindowOnTheSharedRecord) {
     open[1]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w->state.mitBedienung);
-    EXPECT_EQ(w->tables.area("PARAM")->getRaw("MITST"), "1");
+    EXPECT_EQ(w->tables.area(qv::alias::kParam)->getRaw(qv::field::kMitst), "1");
     EXPECT_EQ(Parameter::openWindows().size(), 1);
 
     open[0]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w->state.mitBedienung);  // closed last: its values stand
-    EXPECT_EQ(w->tables.area("PARAM")->getRaw("MITST"), "0");
+    EXPECT_EQ(w->tables.area(qv::alias::kParam)->getRaw(qv::field::kMitst), "0");
 }
 
 TEST(ParameterMenu, ASettingsWindowOpenWhenTheMainWindowEndsIsWrittenToTheFile) {
@@ -83,9 +83,9 @@ TEST(ParameterMenu, ASettingsWindowOpenWhenTheMainWindowEndsIsWrittenToTheFile) 
     xbase::Table& param = check.use(fx.path("param.DBF"), "P", 1);
     EXPECT_EQ(param.recCount(), 1u);
     param.goTop();
-    EXPECT_EQ(param.getRaw("TIMER"), "250");
-    EXPECT_EQ(param.getRaw("MITJPG"), "0");
-    EXPECT_EQ(param.getRaw("MITST"), "0");
+    EXPECT_EQ(param.getRaw(qv::field::kTimer), "250");
+    EXPECT_EQ(param.getRaw(qv::field::kMitjpg), "0");
+    EXPECT_EQ(param.getRaw(qv::field::kMitst), "0");
 }
 
 }  // namespace

@@ -15,8 +15,10 @@ protected:
     void SetUp() override {
         SideWindowTest::SetUp();
         MaskedEdit::setInsertMode(true);
-        xbase::Engine::create(path("param.DBF"), {{"TIMER", 'C', 3, 0}, {"MITJPG", 'C', 1, 0}, {"MITST", 'C', 1, 0}});
-        tables.use(path("param.DBF"), "PARAM", 5);
+        xbase::Engine::create(
+            path("param.DBF"),
+            {{qv::field::kTimer, 'C', 3, 0}, {qv::field::kMitjpg, 'C', 1, 0}, {qv::field::kMitst, 'C', 1, 0}});
+        tables.use(path("param.DBF"), qv::alias::kParam, 5);
     }
 
     void TearDown() override {
@@ -24,13 +26,13 @@ protected:
         MaskedEdit::setInsertMode(true);
     }
 
-    xbase::Table& param() { return *tables.area(std::string("PARAM")); }
+    xbase::Table& param() { return *tables.area(std::string(qv::alias::kParam)); }
 
     void record(const std::string& timer, const std::string& jpg, const std::string& st) {
         param().append();
-        param().putString("TIMER", timer);
-        param().putString("MITJPG", jpg);
-        param().putString("MITST", st);
+        param().putString(qv::field::kTimer, timer);
+        param().putString(qv::field::kMitjpg, jpg);
+        param().putString(qv::field::kMitst, st);
     }
 
     // Closes as the user does; the window is gone afterwards.
@@ -42,9 +44,9 @@ protected:
     }
 
     void expectStored(const std::string& timer, const std::string& jpg, const std::string& st) {
-        EXPECT_EQ(param().getRaw("TIMER"), timer);
-        EXPECT_EQ(param().getRaw("MITJPG"), jpg);
-        EXPECT_EQ(param().getRaw("MITST"), st);
+        EXPECT_EQ(param().getRaw(qv::field::kTimer), timer);
+        EXPECT_EQ(param().getRaw(qv::field::kMitjpg), jpg);
+        EXPECT_EQ(param().getRaw(qv::field::kMitst), st);
     }
 };
 
@@ -322,11 +324,11 @@ TEST_F(ParameterWindow, WithoutAnOpenSettingsTableItSaysSoAndWritesNothing) {
 
 TEST_F(ParameterWindow, ASettingsTableWithoutItsFieldsIsReportedAndLeftAlone) {
     tables.close(5);
-    xbase::Engine::create(path("fremd.DBF"), {{"TIMER", 'C', 3, 0}, {"ANDERS", 'C', 1, 0}});
-    tables.use(path("fremd.DBF"), "PARAM", 5);
+    xbase::Engine::create(path("fremd.DBF"), {{qv::field::kTimer, 'C', 3, 0}, {"ANDERS", 'C', 1, 0}});
+    tables.use(path("fremd.DBF"), qv::alias::kParam, 5);
     Parameter* w = open();
     ASSERT_EQ(fakes.dialogs->asked.size(), 1);
-    EXPECT_TRUE(fakes.dialogs->asked[0].contains("MITJPG"));
+    EXPECT_TRUE(fakes.dialogs->asked[0].contains(qv::field::kMitjpg));
     EXPECT_EQ(param().countVisible(), 0u);
     closeWindow(w);
     EXPECT_EQ(param().countVisible(), 0u);

@@ -127,8 +127,8 @@ TEST_F(Covers, FoundListMoveOnLeavesThePanelAlone) {
         QFile title(QString::fromStdString(pfad) + "/x.mp3");
         ASSERT_TRUE(title.open(QIODevice::WriteOnly));
         w->gefunden.append();
-        w->gefunden.set("NAME", "x.mp3");
-        w->gefunden.set("PFAD", pfad);
+        w->gefunden.set(qv::field::kName, "x.mp3");
+        w->gefunden.set(qv::field::kPfad, pfad);
     }
     w->gefunden.goTop();
     w->fundliste_OnLButtonDblClk();

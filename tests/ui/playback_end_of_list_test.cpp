@@ -125,7 +125,7 @@ TEST_F(AppendAfterRandomPlay, TakesTheHighlightedTitle) {
     xbase::Table& pl = playliste();
     ASSERT_EQ(pl.countVisible(), 1u);
     pl.goTop();
-    EXPECT_EQ(pl.getTrimmed("TITEL"), "02 Zweites Lied");
+    EXPECT_EQ(pl.getTrimmed(qv::field::kTitel), "02 Zweites Lied");
 }
 
 }  // namespace

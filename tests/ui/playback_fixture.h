@@ -23,8 +23,9 @@ using qvtest::title;
 inline Record entry(const std::string& name, const std::string& pfad, int nr, const std::string& titel,
                     const std::string& interpret = "Band", const std::string& album = "Album",
                     const std::string& genre = "Rock") {
-    return {{"NAME", name},   {"PFAD", pfad},  {"NR", std::to_string(nr)}, {"TITEL", titel}, {"INTERPRET", interpret},
-            {"ALBUM", album}, {"GENRE", genre}};
+    return {{qv::field::kName, name},   {qv::field::kPfad, pfad},           {qv::field::kNr, std::to_string(nr)},
+            {qv::field::kTitel, titel}, {qv::field::kInterpret, interpret}, {qv::field::kAlbum, album},
+            {qv::field::kGenre, genre}};
 }
 
 // A picture that the tests recognise by its width.
@@ -64,7 +65,7 @@ protected:
             xbase::Engine engine;
             xbase::Table& t = engine.use(fx.path(table), "TITLES", 1);
             for (t.goTop(); !t.eof(); t.skip(1)) {
-                const QFileInfo file(playback::titleFile(t.getRaw("PFAD"), t.getRaw("NAME")));
+                const QFileInfo file(playback::titleFile(t.getRaw(qv::field::kPfad), t.getRaw(qv::field::kName)));
                 if (!file.absoluteFilePath().startsWith(fx.folder() + "/") || file.exists() || !file.dir().exists())
                     continue;
                 QFile f(file.absoluteFilePath());
@@ -94,7 +95,7 @@ protected:
 
     xbase::Table& liste() { return *w->tables.area(qv::kAreaListe); }
     xbase::Table& playliste() { return *w->tables.area(qv::kAreaPlayliste); }
-    bool libraryPlayed(uint32_t recno) { return liste().peekRaw(recno, "ISTSCHON") == "T"; }
+    bool libraryPlayed(uint32_t recno) { return liste().peekRaw(recno, qv::field::kIstschon) == "T"; }
     // Moves the library's cursor as the user would, by record number.
     void libraryCursor(uint32_t recno) {
         liste().go(recno);

@@ -80,7 +80,7 @@ TEST_F(RealPlayback, PlaylistOfThreeTitlesPlaysToItsEnd) {
     xbase::Table& liste = *w->tables.area(qv::kAreaListe);
     auto allPlayed = [&] {
         for (uint32_t r = 1; r <= 3; ++r)
-            if (liste.peekRaw(r, "ISTSCHON") != "T") return false;
+            if (liste.peekRaw(r, qv::field::kIstschon) != "T") return false;
         return true;
     };
     QV_WAIT_TRUE(allPlayed() && w->state.abspielposition == 3 && player->playState() == qv::PlayState::Stopped, 60000);
@@ -137,12 +137,14 @@ TEST_F(RealPlayback, RemovedFilesAreNeitherMarkedNorDeleted) {
 
     EXPECT_EQ(player->files, (QStringList{file("eins.mp3"), file("kaputt.mp3"), file("drei.mp3")}));
     std::vector<std::string> left;
-    w->tables.area(qv::kAreaPlayliste)->evaluate([&](xbase::Table& t) { left.push_back(t.getTrimmed("NAME")); });
+    w->tables.area(qv::kAreaPlayliste)->evaluate([&](xbase::Table& t) {
+        left.push_back(t.getTrimmed(qv::field::kName));
+    });
     EXPECT_EQ(left, (std::vector<std::string>{"zwei.mp3", "kaputt.mp3", "vier.mp3"}));
     xbase::Table& liste = *w->tables.area(qv::kAreaListe);
     std::vector<std::string> marked;
     for (uint32_t r = 1; r <= 5; ++r)
-        if (liste.peekRaw(r, "ISTSCHON") == "T") marked.push_back(liste.peekRaw(r, "NAME"));
+        if (liste.peekRaw(r, qv::field::kIstschon) == "T") marked.push_back(liste.peekRaw(r, qv::field::kName));
     ASSERT_EQ(marked.size(), 2u);
     EXPECT_EQ(xbase::trimBlanks(marked[0]), "eins.mp3");
     EXPECT_EQ(xbase::trimBlanks(marked[1]), "drei.mp3");

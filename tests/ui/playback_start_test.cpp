@@ -58,7 +58,8 @@ TEST_F(Start, FoundListStartMarksOnlyItsOwnLibraryRecord) {
     for (uint32_t rec : {2u, 4u}) {
         liste().go(rec);
         w->gefunden.append();
-        for (const char* f : {"NAME", "PFAD", "TITEL", "INTERPRET", "ALBUM", "GENRE"})
+        for (const char* f : {qv::field::kName, qv::field::kPfad, qv::field::kTitel, qv::field::kInterpret,
+                              qv::field::kAlbum, qv::field::kGenre})
             w->gefunden.set(f, liste().getString(f));
     }
     w->gefunden.goTop();
@@ -74,8 +75,8 @@ TEST_F(Start, FoundListStartMarksOnlyItsOwnLibraryRecord) {
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Fundliste);
     EXPECT_EQ(w->state.abspielposition, 3);  // the library's own current record
     EXPECT_TRUE(w->state.fundlisteAktiv);
-    EXPECT_TRUE(w->gefunden.getLogical("ISTSCHON"));
-    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
+    EXPECT_TRUE(w->gefunden.getLogical(qv::field::kIstschon));
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, qv::field::kIstschon));
     EXPECT_TRUE(libraryPlayed(4));
     for (uint32_t other : {1u, 2u, 3u}) EXPECT_FALSE(libraryPlayed(other)) << other;
     // The library keeps its record and its order; its work area stays selected.
@@ -127,12 +128,12 @@ TEST_F(Start, PlaylistEntryOutsideTheLibraryMarksNothing) {
 // says why.
 TEST_F(Start, NotFoundRowPlaysNothing) {
     w->gefunden.append();
-    w->gefunden.set("TITEL", "*xyz* nicht gefunden");
-    w->gefunden.set("PFAD", "/");
+    w->gefunden.set(qv::field::kTitel, "*xyz* nicht gefunden");
+    w->gefunden.set(qv::field::kPfad, "/");
     w->fundliste_OnLButtonDblClk();
     EXPECT_TRUE(played().isEmpty());
     EXPECT_EQ(QDir::currentPath(), fx.folder());
-    EXPECT_FALSE(w->gefunden.getLogical("ISTSCHON"));
+    EXPECT_FALSE(w->gefunden.getLogical(qv::field::kIstschon));
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Fundliste);
     EXPECT_EQ(w->Panel_status->text(), "Übersprungen: / (ein Ordner ist kein Titel)");
 }

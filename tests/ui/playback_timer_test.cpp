@@ -99,7 +99,7 @@ TEST_F(LibraryTimer, RandomPlaySkipsPlayedTitlesAndEnds) {
 
     for (uint32_t rec = 1; rec <= 4; ++rec) {
         liste().go(rec);
-        liste().putLogical("ISTSCHON", false);
+        liste().putLogical(qv::field::kIstschon, false);
     }
     fx.fakes.random->values = {1};
     tick();
@@ -137,7 +137,7 @@ protected:
     }
     std::vector<int> numbers() {
         std::vector<int> nrs;
-        playliste().evaluate([&](xbase::Table& t) { nrs.push_back(int(t.getNumber("NR"))); });
+        playliste().evaluate([&](xbase::Table& t) { nrs.push_back(int(t.getNumber(qv::field::kNr))); });
         return nrs;
     }
     QString caption(int n) { return "Playlisten Stücke: " + Playerlos::countText(n); }
@@ -275,12 +275,12 @@ protected:
         start();
         for (const char* n : {"f1.mp3", "f2.mp3", "f3.mp3"}) {
             w->gefunden.append();
-            w->gefunden.set("NAME", n);
-            w->gefunden.set("PFAD", m);
-            w->gefunden.set("TITEL", std::string("T-") + n);
-            w->gefunden.set("ALBUM", "Album");
-            w->gefunden.set("INTERPRET", "I");
-            w->gefunden.set("GENRE", "G");
+            w->gefunden.set(qv::field::kName, n);
+            w->gefunden.set(qv::field::kPfad, m);
+            w->gefunden.set(qv::field::kTitel, std::string("T-") + n);
+            w->gefunden.set(qv::field::kAlbum, "Album");
+            w->gefunden.set(qv::field::kInterpret, "I");
+            w->gefunden.set(qv::field::kGenre, "G");
         }
         w->gefunden.goTop();
         w->fundliste->show();
@@ -295,7 +295,7 @@ TEST_F(FoundTimer, PlaysOnRowByRowAndStaysOnTheLastRow) {
     tick();
     EXPECT_EQ(lastPlayed(), file("f2.mp3"));
     EXPECT_EQ(w->anzeige->text(), "T-f2.mp3 I G");  // no album
-    EXPECT_TRUE(w->gefunden.getLogicalAt(2, "ISTSCHON"));
+    EXPECT_TRUE(w->gefunden.getLogicalAt(2, qv::field::kIstschon));
     EXPECT_TRUE(libraryPlayed(2));
     EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(w->fundliste->currentRowIndex(), 1);

@@ -32,7 +32,7 @@ protected:
     QString file(int i) { return QString::fromStdString(m) + "/" + QString::number(i) + ".mp3"; }
     std::vector<int> numbers() {
         std::vector<int> nrs;
-        playliste().evaluate([&](xbase::Table& t) { nrs.push_back(int(t.getNumber("NR"))); });
+        playliste().evaluate([&](xbase::Table& t) { nrs.push_back(int(t.getNumber(qv::field::kNr))); });
         return nrs;
     }
     std::vector<int> markedRecords() {
@@ -170,18 +170,18 @@ TEST_F(Unplayable, FoundListRowThatIsMissingGetsNoMark) {
     build({2});
     for (int i : {1, 2}) {
         w->gefunden.append();
-        w->gefunden.set("NAME", std::to_string(i) + ".mp3");
-        w->gefunden.set("PFAD", m);
+        w->gefunden.set(qv::field::kName, std::to_string(i) + ".mp3");
+        w->gefunden.set(qv::field::kPfad, m);
     }
     w->gefunden.goTop();
     w->fundliste->refresh();
     w->fundliste_OnLButtonDblClk();
-    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, qv::field::kIstschon));
     EXPECT_FALSE(libraryPlayed(1));
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Fundliste);
     tick();
     EXPECT_EQ(played(), QStringList{file(2)});
-    EXPECT_TRUE(w->gefunden.getLogicalAt(2, "ISTSCHON"));
+    EXPECT_TRUE(w->gefunden.getLogicalAt(2, qv::field::kIstschon));
     EXPECT_TRUE(libraryPlayed(2));
 }
 

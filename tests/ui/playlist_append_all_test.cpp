@@ -22,7 +22,8 @@ protected:
     void start(int titles) {
         std::vector<Record> library;
         for (int i = 1; i <= titles; ++i)
-            library.push_back({{"NAME", "lied" + std::to_string(i) + ".mp3"}, {"PFAD", "/musik/abba"}});
+            library.push_back(
+                {{qv::field::kName, "lied" + std::to_string(i) + ".mp3"}, {qv::field::kPfad, "/musik/abba"}});
         fx.library(library);
         w = fx.start();
         ASSERT_TRUE(w && !w->loadFailed());
@@ -33,8 +34,9 @@ protected:
 
     std::vector<std::string> playlistNames() {
         std::vector<std::string> names;
-        xbase::Table* pl = w->tables.area("PLAYLISTE");
-        for (pl->goTop(); !pl->eof(); pl->skip()) names.push_back(pl->getTrimmed("NAME") + "#" + pl->getTrimmed("NR"));
+        xbase::Table* pl = w->tables.area(qv::alias::kPlayliste);
+        for (pl->goTop(); !pl->eof(); pl->skip())
+            names.push_back(pl->getTrimmed(qv::field::kName) + "#" + pl->getTrimmed(qv::field::kNr));
         return names;
     }
 
@@ -83,17 +85,18 @@ TEST_P(NotFoundRow, AddsNothing) {
     std::vector<Record> before;
     std::vector<std::string> names;
     for (int nr = 1; nr <= GetParam().entries; ++nr) {
-        before.push_back(
-            {{"NAME", "alt" + std::to_string(nr) + ".mp3"}, {"PFAD", "/musik"}, {"NR", std::to_string(nr)}});
+        before.push_back({{qv::field::kName, "alt" + std::to_string(nr) + ".mp3"},
+                          {qv::field::kPfad, "/musik"},
+                          {qv::field::kNr, std::to_string(nr)}});
         names.push_back("alt" + std::to_string(nr) + ".mp3#" + std::to_string(nr));
     }
     fx.playlist(before);
     start(2);
-    w->tables.area("PLAYLISTE")->goTop();
+    w->tables.area(qv::alias::kPlayliste)->goTop();
     w->eigeneliste->refresh();
     searchFor("qqqq");
     ASSERT_EQ(w->gefunden.count(), 1);
-    ASSERT_EQ(w->gefunden.getAt(1, "TITEL"), "*QQQQ* nicht gefunden");
+    ASSERT_EQ(w->gefunden.getAt(1, qv::field::kTitel), "*QQQQ* nicht gefunden");
     ASSERT_TRUE(w->Button_anheangen->isVisible());
     GetParam().act(*this, w);
     EXPECT_EQ(playlistNames(), names);

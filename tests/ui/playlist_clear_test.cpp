@@ -20,10 +20,12 @@ protected:
     void start() {
         std::vector<Record> library;
         for (const char* n : {"a", "b", "c"})
-            library.push_back({{"NAME", n}, {"PFAD", "/m"}, {"ISTSCHON", std::string(n) == "b" ? "F" : "T"}});
+            library.push_back({{qv::field::kName, n},
+                               {qv::field::kPfad, "/m"},
+                               {qv::field::kIstschon, std::string(n) == "b" ? "F" : "T"}});
         std::vector<Record> playlist;
         for (int i = 1; i <= 12; ++i)
-            playlist.push_back({{"NAME", "p" + std::to_string(i)}, {"NR", std::to_string(i)}});
+            playlist.push_back({{qv::field::kName, "p" + std::to_string(i)}, {qv::field::kNr, std::to_string(i)}});
         fx.library(library);
         fx.playlist(playlist);
         qvtest::writeTable(fx.path("abend.dbf"), qv::playlistFields(), playlist);
@@ -32,13 +34,13 @@ protected:
         w->Timer1->stop();
         // A found row that was marked when the search ran.
         w->gefunden.append();
-        w->gefunden.set("NAME", "a");
-        w->gefunden.setLogical("ISTSCHON", true);
+        w->gefunden.set(qv::field::kName, "a");
+        w->gefunden.setLogical(qv::field::kIstschon, true);
     }
 
     bool libraryHasFocus() const { return QApplication::focusWidget() == w->mp3liste->view(); }
-    xbase::Table& pl() { return *w->tables.area("PLAYLISTE"); }
-    xbase::Table& liste() { return *w->tables.area("LISTE"); }
+    xbase::Table& pl() { return *w->tables.area(qv::alias::kPlayliste); }
+    xbase::Table& liste() { return *w->tables.area(qv::alias::kListe); }
 };
 
 TEST_F(ClearLists, EmptyThePlaylistAfterYes) {
@@ -60,7 +62,7 @@ TEST_F(ClearLists, EmptyThePlaylistAfterYes) {
     EXPECT_EQ(liste().countVisible(), 3u);
     // Numbering starts again at 1.
     w->Button_anhaengen_OnClick();
-    EXPECT_EQ(pl().getNumber("NR"), 1);
+    EXPECT_EQ(pl().getNumber(qv::field::kNr), 1);
 }
 
 TEST_F(ClearLists, NoKeepsThePlaylistAndRecountsIt) {
@@ -97,9 +99,9 @@ TEST_F(ClearLists, EmptyTheLibraryAfterYes) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(fx.path("abend.dbf"))));
     // The emptied orders take new records.
     liste().append();
-    liste().putString("NAME", "neu");
+    liste().putString(qv::field::kName, "neu");
     liste().goTop();
-    EXPECT_EQ(liste().getTrimmed("NAME"), "neu");
+    EXPECT_EQ(liste().getTrimmed(qv::field::kName), "neu");
 }
 
 TEST_F(ClearLists, NoKeepsTheLibrary) {
@@ -123,10 +125,10 @@ TEST_F(ClearLists, ClearThePlayedMarks) {
     w->markloesch_OnClick();
 
     EXPECT_TRUE(fx.fakes.dialogs->asked.isEmpty());
-    for (uint32_t r = 1; r <= liste().recCount(); ++r) EXPECT_EQ(liste().peekRaw(r, "ISTSCHON"), "F");
+    for (uint32_t r = 1; r <= liste().recCount(); ++r) EXPECT_EQ(liste().peekRaw(r, qv::field::kIstschon), "F");
     EXPECT_EQ(liste().recno(), current);
     EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
-    EXPECT_TRUE(w->gefunden.getLogical("ISTSCHON"));  // the found list keeps its copy
+    EXPECT_TRUE(w->gefunden.getLogical(qv::field::kIstschon));  // the found list keeps its copy
     w->mp3liste->refresh();
     for (int row = 0; row < 3; ++row) EXPECT_TRUE(mark(row).isNull()) << row;
 }

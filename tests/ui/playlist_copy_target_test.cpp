@@ -49,8 +49,8 @@ protected:
             f.write("musik");
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
         }
-        fx.playlist({{{"NAME", "a.mp3"}, {"PFAD", at("q1").toStdString()}, {"NR", "1"}},
-                     {{"NAME", "b.mp3"}, {"PFAD", at("q1").toStdString()}, {"NR", "2"}}});
+        fx.playlist({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, at("q1").toStdString()}, {qv::field::kNr, "1"}},
+                     {{qv::field::kName, "b.mp3"}, {qv::field::kPfad, at("q1").toStdString()}, {qv::field::kNr, "2"}}});
         w = fx.start();
         ASSERT_TRUE(w && !w->loadFailed());
         w->Timer1->stop();

@@ -72,19 +72,21 @@ protected:
     }
 
     Record entry(const QString& folder, const std::string& name, long nr) {
-        return {{"NAME", name}, {"PFAD", at(folder).toStdString()}, {"NR", std::to_string(nr)}};
+        return {{qv::field::kName, name},
+                {qv::field::kPfad, at(folder).toStdString()},
+                {qv::field::kNr, std::to_string(nr)}};
     }
 
     void chooseDrive(const QString& root) { qvtest::chooseDrive(w, root); }
 
     // NAME:PFAD of every library record in record order.
     std::string libraryFolders() {
-        xbase::Table& t = *w->tables.area("LISTE");
+        xbase::Table& t = *w->tables.area(qv::alias::kListe);
         const uint32_t cursor = t.recno();
         std::ostringstream s;
         for (uint32_t r = 1; r <= t.recCount(); ++r) {
             t.go(r);
-            s << t.getTrimmed("NAME") << ':' << t.getTrimmed("PFAD") << ' ';
+            s << t.getTrimmed(qv::field::kName) << ':' << t.getTrimmed(qv::field::kPfad) << ' ';
         }
         t.go(cursor);
         return s.str();
@@ -101,7 +103,7 @@ TEST_F(PlaylistCopy, CopiesEveryEntryIntoTheChosenFolderWithItsTime) {
     media("q1/c.mp3", "ausserhalb");
     media("q1/sub/d.mp3", "unterordner");
     QDir(fx.folder()).mkpath("ziel/sub");
-    start({{{"NAME", "x"}}},
+    start({{{qv::field::kName, "x"}}},
           {entry("q1", "a.mp3", 1), entry("q1", "b.mp3", 2), entry("q1", "fehlt.mp3", 3), entry("q2", "b.mp3", 4),
            // Names from a crafted playlist that would lead out of the chosen folder.
            entry("q1/sub", "../c.mp3", 5), entry("q1", "sub/d.mp3", 6)});
@@ -129,7 +131,7 @@ TEST_F(PlaylistCopy, CopiesEveryEntryIntoTheChosenFolderWithItsTime) {
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->Timer1->period(), period);
     EXPECT_EQ(w->tables.selected(), 2);
-    EXPECT_EQ(w->tables.area("PLAYLISTE")->recno(), 2u);
+    EXPECT_EQ(w->tables.area(qv::alias::kPlayliste)->recno(), 2u);
     EXPECT_EQ(QDir::currentPath(), QDir(at("ziel")).canonicalPath());
     EXPECT_EQ(w->state.startOrdner, fx.folder());
     EXPECT_TRUE(dialogs->asked.isEmpty());
@@ -226,10 +228,10 @@ TEST_F(PlaylistCopy, TheNextCopyRemovesOnlyTheLeftoversOfKilledCopiesThere) {
 
 TEST_F(PlaylistCopy, DriveChangeMovesTheRecordsOnTheFirstRecordsDrive) {
     const std::vector<Record> library = {
-        {{"NAME", "a"}, {"PFAD", "/mnt/alt/musik"}, {"TITEL", "3"}},
-        {{"NAME", "b"}, {"PFAD", "/mnt/anders/x"}, {"TITEL", "1"}},
-        {{"NAME", "c"}, {"PFAD", "/mnt/alt"}, {"TITEL", "4"}},
-        {{"NAME", "d"}, {"PFAD", "/mnt/alt2/y"}, {"TITEL", "2"}},
+        {{qv::field::kName, "a"}, {qv::field::kPfad, "/mnt/alt/musik"}, {qv::field::kTitel, "3"}},
+        {{qv::field::kName, "b"}, {qv::field::kPfad, "/mnt/anders/x"}, {qv::field::kTitel, "1"}},
+        {{qv::field::kName, "c"}, {qv::field::kPfad, "/mnt/alt"}, {qv::field::kTitel, "4"}},
+        {{qv::field::kName, "d"}, {qv::field::kPfad, "/mnt/alt2/y"}, {qv::field::kTitel, "2"}},
     };
     const std::string moved = "a:/mnt/neu/musik b:/mnt/anders/x c:/mnt/neu d:/mnt/alt2/y ";
     const struct {
@@ -246,11 +248,11 @@ TEST_F(PlaylistCopy, DriveChangeMovesTheRecordsOnTheFirstRecordsDrive) {
         fx.window.reset();
         // The load attaches index files that exist; the last case's would not fit.
         for (const QString& ntx : QDir(fx.folder()).entryList({"*.ntx"})) QFile::remove(at(ntx));
-        start(library, {{{"NAME", "p"}, {"PFAD", "/mnt/alt/musik"}, {"NR", "1"}}});
+        start(library, {{{qv::field::kName, "p"}, {qv::field::kPfad, "/mnt/alt/musik"}, {qv::field::kNr, "1"}}});
         w->gefunden.append();
-        w->gefunden.set("PFAD", "/mnt/alt/musik");
-        w->tables.area("LISTE")->setOrder(c.order);
-        w->tables.area("LISTE")->goBottom();
+        w->gefunden.set(qv::field::kPfad, "/mnt/alt/musik");
+        w->tables.area(qv::alias::kListe)->setOrder(c.order);
+        w->tables.area(qv::alias::kListe)->goBottom();
         chooseDrive("/mnt/neu");
         dialogs->asked.clear();
         dialogs->answers = {true};
@@ -262,39 +264,39 @@ TEST_F(PlaylistCopy, DriveChangeMovesTheRecordsOnTheFirstRecordsDrive) {
         EXPECT_EQ(dialogs->captions.last(), "Speichern");
         EXPECT_EQ(libraryFolders(), c.after);
         EXPECT_EQ(w->tables.selected(), 1);
-        xbase::Table& liste = *w->tables.area("LISTE");
+        xbase::Table& liste = *w->tables.area(qv::alias::kListe);
         const uint32_t first = liste.recno();
         liste.goTop();
         EXPECT_EQ(liste.recno(), first);
         EXPECT_EQ(w->mp3liste->currentRowIndex(), 0);
         // The playlist and the found list keep the old folders.
-        EXPECT_EQ(w->tables.area("PLAYLISTE")->getTrimmed("PFAD"), "/mnt/alt/musik");
-        EXPECT_EQ(w->gefunden.get("PFAD"), "/mnt/alt/musik");
+        EXPECT_EQ(w->tables.area(qv::alias::kPlayliste)->getTrimmed(qv::field::kPfad), "/mnt/alt/musik");
+        EXPECT_EQ(w->gefunden.get(qv::field::kPfad), "/mnt/alt/musik");
     }
 }
 
 TEST_F(PlaylistCopy, DriveChangeWithoutADriveOrAfterNo) {
-    const std::vector<Record> library = {{{"NAME", "b"}, {"PFAD", "/mnt/alt/x"}},
-                                         {{"NAME", "a"}, {"PFAD", "/mnt/alt/y"}}};
+    const std::vector<Record> library = {{{qv::field::kName, "b"}, {qv::field::kPfad, "/mnt/alt/x"}},
+                                         {{qv::field::kName, "a"}, {qv::field::kPfad, "/mnt/alt/y"}}};
     const std::string unchanged = "b:/mnt/alt/x a:/mnt/alt/y ";
     start(library, {});
 
-    w->tables.area("LISTE")->goBottom();
+    w->tables.area(qv::alias::kListe)->goBottom();
     w->tables.select(qv::kAreaPlayliste);
     w->CoolMenuItem18_OnClick();
     EXPECT_EQ(dialogs->asked, QStringList{"bitte zuerst einen Laufwerksbuchstaben auswählen "});
     EXPECT_EQ(libraryFolders(), unchanged);
     EXPECT_EQ(w->tables.selected(), 1);
-    EXPECT_EQ(w->tables.area("LISTE")->getTrimmed("NAME"), "a");  // the first in order `name`
+    EXPECT_EQ(w->tables.area(qv::alias::kListe)->getTrimmed(qv::field::kName), "a");  // the first in order `name`
 
     chooseDrive("/mnt/neu");
-    w->tables.area("LISTE")->goBottom();
+    w->tables.area(qv::alias::kListe)->goBottom();
     dialogs->asked.clear();
     dialogs->answers = {false};
     w->CoolMenuItem18_OnClick();
     EXPECT_EQ(dialogs->asked, QStringList{"Laufwerksbuchstaben in /mnt/neu ändern"});
     EXPECT_EQ(libraryFolders(), unchanged);
-    EXPECT_EQ(w->tables.area("LISTE")->getTrimmed("NAME"), "a");
+    EXPECT_EQ(w->tables.area(qv::alias::kListe)->getTrimmed(qv::field::kName), "a");
 }
 
 TEST_F(PlaylistCopy, DriveChangeOfAnEmptyLibrary) {
@@ -302,7 +304,7 @@ TEST_F(PlaylistCopy, DriveChangeOfAnEmptyLibrary) {
     chooseDrive("/mnt/neu");
     dialogs->answers = {true};
     w->CoolMenuItem18_OnClick();
-    EXPECT_EQ(w->tables.area("LISTE")->countVisible(), 0u);
+    EXPECT_EQ(w->tables.area(qv::alias::kListe)->countVisible(), 0u);
     EXPECT_EQ(dialogs->asked.size(), 1);
 }
 

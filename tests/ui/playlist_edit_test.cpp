@@ -16,12 +16,13 @@ namespace {
 using qvtest::Record;
 
 Record title(const std::string& name, const std::string& pfad = "/musik") {
-    return {{"NAME", name},         {"PFAD", pfad},   {"TITEL", "T " + name}, {"INTERPRET", "I " + name},
-            {"ALBUM", "A " + name}, {"GENRE", "Rock"}};
+    return {{qv::field::kName, name},         {qv::field::kPfad, pfad},
+            {qv::field::kTitel, "T " + name}, {qv::field::kInterpret, "I " + name},
+            {qv::field::kAlbum, "A " + name}, {qv::field::kGenre, "Rock"}};
 }
 
 Record entry(const std::string& name, long nr) {
-    return {{"NAME", name}, {"PFAD", "/liste"}, {"NR", std::to_string(nr)}};
+    return {{qv::field::kName, name}, {qv::field::kPfad, "/liste"}, {qv::field::kNr, std::to_string(nr)}};
 }
 
 std::vector<Record> entries(const std::vector<long>& nrs) {
@@ -47,15 +48,15 @@ protected:
         w->Timer1->stop();
     }
 
-    xbase::Table& pl() { return *w->tables.area("PLAYLISTE"); }
-    xbase::Table& liste() { return *w->tables.area("LISTE"); }
+    xbase::Table& pl() { return *w->tables.area(qv::alias::kPlayliste); }
+    xbase::Table& liste() { return *w->tables.area(qv::alias::kListe); }
 
     // "p1 q2 a3" in playlist order, then "|" and the entry the playlist stands on.
     std::string picture() {
         xbase::Table& t = pl();
         std::ostringstream s;
-        qvtest::eachRecord(t, [&] { s << t.getTrimmed("NAME") << long(t.getNumber("NR")) << ' '; });
-        s << '|' << (t.eof() ? std::string("-") : t.getTrimmed("NAME"));
+        qvtest::eachRecord(t, [&] { s << t.getTrimmed(qv::field::kName) << long(t.getNumber(qv::field::kNr)) << ' '; });
+        s << '|' << (t.eof() ? std::string("-") : t.getTrimmed(qv::field::kName));
         return s.str();
     }
 
@@ -63,7 +64,7 @@ protected:
     void playlistRow(int row) { w->eigeneliste->setCurrentRowIndex(row); }
     void libraryRow(int row) { w->mp3liste->setCurrentRowIndex(row); }
 
-    std::string libraryName() { return liste().eof() ? "-" : liste().getTrimmed("NAME"); }
+    std::string libraryName() { return liste().eof() ? "-" : liste().getTrimmed(qv::field::kName); }
 
     QString focus() const { return qvtest::focusName(w); }
 
@@ -73,9 +74,9 @@ protected:
         for (const std::string& n : names) {
             w->gefunden.append();
             // Copied from the library: the padded field; the not-found row's NAME is empty.
-            w->gefunden.set("NAME", n.empty() ? n : n + std::string(100 - n.size(), ' '));
-            w->gefunden.set("PFAD", "/gefunden");
-            w->gefunden.set("TITEL", "gefunden " + n);
+            w->gefunden.set(qv::field::kName, n.empty() ? n : n + std::string(100 - n.size(), ' '));
+            w->gefunden.set(qv::field::kPfad, "/gefunden");
+            w->gefunden.set(qv::field::kTitel, "gefunden " + n);
         }
         w->gefunden.goTop();
         w->state.fundlisteAktiv = false;
@@ -94,13 +95,13 @@ TEST_F(PlaylistEdit, AppendFromTheLibraryIntoAnEmptyPlaylist) {
     w->Button_anhaengen_OnClick();
 
     EXPECT_EQ(picture(), "b1 |b");
-    EXPECT_EQ(pl().getTrimmed("LISTNAME"), "Abend");
-    EXPECT_EQ(pl().getTrimmed("PFAD"), "/musik");
-    EXPECT_EQ(pl().getTrimmed("TITEL"), "T b");
-    EXPECT_EQ(pl().getTrimmed("INTERPRET"), "I b");
-    EXPECT_EQ(pl().getTrimmed("ALBUM"), "A b");
-    EXPECT_EQ(pl().getTrimmed("GENRE"), "Rock");
-    EXPECT_EQ(pl().getDate("DATUM"), "        ");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kListname), "Abend");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kPfad), "/musik");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kTitel), "T b");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kInterpret), "I b");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kAlbum), "A b");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kGenre), "Rock");
+    EXPECT_EQ(pl().getDate(qv::field::kDatum), "        ");
     EXPECT_EQ(w->eigeneliste->caption(), caption(1));
     EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(focus(), "library");
@@ -134,7 +135,7 @@ TEST_F(PlaylistEdit, AppendFromTheFoundListLeavesThePlaylistAreaSelected) {
     foundList({"x", "y"});
     w->Button_anhaengen_OnClick();
     EXPECT_EQ(picture(), "p1 q2 x3 |x");
-    EXPECT_EQ(pl().getTrimmed("PFAD"), "/gefunden");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kPfad), "/gefunden");
     EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
     EXPECT_EQ(focus(), "found");
     EXPECT_EQ(w->gefunden.current(), 2);
@@ -189,7 +190,7 @@ TEST_F(PlaylistEdit, SourceOfAppendAndInsert) {
             w->gefunden.empty();
             for (int i = 0; i < c.foundRows; ++i) {
                 w->gefunden.append();
-                w->gefunden.set("NAME", std::string(1, char('x' + i)));
+                w->gefunden.set(qv::field::kName, std::string(1, char('x' + i)));
             }
             w->gefunden.goTop();
             w->state.fundlisteAktiv = c.found;
@@ -236,7 +237,7 @@ TEST_F(PlaylistEdit, AppendAllTakesTheFoundRowsFromTheCurrentOne) {
 TEST_F(PlaylistEdit, AppendAllNeedsTheActiveFoundList) {
     start({1});
     w->gefunden.append();
-    w->gefunden.set("NAME", "x");
+    w->gefunden.set(qv::field::kName, "x");
     w->state.fundlisteAktiv = false;
     w->tables.select(qv::kAreaListe);
     w->Button_anheangen_OnLButtonDblClk();

@@ -18,9 +18,9 @@ namespace {
 using qvtest::Record;
 
 Record entry(const std::string& name, const std::string& pfad, long nr) {
-    return {{"NAME", name},         {"PFAD", pfad},         {"NR", std::to_string(nr)},
-            {"LISTNAME", "alt"},    {"TITEL", "T " + name}, {"INTERPRET", "I " + name},
-            {"ALBUM", "A " + name}, {"GENRE", "Pop"}};
+    return {{qv::field::kName, name},         {qv::field::kPfad, pfad},         {qv::field::kNr, std::to_string(nr)},
+            {qv::field::kListname, "alt"},    {qv::field::kTitel, "T " + name}, {qv::field::kInterpret, "I " + name},
+            {qv::field::kAlbum, "A " + name}, {qv::field::kGenre, "Pop"}};
 }
 
 QByteArray readAll(const QString& path) {
@@ -53,21 +53,22 @@ protected:
     Playerlos* w = nullptr;
 
     void start(const std::vector<Record>& pl) {
-        fx.library({{{"NAME", "a.mp3"}, {"PFAD", "/musik"}}});
+        fx.library({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/musik"}}});
         fx.playlist(pl);
         w = fx.start();
         ASSERT_TRUE(w && !w->loadFailed());
         w->Timer1->stop();
     }
 
-    xbase::Table& pl() { return *w->tables.area("PLAYLISTE"); }
+    xbase::Table& pl() { return *w->tables.area(qv::alias::kPlayliste); }
 
     // "name:NR:PFAD" of every entry in playlist order.
     std::string picture() {
         xbase::Table& t = pl();
         std::ostringstream s;
         qvtest::eachRecord(t, [&] {
-            s << t.getTrimmed("NAME") << ':' << long(t.getNumber("NR")) << ':' << t.getTrimmed("PFAD") << ' ';
+            s << t.getTrimmed(qv::field::kName) << ':' << long(t.getNumber(qv::field::kNr)) << ':'
+              << t.getTrimmed(qv::field::kPfad) << ' ';
         });
         return s.str();
     }
@@ -99,7 +100,7 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
 
     EXPECT_EQ(QDir::currentPath(), QDir(fx.folder()).canonicalPath());
     EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
-    EXPECT_EQ(pl().getTrimmed("NAME"), "F\xFCr.mp3");  // back on the first entry
+    EXPECT_EQ(pl().getTrimmed(qv::field::kName), "F\xFCr.mp3");  // back on the first entry
     EXPECT_TRUE(fx.fakes.dialogs->asked.isEmpty());
 
     EXPECT_TRUE(QFile::permissions(inStart("Abend.dbf")) & QFileDevice::ReadOther);
@@ -111,13 +112,13 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
               "NAME:C100 PFAD:C230 LISTNAME:C30 GENRE:C20 NR:N5 TITEL:C30 INTERPRET:C30 ALBUM:C30 DATUM:D8");
     const QJsonArray records = read[1].toArray();
     ASSERT_EQ(records.size(), 3);
-    EXPECT_EQ(records[0].toObject()["NAME"].toString(), QString::fromUtf8("Für.mp3"));
-    EXPECT_EQ(records[0].toObject()["PFAD"].toString(), QString::fromUtf8("/m/ä"));
-    EXPECT_EQ(records[0].toObject()["NR"].toInt(), 1);
-    EXPECT_EQ(records[1].toObject()["NAME"].toString(), "b.mp3");
-    EXPECT_EQ(records[2].toObject()["NAME"].toString(), "c.mp3");
-    EXPECT_EQ(records[2].toObject()["LISTNAME"].toString(), "alt");
-    EXPECT_EQ(records[2].toObject()["TITEL"].toString(), "T c.mp3");
+    EXPECT_EQ(records[0].toObject()[qv::field::kName].toString(), QString::fromUtf8("Für.mp3"));
+    EXPECT_EQ(records[0].toObject()[qv::field::kPfad].toString(), QString::fromUtf8("/m/ä"));
+    EXPECT_EQ(records[0].toObject()[qv::field::kNr].toInt(), 1);
+    EXPECT_EQ(records[1].toObject()[qv::field::kName].toString(), "b.mp3");
+    EXPECT_EQ(records[2].toObject()[qv::field::kName].toString(), "c.mp3");
+    EXPECT_EQ(records[2].toObject()[qv::field::kListname].toString(), "alt");
+    EXPECT_EQ(records[2].toObject()[qv::field::kTitel].toString(), "T c.mp3");
 
     // Empty the working playlist, then load the saved one back.
     fx.fakes.dialogs->answers = {true};
@@ -135,8 +136,8 @@ TEST_F(SavedPlaylist, SaveWritesTheEntriesInPlayOrderAndLoadBringsThemBack) {
     EXPECT_EQ(w->state.abspielposition, 1);
     EXPECT_EQ(w->state.abspielquelle, Abspielquelle::Liste);
     EXPECT_EQ(w->tables.selected(), qv::kAreaPlayliste);
-    EXPECT_EQ(pl().getTrimmed("NAME"), "F\xFCr.mp3");
-    EXPECT_EQ(pl().getTrimmed("TITEL"), "T F\xFCr.mp3");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kName), "F\xFCr.mp3");
+    EXPECT_EQ(pl().getTrimmed(qv::field::kTitel), "T F\xFCr.mp3");
     EXPECT_EQ(w->Button_nach_oben->isVisible(), true);  // the playlist grid got the focus
     // The reloaded playlist is ordered by NR again and takes new entries.
     w->mp3liste->takeFocus();
@@ -258,7 +259,8 @@ TEST_F(SavedPlaylist, DriveRewriteBeforeSaving) {
         if (c.fileWritten) {
             const QJsonArray records = readWithDbfread(inStart("mix.dbf"))[1].toArray();
             ASSERT_EQ(records.size(), 3);
-            EXPECT_EQ(records[0].toObject()["PFAD"].toString().toStdString(), c.after.substr(4, c.after.find(' ') - 4));
+            EXPECT_EQ(records[0].toObject()[qv::field::kPfad].toString().toStdString(),
+                      c.after.substr(4, c.after.find(' ') - 4));
         }
     }
 }
@@ -283,7 +285,7 @@ TEST_F(SavedPlaylist, LoadTakesTheNameAndThePositionOfTheFirstEntry) {
                        {entry("x", "/m", 12),
                         entry("y", "/m", 7),
                         entry("z", "/m", 9),
-                        {{"NAME", "weg"}, {"NR", "1"}, {"_deleted", "1"}}});
+                        {{qv::field::kName, "weg"}, {qv::field::kNr, "1"}, {"_deleted", "1"}}});
     qvtest::writeTable(QDir(other).filePath("mein mix.dbf").toStdString(), qv::playlistFields(), {});
 
     load(QDir(other).filePath("ROCK.DBF"));
@@ -318,18 +320,19 @@ TEST_F(SavedPlaylist, LoadRefusesWhatIsNoSavedPlaylist) {
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("kein dBASE");
     text.close();
-    qvtest::writeTable(inStart("fremd.dbf").toStdString(), {{"NAME", 'C', 100, 0}, {"NR", 'C', 5, 0}},
-                       {{{"NAME", "x"}, {"NR", "1"}}});
+    qvtest::writeTable(inStart("fremd.dbf").toStdString(),
+                       {{qv::field::kName, 'C', 100, 0}, {qv::field::kNr, 'C', 5, 0}},
+                       {{{qv::field::kName, "x"}, {qv::field::kNr, "1"}}});
     qvtest::writeTable(inStart("breit.dbf").toStdString(),
-                       {{"NAME", 'C', 200, 0},
-                        {"PFAD", 'C', 230, 0},
-                        {"LISTNAME", 'C', 30, 0},
-                        {"GENRE", 'C', 20, 0},
-                        {"NR", 'N', 5, 0},
-                        {"TITEL", 'C', 30, 0},
-                        {"INTERPRET", 'C', 30, 0},
-                        {"ALBUM", 'C', 30, 0},
-                        {"DATUM", 'D', 8, 0}},
+                       {{qv::field::kName, 'C', 200, 0},
+                        {qv::field::kPfad, 'C', 230, 0},
+                        {qv::field::kListname, 'C', 30, 0},
+                        {qv::field::kGenre, 'C', 20, 0},
+                        {qv::field::kNr, 'N', 5, 0},
+                        {qv::field::kTitel, 'C', 30, 0},
+                        {qv::field::kInterpret, 'C', 30, 0},
+                        {qv::field::kAlbum, 'C', 30, 0},
+                        {qv::field::kDatum, 'D', 8, 0}},
                        {});
     const QByteArray working = readAll(inStart("playliste.DBF"));
     w->playname->setText("bleibt");
@@ -345,15 +348,15 @@ TEST_F(SavedPlaylist, LoadRefusesWhatIsNoSavedPlaylist) {
         ASSERT_EQ(fx.fakes.dialogs->asked.size(), 1);
         EXPECT_TRUE(fx.fakes.dialogs->asked[0].contains("Die Playliste bleibt, wie sie war."));
         EXPECT_EQ(picture(), "w:1:/m v:2:/m ");
-        EXPECT_EQ(pl().getTrimmed("NAME"), "v");
+        EXPECT_EQ(pl().getTrimmed(qv::field::kName), "v");
         EXPECT_EQ(w->playname->text(), "bleibt");
         EXPECT_EQ(w->eigeneliste->caption(), "vorher");
         EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     }
     EXPECT_EQ(readAll(inStart("playliste.DBF")), working);
     // The other tables are still open and usable.
-    EXPECT_EQ(w->tables.area("PARAM")->countVisible(), 1u);
-    EXPECT_EQ(w->tables.area("LISTE")->countVisible(), 1u);
+    EXPECT_EQ(w->tables.area(qv::alias::kParam)->countVisible(), 1u);
+    EXPECT_EQ(w->tables.area(qv::alias::kListe)->countVisible(), 1u);
     for (const QString& f : filesInStart()) EXPECT_FALSE(f.startsWith(".qv")) << f.toStdString();
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 TEST(RadioMenu, EveryClickOpensAnotherInternetWindowOnTheSharedTables) {
     qvtest::WindowFixture fx;
-    fx.library({{{"NAME", "a.mp3"}, {"PFAD", "/musik/Bibliothek"}}});
-    fx.playlist({{{"NAME", "b.mp3"}, {"PFAD", "/musik/Meine Liste"}, {"NR", "1"}}});
+    fx.library({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/musik/Bibliothek"}}});
+    fx.playlist({{{qv::field::kName, "b.mp3"}, {qv::field::kPfad, "/musik/Meine Liste"}, {qv::field::kNr, "1"}}});
     Playerlos* w = fx.start();
     ASSERT_FALSE(w->loadFailed());
     w->Timer1->stop();

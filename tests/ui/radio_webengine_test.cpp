@@ -16,6 +16,7 @@
 #include "support/fakes.h"
 #include "ui/radio.h"
 #include "logic/sites.h"
+#include "logic/tabledefs.h"
 #include "xbase/cp1252.h"
 
 namespace {
@@ -87,14 +88,14 @@ TEST(RadioWebEngine, CoverSearchLoadsThePageAndTheDownloadLandsInTheTitlesFolder
     ASSERT_TRUE(QDir().mkpath(folder));
 
     xbase::Engine tables;
-    const std::vector<xbase::FieldDef> fields = {{"NAME", 'C', 100, 0}, {"PFAD", 'C', 230, 0}};
+    const std::vector<xbase::FieldDef> fields = {{qv::field::kName, 'C', 100, 0}, {qv::field::kPfad, 'C', 230, 0}};
     for (const char* name : {"liste", "playliste"})
         xbase::Engine::create(dir.filePath(QString(name) + ".DBF").toStdString(), fields);
-    tables.use(dir.filePath("liste.DBF").toStdString(), "LISTE", 1);
-    xbase::Table& playliste = tables.use(dir.filePath("playliste.DBF").toStdString(), "playliste", 2);
+    tables.use(dir.filePath("liste.DBF").toStdString(), qv::alias::kListe, 1);
+    xbase::Table& playliste = tables.use(dir.filePath("playliste.DBF").toStdString(), qv::alias::kPlayliste, 2);
     playliste.append();
-    playliste.putString("NAME", "lied.mp3");
-    playliste.putString("PFAD", cp1252::fromUtf8(folder.toStdString()));
+    playliste.putString(qv::field::kName, "lied.mp3");
+    playliste.putString(qv::field::kPfad, cp1252::fromUtf8(folder.toStdString()));
 
     MainState state;
     state.abspielquelle = Abspielquelle::Playliste;

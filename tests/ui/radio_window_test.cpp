@@ -29,11 +29,11 @@ protected:
         sites::setOrigin(sites::Site::LastFm, {"http", "127.0.0.1:8005"});
         sites::setOrigin(sites::Site::Download, {"http", "127.0.0.1:8006"});
 
-        const std::vector<xbase::FieldDef> fields = {{"NAME", 'C', 100, 0}, {"PFAD", 'C', 230, 0}};
+        const std::vector<xbase::FieldDef> fields = {{qv::field::kName, 'C', 100, 0}, {qv::field::kPfad, 'C', 230, 0}};
         xbase::Engine::create(path("liste.DBF"), fields);
         xbase::Engine::create(path("playliste.DBF"), fields);
-        tables.use(path("liste.DBF"), "LISTE", 1);
-        tables.use(path("playliste.DBF"), "playliste", 2);
+        tables.use(path("liste.DBF"), qv::alias::kListe, 1);
+        tables.use(path("playliste.DBF"), qv::alias::kPlayliste, 2);
     }
 
     void TearDown() override {
@@ -45,8 +45,8 @@ protected:
     void addTitle(int area, const QString& folder) {
         xbase::Table* t = tables.area(area);
         t->append();
-        t->putString("NAME", "titel.mp3");
-        t->putString("PFAD", cp1252::fromUtf8(folder.toStdString()));
+        t->putString(qv::field::kName, "titel.mp3");
+        t->putString(qv::field::kPfad, cp1252::fromUtf8(folder.toStdString()));
     }
 
     qvtest::FakeBrowser* browserOf(int n) { return fakes.browsers.at(n); }

@@ -30,14 +30,15 @@ public:
     explicit Library(const std::vector<Rec>& recs) {
         std::vector<qvtest::Record> rows;
         for (const Rec& r : recs) {
-            qvtest::Record row{{"GENRE", r.genre}, {"INTERPRET", r.artist}, {"TITEL", r.title},
-                               {"NAME", r.name},   {"PFAD", r.pfad},        {"ISTSCHON", "F"}};
+            qvtest::Record row{{qv::field::kGenre, r.genre}, {qv::field::kInterpret, r.artist},
+                               {qv::field::kTitel, r.title}, {qv::field::kName, r.name},
+                               {qv::field::kPfad, r.pfad},   {qv::field::kIstschon, "F"}};
             if (r.deleted) row["_deleted"] = "1";
             rows.push_back(row);
         }
         const std::string file = path("liste.DBF");
         qvtest::writeTable(file, qv::libraryFields(), rows);
-        table = &engine.use(file, "LISTE", 1);
+        table = &engine.use(file, qv::alias::kListe, 1);
         table->createIndex(path("genre.ntx"), qv::kLibraryIndexes[qv::kOrderGenre - 1].expression);
         table->setOrder(1);
     }
@@ -257,9 +258,9 @@ TEST(TreeBuilder, CountsATreeFarLargerThanItsLibraryWithoutSpellingItOut) {
     // One genre, two artists taking turns, every title their own: every record starts a new
     // artist node, and each artist node repeats all of that artist's titles.
     const int k = 2000;
-    std::vector<genretree::Record> recs;
+    std::vector<Title> recs;
     for (int i = 0; i < 2 * k; ++i) {
-        genretree::Record r;
+        Title r;
         r.recno = uint32_t(i + 1);
         r.genre = pad("Pop", 20);
         r.interpret = pad(i % 2 ? "B" : "A", 30);
@@ -301,7 +302,7 @@ TEST(TreeBuilder, ReadsTheVisibleRecordsInTheControllingOrder) {
                  {"pop", "B", "Y", "b1"},
                  {"Jazz", "C", "Z", "c1", "/m", true},
                  {"Pop", "D", "W", "d1"}});
-    const std::vector<genretree::Record> recs = genretree::readRecords(*lib.table);
+    const std::vector<Title> recs = genretree::readRecords(*lib.table);
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[0].recno, 2u);  // "pop" and "Pop" sort together, in record order
     EXPECT_EQ(recs[1].recno, 4u);

@@ -20,8 +20,8 @@ using qvtest::Record;
 
 Record title(const std::string& genre, const std::string& artist, const std::string& titel, const std::string& name,
              const std::string& pfad) {
-    return {{"GENRE", genre}, {"INTERPRET", artist}, {"TITEL", titel},
-            {"NAME", name},   {"PFAD", pfad},        {"ISTSCHON", "F"}};
+    return {{qv::field::kGenre, genre}, {qv::field::kInterpret, artist}, {qv::field::kTitel, titel},
+            {qv::field::kName, name},   {qv::field::kPfad, pfad},        {qv::field::kIstschon, "F"}};
 }
 
 // Jazz > C > W > c1 > /p/c;  Pop > A > (X > a1 > /p/a, Z > a2 > /p/a), B > Y > b1 > /p/b;
@@ -200,8 +200,8 @@ TEST_F(TreeNavigation, ArrowKeysWalkDownTheFiveLevelsAndAcross) {
 
 TEST_F(TreeNavigation, EnterAndDoubleClickLeaveTheWalkAsItIs) {
     w->gefunden.append();
-    w->gefunden.set("NAME", "b1.mp3");
-    w->gefunden.set("PFAD", "/p/b");
+    w->gefunden.set(qv::field::kName, "b1.mp3");
+    w->gefunden.set(qv::field::kPfad, "/p/b");
     QSignalSpy defaultButton(w->Button_einfuegen, &QPushButton::clicked);
 
     QTreeWidgetItem* pop = genre(tree, "Pop");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logic/genre_tree.h"
+#include "logic/tabledefs.h"
 #include "xbase/xbase.h"
 
 namespace treeref {
@@ -39,33 +40,34 @@ inline Result build(xbase::Table& t, genretree::LastNodes last = {}, size_t stop
     long counter = 0;
     t.goTop();
     while (!t.eof()) {
-        const std::string genre = t.getTrimmed("GENRE");
+        const std::string genre = t.getTrimmed(qv::field::kGenre);
         if (!present(last.genre, genre)) {
             res.nodes.push_back({0, genre});
             last.genre = genre;
-            const std::string curG = t.getRaw("GENRE");
+            const std::string curG = t.getRaw(qv::field::kGenre);
             const uint32_t r = t.recno();
             for (t.goTop(); !t.eof(); t.skip()) {
-                if (t.getRaw("GENRE") != curG || present(last.artist, t.getTrimmed("INTERPRET"))) continue;
-                const std::string curA = t.getRaw("INTERPRET");
+                if (t.getRaw(qv::field::kGenre) != curG || present(last.artist, t.getTrimmed(qv::field::kInterpret)))
+                    continue;
+                const std::string curA = t.getRaw(qv::field::kInterpret);
                 res.nodes.push_back({1, curA});
                 last.artist = curA;
                 const uint32_t a = t.recno();
                 for (t.goTop(); !t.eof(); t.skip()) {
-                    if (t.getRaw("INTERPRET") != curA || t.getRaw("GENRE") != curG ||
-                        present(last.title, t.getTrimmed("TITEL")))
+                    if (t.getRaw(qv::field::kInterpret) != curA || t.getRaw(qv::field::kGenre) != curG ||
+                        present(last.title, t.getTrimmed(qv::field::kTitel)))
                         continue;
-                    const std::string curT = t.getRaw("TITEL");
+                    const std::string curT = t.getRaw(qv::field::kTitel);
                     res.nodes.push_back({2, curT});
                     last.title = curT;
                     const uint32_t ti = t.recno();
                     for (t.goTop(); !t.eof(); t.skip()) {
-                        if (t.getRaw("INTERPRET") != curA || t.getRaw("TITEL") != curT || t.getRaw("GENRE") != curG ||
-                            present(last.file, t.getTrimmed("NAME")))
+                        if (t.getRaw(qv::field::kInterpret) != curA || t.getRaw(qv::field::kTitel) != curT ||
+                            t.getRaw(qv::field::kGenre) != curG || present(last.file, t.getTrimmed(qv::field::kName)))
                             continue;
-                        res.nodes.push_back({3, t.getTrimmed("NAME")});
-                        last.file = t.getTrimmed("NAME");
-                        res.nodes.push_back({4, t.getTrimmed("PFAD")});
+                        res.nodes.push_back({3, t.getTrimmed(qv::field::kName)});
+                        last.file = t.getTrimmed(qv::field::kName);
+                        res.nodes.push_back({4, t.getTrimmed(qv::field::kPfad)});
                         res.lastShown = counter;
                         ++counter;
                     }

@@ -24,8 +24,8 @@ using qvtest::Record;
 
 Record title(const std::string& genre, const std::string& artist, const std::string& titel, const std::string& name,
              const std::string& pfad = "/m") {
-    return {{"GENRE", genre}, {"INTERPRET", artist}, {"TITEL", titel},
-            {"NAME", name},   {"PFAD", pfad},        {"ISTSCHON", "F"}};
+    return {{qv::field::kGenre, genre}, {qv::field::kInterpret, artist}, {qv::field::kTitel, titel},
+            {qv::field::kName, name},   {qv::field::kPfad, pfad},        {qv::field::kIstschon, "F"}};
 }
 
 using qvtest::rtrim;
@@ -132,10 +132,10 @@ TEST_F(TreeWindow, TheMenuItemShowsTheBuiltTreeAgainAndTheKeypadPointRebuildsIt)
 
     // A title added meanwhile does not show until the tree is rebuilt.
     liste().append();
-    liste().putString("GENRE", "Jazz");
-    liste().putString("INTERPRET", "C");
-    liste().putString("TITEL", "Z");
-    liste().putString("NAME", "c1");
+    liste().putString(qv::field::kGenre, "Jazz");
+    liste().putString(qv::field::kInterpret, "C");
+    liste().putString(qv::field::kTitel, "Z");
+    liste().putString(qv::field::kName, "c1");
     liste().setOrder(qv::kOrderName);
     openTree();
     EXPECT_TRUE(w->TreeView1->isVisible());
@@ -222,7 +222,7 @@ TEST_F(TreeWindow, AnEmptyLibraryGivesAnEmptyTreeAndTheNextClickTriesAgain) {
     EXPECT_EQ(w->state.baumGenreKnoten, nullptr);
 
     liste().append();
-    liste().putString("GENRE", "Pop");
+    liste().putString(qv::field::kGenre, "Pop");
     openTree();
     EXPECT_EQ(topLevel(w->TreeView1), (std::vector<std::string>{"Pop"}));
 }
@@ -308,17 +308,17 @@ TEST_F(TreeWindow, DoubleClickPlaysTheFoundListsCurrentRowAndChangesNothingElse)
     start({title("Pop", "A", "X", "a1.mp3", "/m/a"), title("Pop", "B", "Y", "b1.mp3", "/m/b")});
     openTree();
     w->gefunden.append();
-    w->gefunden.set("TITEL", "Y   ");
-    w->gefunden.set("INTERPRET", " B ");
-    w->gefunden.set("GENRE", "Pop");
-    w->gefunden.set("NAME", "b1.mp3  ");
-    w->gefunden.set("PFAD", "/m/b ");
+    w->gefunden.set(qv::field::kTitel, "Y   ");
+    w->gefunden.set(qv::field::kInterpret, " B ");
+    w->gefunden.set(qv::field::kGenre, "Pop");
+    w->gefunden.set(qv::field::kName, "b1.mp3  ");
+    w->gefunden.set(qv::field::kPfad, "/m/b ");
     w->gefunden.append();
-    w->gefunden.set("TITEL", "Bl\xe4ue");  // Windows-1252
-    w->gefunden.set("INTERPRET", "C");
-    w->gefunden.set("GENRE", "Jazz");
-    w->gefunden.set("NAME", "c\xe4.mp3");
-    w->gefunden.set("PFAD", "/m/c");
+    w->gefunden.set(qv::field::kTitel, "Bl\xe4ue");  // Windows-1252
+    w->gefunden.set(qv::field::kInterpret, "C");
+    w->gefunden.set(qv::field::kGenre, "Jazz");
+    w->gefunden.set(qv::field::kName, "c\xe4.mp3");
+    w->gefunden.set(qv::field::kPfad, "/m/c");
     w->gefunden.setCurrent(1);
     const QString folder = QDir::currentPath();
     w->state.abspielquelle = Abspielquelle::Playliste;
@@ -340,8 +340,8 @@ TEST_F(TreeWindow, DoubleClickPlaysTheFoundListsCurrentRowAndChangesNothingElse)
     EXPECT_EQ(w->state.abspielposition, 7);
     EXPECT_FALSE(w->state.fundlisteAktiv);
     EXPECT_EQ(QDir::currentPath(), folder);
-    EXPECT_FALSE(w->gefunden.getLogicalAt(1, "ISTSCHON"));
-    for (uint32_t r = 1; r <= 2; ++r) EXPECT_EQ(liste().peekRaw(r, "ISTSCHON"), "F");
+    EXPECT_FALSE(w->gefunden.getLogicalAt(1, qv::field::kIstschon));
+    for (uint32_t r = 1; r <= 2; ++r) EXPECT_EQ(liste().peekRaw(r, qv::field::kIstschon), "F");
 }
 
 TEST_F(TreeWindow, DoubleClickWithAnEmptyFoundListPlaysNothing) {

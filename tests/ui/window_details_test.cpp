@@ -115,7 +115,8 @@ protected:
     void start(int playlistEntries) {
         std::vector<Record> entries;
         for (int i = 1; i <= playlistEntries; ++i)
-            entries.push_back({{"NAME", "lied" + std::to_string(i) + ".mp3"}, {"NR", std::to_string(i)}});
+            entries.push_back(
+                {{qv::field::kName, "lied" + std::to_string(i) + ".mp3"}, {qv::field::kNr, std::to_string(i)}});
         fx.playlist(entries);
         w = fx.start();
         ASSERT_TRUE(w && !w->loadFailed());

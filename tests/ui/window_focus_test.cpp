@@ -22,9 +22,10 @@ protected:
     Playerlos* w = nullptr;
 
     void SetUp() override {
-        fx.library({{{"NAME", "abba - sos.mp3"}, {"PFAD", "/musik"}, {"TITEL", "SOS"}},
-                    {{"NAME", "other.mp3"}, {"PFAD", "/musik"}, {"TITEL", "Other"}},
-                    {{"NAME", "waterloo.mp3"}, {"PFAD", "/musik/ABBA"}, {"TITEL", "Waterloo"}}});
+        fx.library(
+            {{{qv::field::kName, "abba - sos.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kTitel, "SOS"}},
+             {{qv::field::kName, "other.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kTitel, "Other"}},
+             {{qv::field::kName, "waterloo.mp3"}, {qv::field::kPfad, "/musik/ABBA"}, {qv::field::kTitel, "Waterloo"}}});
         w = fx.start();
         ASSERT_TRUE(w && !w->loadFailed());
         w->Timer1->stop();
@@ -73,7 +74,7 @@ TEST_F(FocusTest, ClickingSuchenWhileTypingSearchesFirstThenReturnsToTheField) {
     EXPECT_TRUE(w->fundliste->isHidden());
     EXPECT_EQ(focused(), w->suchen);
     // The field's focus handler put the library on its first record in order `such`.
-    EXPECT_EQ(w->tables.area(qv::kAreaListe)->getTrimmed("NAME"), "abba - sos.mp3");
+    EXPECT_EQ(w->tables.area(qv::kAreaListe)->getTrimmed(qv::field::kName), "abba - sos.mp3");
 }
 
 TEST_F(FocusTest, AClickedButtonHoldsTheFocusButIsNoTabStopAndEnterClicksTheDefaultButton) {

@@ -29,7 +29,7 @@ void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModi
 TEST(WindowClose, QuestionAnsweredNoKeepsEverythingYesEndsAndClosesTheTables) {
     for (const bool yes : {false, true}) {
         WindowFixture fx;
-        fx.library({{{"NAME", "a.mp3"}}});
+        fx.library({{{qv::field::kName, "a.mp3"}}});
         Playerlos* w = fx.start();
         fx.fakes.dialogs->answers = {yes};
         w->close();
@@ -38,14 +38,14 @@ TEST(WindowClose, QuestionAnsweredNoKeepsEverythingYesEndsAndClosesTheTables) {
         EXPECT_EQ(fx.fakes.dialogs->captions[0], "Ende");
         if (!yes) {
             EXPECT_TRUE(w->isVisible());
-            EXPECT_NE(w->tables.area("LISTE"), nullptr);
+            EXPECT_NE(w->tables.area(qv::alias::kListe), nullptr);
             EXPECT_TRUE(w->Timer1->isActive());
         } else {
             EXPECT_FALSE(w->isVisible());
             EXPECT_EQ(w->result(), QDialog::Rejected);
-            EXPECT_EQ(w->tables.area("LISTE"), nullptr);
-            EXPECT_EQ(w->tables.area("PLAYLISTE"), nullptr);
-            EXPECT_EQ(w->tables.area("PARAM"), nullptr);
+            EXPECT_EQ(w->tables.area(qv::alias::kListe), nullptr);
+            EXPECT_EQ(w->tables.area(qv::alias::kPlayliste), nullptr);
+            EXPECT_EQ(w->tables.area(qv::alias::kParam), nullptr);
             EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
             EXPECT_FALSE(w->Timer1->isActive());
             // The files are free again: another engine may hold them.
@@ -67,12 +67,12 @@ TEST(WindowClose, SettingsAndInternetWindowsEndWithTheMainWindow) {
     w->close();
     EXPECT_TRUE(Parameter::openWindows().isEmpty());
     EXPECT_TRUE(radio::openWindows().isEmpty());
-    EXPECT_EQ(w->tables.area("PARAM"), nullptr);
+    EXPECT_EQ(w->tables.area(qv::alias::kParam), nullptr);
     // The settings record was written while the table was still open, and is whole.
     xbase::Engine check;
     xbase::Table& param = check.use(fx.path("param.DBF"), "P", 1);
     EXPECT_EQ(param.recCount(), 1u);
-    EXPECT_EQ(param.getRaw("MITJPG"), "1");
+    EXPECT_EQ(param.getRaw(qv::field::kMitjpg), "1");
 }
 
 TEST(WindowClose, DestroyingTheWindowClosesTheTables) {
@@ -124,7 +124,7 @@ TEST(WindowKeys, EnterInAGridGoesToTheGrid) {
     WindowFixture fx;
     QFile title(fx.folder() + "/a.mp3");  // only a file that is there is played
     ASSERT_TRUE(title.open(QIODevice::WriteOnly));
-    fx.library({{{"NAME", "a.mp3"}, {"PFAD", fx.folder().toStdString()}}});
+    fx.library({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, fx.folder().toStdString()}}});
     Playerlos* w = fx.start();
     w->Timer1->stop();
     QSignalSpy clicks(w->Button_einfuegen, &QPushButton::clicked);
@@ -197,10 +197,10 @@ TEST(WindowActivation, ReReadsPeriodAndCoversButNotTheKeysFlag) {
     WindowFixture fx;
     fx.param("80", "1", "");
     Playerlos* w = fx.start();
-    xbase::Table* param = w->tables.area("PARAM");
-    param->putString("TIMER", "120");
-    param->putString("MITJPG", "0");
-    param->putString("MITST", "1");
+    xbase::Table* param = w->tables.area(qv::alias::kParam);
+    param->putString(qv::field::kTimer, "120");
+    param->putString(qv::field::kMitjpg, "0");
+    param->putString(qv::field::kMitst, "1");
     w->tables.select(qv::kAreaPlayliste);  // read through the alias, whatever area is selected
 
     // Another window becomes active, then the main window again.
@@ -213,8 +213,8 @@ TEST(WindowActivation, ReReadsPeriodAndCoversButNotTheKeysFlag) {
     EXPECT_FALSE(w->state.mitBedienung);
     EXPECT_TRUE(w->Timer1->isActive());
 
-    param->putString("TIMER", "abc");
-    param->putString("MITJPG", "1");
+    param->putString(qv::field::kTimer, "abc");
+    param->putString(qv::field::kMitjpg, "1");
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
     EXPECT_EQ(w->Timer1->period(), PlaybackTimer::kMinimumPeriodMs);

@@ -328,16 +328,17 @@ TEST(WindowLayout, MenuEntriesAndTheirHandlers) {
 
 TEST(WindowLayout, HeaderClickSortsTheLibrary) {
     WindowFixture fx;
-    fx.library({{{"NAME", "b.mp3"}, {"TITEL", "Eins"}}, {{"NAME", "a.mp3"}, {"TITEL", "Zwei"}}});
+    fx.library({{{qv::field::kName, "b.mp3"}, {qv::field::kTitel, "Eins"}},
+                {{qv::field::kName, "a.mp3"}, {qv::field::kTitel, "Zwei"}}});
     Playerlos* w = fx.start();
     QHeaderView* h = w->mp3liste->view()->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, 5));
-    EXPECT_EQ(w->tables.area("LISTE")->order(), 3);  // titel
+    EXPECT_EQ(w->tables.area(qv::alias::kListe)->order(), 3);  // titel
     QAbstractItemModel* m = w->mp3liste->view()->model();
     EXPECT_EQ(m->data(m->index(0, 0)).toString(), "b.mp3");
     // "Datum" has no handler: the order stays.
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(5) + 10, 5));
-    EXPECT_EQ(w->tables.area("LISTE")->order(), 3);
+    EXPECT_EQ(w->tables.area(qv::alias::kListe)->order(), 3);
 }
 
 TEST(WindowLayout, TreeNodesCarryCheckBoxesAndSelectionOpensThem) {

@@ -20,7 +20,7 @@ const char* const kIndexFiles[] = {"name.ntx",  "pfad.ntx",  "titel.ntx", "inter
                                    "album.ntx", "genre.ntx", "such.ntx",  "playnr.ntx"};
 
 Record title(const std::string& name, const std::string& pfad = "/musik") {
-    return {{"NAME", name}, {"PFAD", pfad}, {"TITEL", "Titel " + name}};
+    return {{qv::field::kName, name}, {qv::field::kPfad, pfad}, {qv::field::kTitel, "Titel " + name}};
 }
 
 }  // namespace
@@ -35,22 +35,22 @@ TEST(WindowLoad, FirstStartInAnEmptyFolderCreatesEverythingAndGoesOn) {
     for (const char* index : kIndexFiles) EXPECT_TRUE(dir.exists(index)) << index;
 
     // The new settings record: 80 ms, covers on, keys off.
-    xbase::Table* param = w->tables.area("PARAM");
+    xbase::Table* param = w->tables.area(qv::alias::kParam);
     ASSERT_NE(param, nullptr);
     EXPECT_EQ(w->tables.area(qv::kAreaParam), param);
-    EXPECT_EQ(param->getRaw("TIMER"), "80 ");
-    EXPECT_EQ(param->getRaw("MITJPG"), "1");
-    EXPECT_EQ(param->getRaw("MITST"), " ");
+    EXPECT_EQ(param->getRaw(qv::field::kTimer), "80 ");
+    EXPECT_EQ(param->getRaw(qv::field::kMitjpg), "1");
+    EXPECT_EQ(param->getRaw(qv::field::kMitst), " ");
     EXPECT_EQ(w->Timer1->period(), 80);
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_TRUE(w->state.mitCover);
     EXPECT_FALSE(w->state.mitBedienung);
 
     // Both lists open and empty; the library is selected with its seven orders.
-    ASSERT_NE(w->tables.area("LISTE"), nullptr);
-    ASSERT_NE(w->tables.area("PLAYLISTE"), nullptr);
-    EXPECT_EQ(w->tables.area(qv::kAreaListe), w->tables.area("LISTE"));
-    EXPECT_EQ(w->tables.area(qv::kAreaPlayliste), w->tables.area("PLAYLISTE"));
+    ASSERT_NE(w->tables.area(qv::alias::kListe), nullptr);
+    ASSERT_NE(w->tables.area(qv::alias::kPlayliste), nullptr);
+    EXPECT_EQ(w->tables.area(qv::kAreaListe), w->tables.area(qv::alias::kListe));
+    EXPECT_EQ(w->tables.area(qv::kAreaPlayliste), w->tables.area(qv::alias::kPlayliste));
     EXPECT_EQ(w->tables.selected(), qv::kAreaListe);
     EXPECT_EQ(w->tables.area(qv::kAreaListe)->orderCount(), 7);
     EXPECT_EQ(w->tables.area(qv::kAreaListe)->order(), qv::kOrderName);
@@ -75,7 +75,8 @@ TEST(WindowLoad, SecondStartOpensTheTablesAgain) {
 TEST(WindowLoad, StartWithAllFilesShowsTheCountsRightAligned) {
     WindowFixture fx;
     fx.library({title("c.mp3"), title("a.mp3"), title("b.mp3")});
-    fx.playlist({{{"NAME", "x.mp3"}, {"NR", "1"}}, {{"NAME", "y.mp3"}, {"NR", "2"}}});
+    fx.playlist(
+        {{{qv::field::kName, "x.mp3"}, {qv::field::kNr, "1"}}, {{qv::field::kName, "y.mp3"}, {qv::field::kNr, "2"}}});
     fx.param("100", "0", "1");
     Playerlos* w = fx.start();
 
@@ -83,25 +84,25 @@ TEST(WindowLoad, StartWithAllFilesShowsTheCountsRightAligned) {
     EXPECT_EQ(w->mp3liste->caption(), QString("Gesamt  Stücke: ") + QString(9, ' ') + "3");
     EXPECT_EQ(w->eigeneliste->caption(), QString("Playlisten Stücke: ") + QString(9, ' ') + "2");
     // The library stands on its first record in order name, and the grid shows it.
-    xbase::Table* liste = w->tables.area("LISTE");
-    EXPECT_EQ(liste->getTrimmed("NAME"), "a.mp3");
+    xbase::Table* liste = w->tables.area(qv::alias::kListe);
+    EXPECT_EQ(liste->getTrimmed(qv::field::kName), "a.mp3");
     EXPECT_EQ(w->mp3liste->rowCount(), 3);
     EXPECT_EQ(w->mp3liste->currentRowIndex(), 0);
     EXPECT_EQ(w->eigeneliste->rowCount(), 2);
-    EXPECT_EQ(w->tables.area("PLAYLISTE")->getTrimmed("NAME"), "x.mp3");
+    EXPECT_EQ(w->tables.area(qv::alias::kPlayliste)->getTrimmed(qv::field::kName), "x.mp3");
     // The library grid has the focus.
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w->mp3liste->view()));
 }
 
 TEST(WindowLoad, DeletedPlaylistEntriesArePackedAtStart) {
     WindowFixture fx;
-    fx.playlist({{{"NAME", "eins.mp3"}, {"NR", "1"}},
-                 {{"NAME", "zwei.mp3"}, {"NR", "2"}, {"_deleted", "1"}},
-                 {{"NAME", "drei.mp3"}, {"NR", "3"}, {"_deleted", "1"}},
-                 {{"NAME", "vier.mp3"}, {"NR", "4"}}});
+    fx.playlist({{{qv::field::kName, "eins.mp3"}, {qv::field::kNr, "1"}},
+                 {{qv::field::kName, "zwei.mp3"}, {qv::field::kNr, "2"}, {"_deleted", "1"}},
+                 {{qv::field::kName, "drei.mp3"}, {qv::field::kNr, "3"}, {"_deleted", "1"}},
+                 {{qv::field::kName, "vier.mp3"}, {qv::field::kNr, "4"}}});
     Playerlos* w = fx.start();
 
-    xbase::Table* pl = w->tables.area("PLAYLISTE");
+    xbase::Table* pl = w->tables.area(qv::alias::kPlayliste);
     ASSERT_NE(pl, nullptr);
     EXPECT_EQ(pl->recCount(), 2u);
     EXPECT_EQ(w->eigeneliste->caption(), "Playlisten Stücke:          2");
@@ -176,10 +177,10 @@ TEST(WindowLoad, MissingNameIndexRebuildsAllSevenLibraryIndexes) {
 
     Playerlos* w = fx.start(false);
     ASSERT_FALSE(w->loadFailed()) << fx.fakes.dialogs->asked.join("|").toStdString();
-    xbase::Table* liste = w->tables.area("LISTE");
+    xbase::Table* liste = w->tables.area(qv::alias::kListe);
     liste->setOrder(qv::kOrderTitel);
     liste->goTop();
-    EXPECT_EQ(liste->getTrimmed("TITEL"), "Titel a.mp3");
+    EXPECT_EQ(liste->getTrimmed(qv::field::kTitel), "Titel a.mp3");
 }
 
 TEST(WindowLoad, AMissingOrderIsBuiltAndTheOthersStay) {
@@ -195,7 +196,7 @@ TEST(WindowLoad, AMissingOrderIsBuiltAndTheOthersStay) {
     ASSERT_FALSE(w->loadFailed()) << fx.fakes.dialogs->asked.join("|").toStdString();
     EXPECT_TRUE(QFile::exists(QDir(fx.folder()).filePath("genre.ntx")));
     EXPECT_TRUE(QFile::exists(QDir(fx.folder()).filePath("playnr.ntx")));
-    EXPECT_EQ(w->tables.area("LISTE")->orderCount(), 7);
+    EXPECT_EQ(w->tables.area(qv::alias::kListe)->orderCount(), 7);
     EXPECT_EQ(QFileInfo(QDir(fx.folder()).filePath("name.ntx")).lastModified(), nameBuilt);
 }
 
@@ -209,17 +210,17 @@ TEST(WindowLoad, ANewLibraryGetsNewOrdersInsteadOfOldOnes) {
 
     Playerlos* w = fx.start(false);
     ASSERT_FALSE(w->loadFailed());
-    xbase::Table* liste = w->tables.area("LISTE");
+    xbase::Table* liste = w->tables.area(qv::alias::kListe);
     EXPECT_EQ(liste->recCount(), 0u);
     EXPECT_TRUE(liste->eof());
     EXPECT_EQ(w->mp3liste->rowCount(), 0);
     for (const char* name : {"z.mp3", "y.mp3", "x.mp3", "w.mp3"}) {
         liste->append();
-        liste->putString("NAME", name);
+        liste->putString(qv::field::kName, name);
     }
     EXPECT_EQ(liste->visibleRecnos(), (std::vector<uint32_t>{4, 3, 2, 1}));
     liste->goTop();
-    EXPECT_EQ(liste->getTrimmed("NAME"), "w.mp3");
+    EXPECT_EQ(liste->getTrimmed(qv::field::kName), "w.mp3");
 }
 
 TEST(WindowLoad, PlaceOfTheFilesWhenStartedFromAnotherFolder) {
@@ -259,7 +260,7 @@ TEST(WindowLoad, WithoutDefaultPictureTheBuiltInOneStays) {
 
 TEST(WindowLoad, DamagedLibraryGivesAMessageNamingTheFileAndEndsCleanly) {
     WindowFixture fx;
-    fx.playlist({{{"NAME", "x.mp3"}, {"NR", "1"}, {"_deleted", "1"}}});
+    fx.playlist({{{qv::field::kName, "x.mp3"}, {qv::field::kNr, "1"}, {"_deleted", "1"}}});
     QFile bad(QDir(fx.folder()).filePath("liste.DBF"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("this is no table at all");
@@ -276,8 +277,8 @@ TEST(WindowLoad, DamagedLibraryGivesAMessageNamingTheFileAndEndsCleanly) {
     EXPECT_TRUE(fx.fakes.dialogs->asked[0].contains("liste.DBF"));
     EXPECT_TRUE(fx.fakes.dialogs->asked[0].contains("geöffnet"));
     EXPECT_FALSE(w->Timer1->isActive());
-    EXPECT_EQ(w->tables.area("PARAM"), nullptr);
-    EXPECT_EQ(w->tables.area("LISTE"), nullptr);
+    EXPECT_EQ(w->tables.area(qv::alias::kParam), nullptr);
+    EXPECT_EQ(w->tables.area(qv::alias::kListe), nullptr);
     // Nothing touched: the damaged file as it was, the playlist not packed, no index built.
     QFile after(bad.fileName());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -301,7 +302,7 @@ TEST(WindowLoad, TablesHeldByAnotherCopyGiveAMessageAndLoadFailed) {
     ASSERT_EQ(second.dialogs->asked.size(), 1);
     EXPECT_TRUE(second.dialogs->asked[0].contains("param.DBF")) << second.dialogs->asked[0].toStdString();
     // The first copy goes on undisturbed.
-    EXPECT_NE(other->tables.area("LISTE"), nullptr);
+    EXPECT_NE(other->tables.area(qv::alias::kListe), nullptr);
 }
 
 TEST(WindowLoad, ReadOnlyFolderOnFirstStartGivesAMessage) {
@@ -328,5 +329,5 @@ TEST(WindowLoad, TableThatCannotBeCreatedGivesAMessage) {
     ASSERT_EQ(fakes.dialogs->asked.size(), 1);
     EXPECT_TRUE(fakes.dialogs->asked[0].contains("liste.DBF")) << fakes.dialogs->asked[0].toStdString();
     EXPECT_TRUE(fakes.dialogs->asked[0].contains("angelegt"));
-    EXPECT_EQ(w.tables.area("PARAM"), nullptr);
+    EXPECT_EQ(w.tables.area(qv::alias::kParam), nullptr);
 }

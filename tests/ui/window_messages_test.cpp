@@ -51,7 +51,7 @@ public:
 
     void SetUp() override {
         fx.library({qvtest::title("a.mp3", "/musik", "Alpha"), qvtest::title("b.mp3", "/musik", "Bravo")});
-        fx.playlist({{{"NAME", "a.mp3"}, {"PFAD", "/musik"}, {"NR", "1"}}});
+        fx.playlist({{{qv::field::kName, "a.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kNr, "1"}}});
         ASSERT_FALSE(fx.start(false)->loadFailed());
         fx.window.reset();
     }
@@ -63,7 +63,7 @@ public:
         xbase::Table& t = e.use(fx.path(table), "FREMD", 1);
         t.append();
         for (const auto& [field, value] : r) {
-            if (field == "NR")
+            if (field == qv::field::kNr)
                 t.putNumber(field, std::stod(value));
             else
                 t.putString(field, value);
@@ -91,7 +91,8 @@ TEST_F(StartNote, SaysWhatWasWrongWithEachIndexFile) {
         {"one damaged, the playlist's behind",
          [](StartNote& t) {
              writeFile(t.file("genre.ntx"), QByteArray());
-             t.appendBehindTheIndexes("playliste.DBF", {{"NAME", "b.mp3"}, {"PFAD", "/musik"}, {"NR", "2"}});
+             t.appendBehindTheIndexes(
+                 "playliste.DBF", {{qv::field::kName, "b.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kNr, "2"}});
          },
          "Index genre.ntx war beschädigt und wurde neu aufgebaut; Index playnr.ntx war veraltet und wurde neu "
          "aufgebaut"},
@@ -113,7 +114,8 @@ TEST_F(StartNote, SaysWhatWasWrongWithEachIndexFile) {
 // design size and maximised; the next message is one line in the line's own font again.
 TEST_F(StartNote, LongNoteShowsWholeAtEverySize) {
     appendBehindTheIndexes("liste.DBF", qvtest::title("c.mp3", "/musik", "Charlie"));
-    appendBehindTheIndexes("playliste.DBF", {{"NAME", "b.mp3"}, {"PFAD", "/musik"}, {"NR", "2"}});
+    appendBehindTheIndexes("playliste.DBF",
+                           {{qv::field::kName, "b.mp3"}, {qv::field::kPfad, "/musik"}, {qv::field::kNr, "2"}});
     Playerlos* w = fx.start();
     w->Timer1->stop();
     const QString note = w->anzeige->text();
