@@ -177,15 +177,21 @@ void Dbf::create(const std::string& path, const std::vector<FieldDef>& fieldsIn)
 }
 
 Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(path, File::Mode::OpenExisting)) {
-    const uint8_t* d = file_->data();
+    file_->writeThroughMap();
     uint64_t size = file_->size();
     if (size < 32) damaged(path, "zu kurz");
-    uint8_t ver = d[0];
+    // The header is read with pread: an open touches no page of the mapping.
+    std::vector<uint8_t> head(32);
+    file_->readAt(0, head.data(), head.size());
+    uint8_t ver = head[0];
     if (ver != 0x03 && ver != 0x83) damaged(path, "unbekannte Kennung");
-    hdrLen_ = rd16(d + 8);
-    recLen_ = rd16(d + 10);
+    hdrLen_ = rd16(head.data() + 8);
+    recLen_ = rd16(head.data() + 10);
     if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) damaged(path, "ungültige Kopflänge");
     if (recLen_ < 2) damaged(path, "ungültige Satzlänge");
+    head.resize(hdrLen_);
+    file_->readAt(32, head.data() + 32, hdrLen_ - 32);
+    const uint8_t* d = head.data();
     // Descriptors run until a 0D at a 32-byte boundary; the data starts where the header
     // length says.
     uint32_t off = 32;
@@ -273,7 +279,11 @@ uint32_t Dbf::recordsAtOpen(uint32_t headerCount, uint64_t holds) const {
 
 void Dbf::settleEnd(uint32_t headerCount) {
     const uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
-    if (headerCount == count_ && file_->size() == end + 1 && file_->data()[end] == kEof) return;
+    if (headerCount == count_ && file_->size() == end + 1) {
+        uint8_t last = 0;
+        file_->readAt(end, &last, 1);
+        if (last == kEof) return;
+    }
     if (file_->size() != end + 1) file_->truncate(std::min(file_->size(), end));
     try {
         uint8_t eof = kEof;
@@ -443,6 +453,7 @@ void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
     // The old file and its lock go once the new one has taken its place.
     file_ = writeBeside(File::replaceTarget(path_), headerBytes(), uint32_t(kept.size()), recLen_,
                         [&](uint32_t i) { return record(kept[i]); });
+    file_->writeThroughMap();
     count_ = uint32_t(kept.size());
     prepared_ = true;
     cutShort_ = false;

@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace xbase::detail {
@@ -239,8 +241,7 @@ File::~File() {
 void File::remap(uint64_t atLeast) {
     if (map_ && atLeast <= mapLen_) return;
     uint64_t len = reserveFor(atLeast);
-    int prot = readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE;
-    void* p = ::mmap(nullptr, len, prot, MAP_SHARED, fd_, 0);
+    void* p = ::mmap(nullptr, len, protection(), MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
         int err = errno;
         throw Error(shownName(),
@@ -251,28 +252,30 @@ void File::remap(uint64_t atLeast) {
     mapLen_ = len;
 }
 
+// Read only unless small stores go through the mapping: a store into a shared mapping costs a
+// fault on its first touch and another round of write protection at every sync.
+int File::protection() const { return mapWrites_ && !readOnly_ ? PROT_READ | PROT_WRITE : PROT_READ; }
+
+void File::writeThroughMap() {
+    if (mapWrites_ || readOnly_) return;
+    mapWrites_ = true;
+    if (map_ && ::mprotect(map_, mapLen_, protection()) != 0) {
+        int err = errno;
+        mapWrites_ = false;
+        throw Error(shownName(),
+                    "Die Datei \"" + shownName() + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
+    }
+}
+
 void File::requireWritable() const {
     if (readOnly_)
         throw Error(shownName(),
                     "Die Datei \"" + shownName() + "\" ist schreibgeschützt und kann nicht geändert werden.");
 }
 
-void File::readAt(uint64_t offset, void* bytes, size_t n) const {
-    char* p = static_cast<char*>(bytes);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fd_, p + done, n - done, off_t(offset + done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0)
-            throw Error(shownName(), "Die Datei \"" + shownName() +
-                                         "\" kann nicht gelesen werden: " + std::strerror(r < 0 ? errno : EIO));
-        done += size_t(r);
-    }
-}
-
 void File::write(uint64_t offset, const void* bytes, size_t n) {
     requireWritable();
-    if (offset + n <= size_) {
+    if (mapWrites_ && offset + n <= size_) {
         // Inside the file the bytes go straight into the shared mapping: they are in the
         // system's cache of the file at once (a killed process loses nothing of them) and
         // cost no system call. Growth goes through pwrite, which reports a full disk.
@@ -285,6 +288,21 @@ void File::write(uint64_t offset, const void* bytes, size_t n) {
     writeLarge(offset, bytes, n);
 }
 
+void File::readAt(uint64_t offset, void* bytes, size_t n) const {
+    char* p = static_cast<char*>(bytes);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd_, p + done, n - done, off_t(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            const int err = r < 0 ? errno : EIO;
+            throw Error(shownName(),
+                        "Die Datei \"" + shownName() + "\" kann nicht gelesen werden: " + errnoText(err) + ".");
+        }
+        done += size_t(r);
+    }
+}
+
 void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
     requireWritable();
     const char* p = static_cast<const char*>(bytes);
@@ -294,6 +312,12 @@ void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
     while (done < n) {
         ssize_t w = ::pwrite(fd_, p + done, n - done, off_t(offset + done));
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EFBIG && offset + n <= size_) {
+            // A limit on file sizes below this place: bytes inside the file are changed
+            // through the mapping, which the limit does not reach (growth stays refused).
+            storeMapped(offset + done, p + done, n - done);
+            break;
+        }
         if (w <= 0) {
             int err = w < 0 ? errno : ENOSPC;
             if (offset + done > size_) size_ = offset + done;
@@ -304,6 +328,54 @@ void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
     if (die) killNow();
     if (offset + n > size_) {
         size_ = offset + n;
+        remap(size_);
+    }
+}
+
+void File::storeMapped(uint64_t offset, const char* bytes, size_t n) {
+    const uint64_t pg = uint64_t(sysconf(_SC_PAGESIZE));
+    uint8_t* from = map_ + offset / pg * pg;
+    const size_t len = size_t(map_ + offset + n - from);
+    if (::mprotect(from, len, PROT_READ | PROT_WRITE) != 0) {
+        const int err = errno;
+        throw Error(shownName(), "Schreibfehler in Datei \"" + shownName() + "\": " + errnoText(err) + ".");
+    }
+    std::memmove(map_ + offset, bytes, n);
+    ::mprotect(from, len, protection());
+}
+
+void File::writeRun(uint64_t offset, const iovec* pieces, int count) {
+    requireWritable();
+    uint64_t total = 0;
+    for (int i = 0; i < count; ++i) total += pieces[i].iov_len;
+    // A test's budget of bytes, or a run longer than one call takes: piece by piece.
+    if (killBudget != UINT64_MAX || count > IOV_MAX) {
+        for (int i = 0; i < count; ++i) {
+            writeLarge(offset, pieces[i].iov_base, pieces[i].iov_len);
+            offset += pieces[i].iov_len;
+        }
+        return;
+    }
+    dirty_ = true;
+    const ssize_t w = ::pwritev(fd_, pieces, count, off_t(offset));
+    // Refused or cut short: the rest as single writes, which report why.
+    uint64_t done = w > 0 ? uint64_t(w) : 0;
+    if (done < total) {
+        for (int i = 0; i < count; ++i) {
+            const uint64_t len = pieces[i].iov_len;
+            if (done >= len) {
+                done -= len;
+                offset += len;
+                continue;
+            }
+            writeLarge(offset + done, static_cast<const char*>(pieces[i].iov_base) + done, size_t(len - done));
+            offset += len;
+            done = 0;
+        }
+        return;
+    }
+    if (offset + total > size_) {
+        size_ = offset + total;
         remap(size_);
     }
 }

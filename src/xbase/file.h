@@ -1,12 +1,15 @@
-// An exclusively locked file behind a shared mapping. Every change reaches the system's cache
-// of the file at once: bytes inside the file are stored into the mapping, growth is written
-// with pwrite.
+// An exclusively locked file, read through a shared mapping and written with pwrite (or, after
+// writeThroughMap, small changes inside the file stored into the mapping). Every change
+// reaches the system's cache of the file at once (a killed process loses nothing of it), and
+// the mapping sees it there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+struct iovec;
 
 namespace xbase::detail {
 
@@ -64,9 +67,15 @@ public:
     void readAt(uint64_t offset, void* bytes, size_t n) const;
 
     void write(uint64_t offset, const void* bytes, size_t n);
-    // As write, but through the system call inside the file too: for large pieces, which
-    // through the mapping would fault in its pages one by one.
+    // From now on, write stores bytes inside the file into the mapping instead of calling
+    // pwrite: for many small changes close together (the fields of records), where one
+    // system call each costs more than the mapping's faults.
+    void writeThroughMap();
+    // As write, but always through the system call: for large pieces, which through the
+    // mapping would fault in its pages one by one.
     void writeLarge(uint64_t offset, const void* bytes, size_t n);
+    // Writes the pieces, which lie one after the other from offset, in one call.
+    void writeRun(uint64_t offset, const struct iovec* pieces, int count);
     void truncate(uint64_t newSize);
     // Throws as a write past the end would (a full disk, a limit on file sizes) unless the
     // file can grow by extra bytes; the file keeps its size either way. A change that needs
@@ -86,6 +95,8 @@ public:
 private:
     File() = default;
     void remap(uint64_t atLeast);
+    void storeMapped(uint64_t offset, const char* bytes, size_t n);
+    int protection() const;
     void markDirty() { dirty_ = true; }
     // The name errors tell: the file the user knows, not the hidden one written beside it.
     const std::string& shownName() const { return target_.empty() ? path_ : target_; }
@@ -97,8 +108,9 @@ private:
     uint64_t size_ = 0;
     uint8_t* map_ = nullptr;
     uint64_t mapLen_ = 0;
-    bool dirty_ = false;    // written since the last sync
-    bool newName_ = false;  // created here: its folder needs a sync too
+    bool mapWrites_ = false;  // see writeThroughMap
+    bool dirty_ = false;      // written since the last sync
+    bool newName_ = false;    // created here: its folder needs a sync too
 };
 
 }  // namespace xbase::detail

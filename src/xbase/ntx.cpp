@@ -5,8 +5,10 @@
 #include "xbase/xbase.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
+#include <sys/uio.h>
 
 namespace xbase::detail {
 
@@ -226,7 +228,7 @@ std::string ntxImage(const NtxParams& p, KeyList keys) {
     return out;
 }
 
-std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& paramsIn, KeyList keys) {
+std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& paramsIn, const KeyList& keys) {
     NtxParams p = paramsIn;
     if (p.maxItems == 0) {
         p.maxItems = ntxMaxItems(p.keyLength);
@@ -266,7 +268,9 @@ void Ntx::damaged(const std::string& why) const {
 
 void Ntx::load() {
     if (file_->size() < 2 * kPage) damaged("zu kurz");
-    const uint8_t* h = file_->data();
+    // Header and root page are read with pread: an open touches no page of the mapping.
+    uint8_t h[kPage];
+    file_->readAt(0, h, kPage);
     uint16_t type = rd16(h);
     bool known = type == 0x0003 || ((type & 0x0006) == 0x0006 && (type & ~0x87FF) == 0);
     if (!known || (type & 0x8000)) damaged("unbekannte Kennung");
@@ -296,7 +300,16 @@ void Ntx::load() {
     if (type & 0x0001) params_.forExpression = text(282, 256);
     if (root_ < kPage || root_ % kPage != 0 || uint64_t(root_) + kPage > file_->size())
         damaged("ungültige Wurzelseite");
-    view(root_);
+    uint8_t root[kPage];
+    file_->readAt(root_, root, kPage);
+    if (rd16(root) > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
+}
+
+// The header's bytes from the table's marks on (992-1023), read without the mapping.
+std::array<uint8_t, kPage - 992> Ntx::marksNow() const {
+    std::array<uint8_t, kPage - 992> m;
+    file_->readAt(992, m.data(), m.size());
+    return m;
 }
 
 uint64_t Ntx::entryBound() const { return (file_->size() / kPage) * uint64_t(params_.maxItems) + 1; }
@@ -304,7 +317,7 @@ uint64_t Ntx::entryBound() const { return (file_->size() / kPage) * uint64_t(par
 Ntx::PageView Ntx::view(uint32_t off) const {
     if (off < kPage || off % kPage != 0 || uint64_t(off) + kPage > file_->size())
         damaged("Seitenverweis außerhalb der Datei");
-    PageView v{file_->data() + off, 0};
+    PageView v{pageAt(off), 0};
     v.n = rd16(v.p);
     if (v.n > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
     return v;
@@ -502,10 +515,95 @@ void Ntx::decodeInto(Node& n, uint32_t off) const {
 void Ntx::writeNode(const Node& n) { writePage(n.off, n.n(), n.child.data(), n.recno.data(), n.keys.data()); }
 
 void Ntx::writePage(uint32_t off, int n, const uint32_t* children, const uint32_t* recnos, const uint8_t* keys) {
+    file_->requireWritable();
+    const bool inside = uint64_t(off) + kPage <= file_->size();
     uint8_t page[kPage];
-    encodePage(page, params_.maxItems, params_.keyLength, n, children, recnos, keys, toPtr,
-               (params_.type & 0x0200) != 0);
-    file_->write(off, page, kPage);
+    // A page inside the file is made in its place in the buffer: what it held before is not
+    // read at all.
+    uint8_t* to = inside ? stagePage(off, false) : page;
+    encodePage(to, params_.maxItems, params_.keyLength, n, children, recnos, keys, toPtr, (params_.type & 0x0200) != 0);
+    if (!inside) put(off, page, kPage);
+}
+
+const uint8_t* Ntx::pageAt(uint32_t off) const {
+    for (size_t i = 0; i < stagedCount_; ++i)
+        if (staged_[i].off == off) return staged_[i].bytes.get();
+    return file_->data() + off;
+}
+
+uint8_t* Ntx::stagePage(uint32_t off, bool keep) { return stage(off, keep, 0, kPage).bytes.get(); }
+
+// The buffer's copy of the page at off, with [lo, hi) marked as changed.
+Ntx::Staged& Ntx::stage(uint32_t off, bool keep, uint32_t lo, uint32_t hi) {
+    for (size_t i = 0; i < stagedCount_; ++i) {
+        Staged& s = staged_[i];
+        if (s.off != off) continue;
+        s.lo = std::min(s.lo, lo);
+        s.hi = std::max(s.hi, hi);
+        return s;
+    }
+    if (stagedCount_ == staged_.size()) staged_.push_back({0, 0, 0, std::make_unique<uint8_t[]>(kPage)});
+    Staged& s = staged_[stagedCount_++];
+    s.off = off;
+    s.lo = lo;
+    s.hi = hi;
+    if (keep) std::memcpy(s.bytes.get(), file_->data() + off, kPage);
+    return s;
+}
+
+void Ntx::put(uint64_t at, const void* bytes, size_t n) {
+    file_->requireWritable();
+    const uint64_t page = at / kPage * kPage;
+    if (at + n > file_->size() || at + n > page + kPage) {
+        commit();
+        file_->write(at, bytes, n);
+        return;
+    }
+    const uint32_t lo = uint32_t(at - page);
+    std::memcpy(stage(uint32_t(page), true, lo, lo + uint32_t(n)).bytes.get() + lo, bytes, n);
+}
+
+// The changed part of each gathered page in file order, each run of neighbouring parts in one
+// write: only what changed is written, as the pieces were before they were gathered.
+void Ntx::commit() {
+    if (stagedCount_ == 0) return;
+    std::sort(staged_.begin(), staged_.begin() + ptrdiff_t(stagedCount_),
+              [](const Staged& a, const Staged& b) { return a.off < b.off; });
+    const size_t count = stagedCount_;
+    stagedCount_ = 0;  // whatever happens below, the file is what is read from now on
+    std::vector<iovec>& run = run_;
+    run.clear();
+    uint64_t from = 0;
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            const Staged& s = staged_[i];
+            if (run.empty()) from = uint64_t(s.off) + s.lo;
+            run.push_back({s.bytes.get() + s.lo, size_t(s.hi - s.lo)});
+            const bool joins = i + 1 < count && s.hi == kPage && staged_[i + 1].off == s.off + kPage &&
+                               staged_[i + 1].lo == 0;
+            if (joins) continue;
+            file_->writeRun(from, run.data(), int(run.size()));
+            run.clear();
+        }
+    } catch (...) {
+        broken_ = true;  // part of the change is missing from the file
+        throw;
+    }
+}
+
+// A change of the tree: what it wrote reaches the file at its end, and also when it breaks
+// off (as far as it came, as the unbuffered writes did).
+template <class Change>
+void Ntx::command(Change&& change) {
+    try {
+        change();
+    } catch (...) {
+        try {
+            commit();
+        } catch (...) {}
+        throw;
+    }
+    commit();
 }
 
 void Ntx::writeHeaderWords() {
@@ -514,7 +612,7 @@ void Ntx::writeHeaderWords() {
     wr16(h + 2, version_);
     wr32(h + 4, toPointer(root_));
     wr32(h + 8, toPointer(nextFree_));
-    file_->write(0, h, sizeof h);
+    put(0, h, sizeof h);
 }
 
 // The first change of a session counts up the header's version, which tells other readers
@@ -558,7 +656,8 @@ std::vector<uint8_t> marksFor(bool open, const TableState& t, uint32_t pages, ui
 
 void Ntx::writeMarks(bool open, const TableState& table) {
     const std::vector<uint8_t> m = marksFor(open, table, uint32_t(file_->size() / kPage), version_);
-    file_->write(kTableMarks, m.data(), m.size());
+    put(kTableMarks, m.data(), m.size());
+    commit();
 }
 
 void Ntx::seal(const TableState& table) {
@@ -566,10 +665,11 @@ void Ntx::seal(const TableState& table) {
     if (!touched_) {
         // Unchanged here, but its table may have changed in ways that left its keys alone
         // (a deletion mark): clean marks are brought up to the table's state.
-        const uint8_t* m = file_->data() + kMarks;
+        const auto now = marksNow();
+        const uint8_t* m = now.data() + (kMarks - kTableMarks);
         if (m[0] != 'Q' || m[1] != 'V' || m[2] != 0) return;
         const std::vector<uint8_t> want = marksFor(false, table, uint32_t(file_->size() / kPage), version_);
-        if (std::memcmp(file_->data() + kTableMarks, want.data(), want.size()) == 0) return;
+        if (std::memcmp(now.data(), want.data(), want.size()) == 0) return;
     }
     writeMarks(false, table);
 }
@@ -592,16 +692,18 @@ void Ntx::markBroken() {
 }
 
 bool Ntx::damageMarked() const {
-    const uint8_t* m = file_->data() + kMarks;
+    const auto now = marksNow();
+    const uint8_t* m = now.data() + (kMarks - kTableMarks);
     return m[0] == 'Q' && m[1] == 'V' && m[2] == kDamageMet;
 }
 
 bool Ntx::needsCheck(const TableState& table) const {
-    const uint8_t* m = file_->data() + kMarks;
+    const auto now = marksNow();
+    const uint8_t* m = now.data() + (kMarks - kTableMarks);
     if (m[0] != 'Q' || m[1] != 'V') return true;  // written by another tool, or never checked here
     if (m[2] != 0 || m[3] != kMarksForm || file_->size() % kPage != 0) return true;
     const std::vector<uint8_t> want = marksFor(false, table, uint32_t(file_->size() / kPage), version_);
-    return std::memcmp(file_->data() + kTableMarks, want.data(), want.size()) != 0;
+    return std::memcmp(now.data(), want.data(), want.size()) != 0;
 }
 
 // Every page reachable from the root has an offset table that is a permutation of its slots:
@@ -773,9 +875,9 @@ uint32_t Ntx::allocPage(int n, const uint32_t* children, const uint32_t* recnos,
         uint32_t off = nextFree_;
         // A free page holds no keys; anything else means the list is broken.
         bool valid = off >= kPage && off % kPage == 0 && uint64_t(off) + kPage <= file_->size() && off != root_;
-        if (valid) valid = rd16(file_->data() + off) == 0;
+        if (valid) valid = rd16(pageAt(off)) == 0;
         if (valid) {
-            const uint8_t* p = file_->data() + off;
+            const uint8_t* p = pageAt(off);
             uint16_t s = rd16(p + 2);
             uint32_t nxt = uint32_t(s) + 4 <= kPage ? fromPointer(rd32(p + s)) : 0;
             if (nxt != 0 && (nxt < kPage || nxt % kPage != 0 || uint64_t(nxt) + kPage > file_->size())) nxt = 0;
@@ -839,6 +941,10 @@ void Ntx::reservePages(int pages) {
 }
 
 void Ntx::insert(const uint8_t* key, uint32_t rec) {
+    command([&] { insertKey(key, rec); });
+}
+
+void Ntx::insertKey(const uint8_t* key, uint32_t rec) {
     Cursor c;
     const size_t kl = size_t(params_.keyLength);
     if (params_.unique && lowerBound(c, key, kl) && std::memcmp(this->key(c), key, kl) == 0) return;
@@ -898,12 +1004,14 @@ bool Ntx::remove(const uint8_t* key, uint32_t rec) {
     if (!find(c, key, rec)) return false;
     touch();
     // Removing never needs new room; what breaks it off is damage met on the way.
-    try {
-        removeAt(c);
-    } catch (...) {
-        broken_ = true;
-        throw;
-    }
+    command([&] {
+        try {
+            removeAt(c);
+        } catch (...) {
+            broken_ = true;
+            throw;
+        }
+    });
     return true;
 }
 
@@ -1015,8 +1123,8 @@ bool Ntx::insertInLeaf(uint32_t off, int pos, const uint8_t* key, uint32_t rec) 
     wr32(item, 0);
     wr32(item + 4, rec);
     std::memcpy(item + 8, key, size_t(params_.keyLength));
-    file_->write(off + freeSlot, item, size_t(itemSize_));
-    file_->write(off, table, size_t(2 + 2 * (n + 2)));
+    put(off + freeSlot, item, size_t(itemSize_));
+    put(off, table, size_t(2 + 2 * (n + 2)));
     return true;
 }
 
@@ -1030,11 +1138,12 @@ void Ntx::removeInLeaf(uint32_t off, int pos) {
     std::memmove(table + 2 + 2 * pos, v.p + 2 + 2 * (pos + 1), size_t(2 * (n - pos)));
     wr16(table + 2 + 2 * n, freed);
     wr16(table, uint32_t(n - 1));
-    file_->write(off, table, size_t(2 + 2 * (n + 1)));
+    put(off, table, size_t(2 + 2 * (n + 1)));
 }
 
 void Ntx::rebuild(const KeyList& keys) {
     file_->requireWritable();
+    commit();
     const uint64_t old = file_->size();
     uint64_t size = 0;
     // A file that must grow takes its new room first, beyond the old tree, so that a full

@@ -4,9 +4,11 @@
 #include "xbase/bytes.h"
 #include "xbase/file.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 #include <vector>
 
 namespace xbase::detail {
@@ -61,7 +63,7 @@ public:
     };
 
     // Writes a new index file from the keys and opens it (exclusively).
-    static std::unique_ptr<Ntx> create(const std::string& path, const NtxParams& params, KeyList keys);
+    static std::unique_ptr<Ntx> create(const std::string& path, const NtxParams& params, const KeyList& keys);
     // Opens an existing index file; throws Error when it is no index or damaged.
     explicit Ntx(const std::string& path);
     ~Ntx();
@@ -184,6 +186,7 @@ private:
 
     explicit Ntx(std::unique_ptr<File> file);
     void load();
+    std::array<uint8_t, kPage - 992> marksNow() const;
     PageView view(uint32_t off) const;
     // The item of entry i (slots are checked as they are used, not all at every visit).
     const uint8_t* itemAt(const PageView& v, int i) const {
@@ -216,8 +219,23 @@ private:
     void freePage(uint32_t off);
     void reservePages(int pages);
     void touch();
+    // Changes inside the file are gathered page by page in a small buffer of the index (reads
+    // see them there) and written at the end of each command, runs of neighbouring pages in
+    // one call: a split costs a few writes, not one per changed piece. Growth of the file is
+    // written at once (a full disk must refuse it before the tree changes).
+    const uint8_t* pageAt(uint32_t off) const;
+    // The page at off in the buffer, with its bytes from the file when keep (else to be
+    // written whole).
+    uint8_t* stagePage(uint32_t off, bool keep);
+    struct Staged;
+    Staged& stage(uint32_t off, bool keep, uint32_t lo, uint32_t hi);
+    void put(uint64_t at, const void* bytes, size_t n);
+    void commit();
+    template <class Change>
+    void command(Change&& change);
     void writeHeaderWords();
     void writeMarks(bool open, const TableState& table);
+    void insertKey(const uint8_t* key, uint32_t recno);
     void splitInsert(Cursor& c, const uint8_t* key, uint32_t recno);
     void removeAt(Cursor& c);
     uint32_t toPointer(uint32_t off) const { return (params_.type & 0x0200) ? off / kPage : off; }
@@ -234,6 +252,14 @@ private:
     bool broken_ = false;  // a change stopped halfway: the tree may not agree with the table
     uint64_t generation_ = 0;
     std::unique_ptr<Node> work_;  // buffers reused by insert
+    struct Staged {
+        uint32_t off = 0;
+        uint32_t lo = 0, hi = 0;  // the changed bytes of the page
+        std::unique_ptr<uint8_t[]> bytes;
+    };
+    std::vector<Staged> staged_;  // the first stagedCount_ are in use; the rest wait for reuse
+    size_t stagedCount_ = 0;
+    std::vector<iovec> run_;  // commit's list of pieces, kept for reuse
 };
 
 // The complete bytes of an index file holding the keys (sorted here).
