@@ -711,35 +711,23 @@ bool Ntx::needsCheck(const TableState& table) const {
 // lead the next insert (of this or another tool) to an item in use.
 bool Ntx::slotsSound() const {
     const uint64_t pages = file_->size() / kPage;
-    const int m = params_.maxItems;
-    const uint32_t base = firstSlot(m);
-    std::vector<uint8_t> seen(size_t(pages), 0), used(size_t(m) + 1);
+    std::vector<uint8_t> seen(size_t(pages), 0);
     std::vector<uint32_t> todo{root_};
     while (!todo.empty()) {
         const uint32_t off = todo.back();
         todo.pop_back();
         if (off % kPage != 0 || off / kPage >= pages || seen[off / kPage]++) return false;
         const PageView v = view(off);
-        std::fill(used.begin(), used.end(), 0);
-        for (int i = 0; i <= m; ++i) {
-            const uint32_t s = v.slot(i);
-            if (s < base || (s - base) % uint32_t(itemSize_) != 0) return false;
-            const size_t k = (s - base) / uint32_t(itemSize_);
-            if (k > size_t(m) || used[k]++) return false;
-        }
+        if (!slotTableSound(v.p)) return false;
         if (!isLeaf(v))
             for (int i = 0; i <= v.n; ++i) todo.push_back(childOf(v, i));
     }
     return true;
 }
 
-// One page on its own: its key count, the offset table a permutation of the item slots (as
-// slotsSound), the record numbers of its entries, and for a branch, its children pointing at
-// pages inside the file.
-bool Ntx::pageSound(const uint8_t* p, uint32_t records) const {
+// A page's offset table names each item slot once.
+bool Ntx::slotTableSound(const uint8_t* p) const {
     const int m = params_.maxItems;
-    const int n = rd16(p);
-    if (n > m) return false;
     const uint32_t base = firstSlot(m);
     uint8_t used[kPage / 2] = {};
     for (int i = 0; i <= m; ++i) {
@@ -748,6 +736,14 @@ bool Ntx::pageSound(const uint8_t* p, uint32_t records) const {
         const uint32_t k = (s - base) / uint32_t(itemSize_);
         if (k > uint32_t(m) || used[k]++) return false;
     }
+    return true;
+}
+
+// One page on its own: its key count, its offset table, the record numbers of its entries,
+// and for a branch, its children pointing at pages inside the file.
+bool Ntx::pageSound(const uint8_t* p, uint32_t records) const {
+    const int n = rd16(p);
+    if (n > params_.maxItems || !slotTableSound(p)) return false;
     auto item = [&](int i) { return p + rd16(p + 2 + 2 * i); };
     const bool leaf = rd32(item(0)) == 0;
     for (int i = 0; i < n; ++i) {

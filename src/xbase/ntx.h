@@ -201,6 +201,7 @@ private:
     void removeInLeaf(uint32_t off, int pos);
     bool isLeaf(const PageView& v) const;
     bool slotsSound() const;
+    bool slotTableSound(const uint8_t* p) const;
     bool pageSound(const uint8_t* p, uint32_t records) const;
     void push(Cursor& c, uint32_t off, int idx) const;
     template <class After>
