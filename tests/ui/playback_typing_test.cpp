@@ -33,6 +33,25 @@ protected:
             tick();
         }
     }
+    // Starts the title in the given row of the source as its double click does.
+    void startTitle(Abspielquelle source, int row) {
+        switch (source) {
+        case Abspielquelle::Liste:
+            libraryCursor(uint32_t(row));
+            w->mp3liste_OnLButtonDblClk();
+            break;
+        case Abspielquelle::Fundliste:
+            qvtest::searchFor(w, "mp3");
+            ASSERT_EQ(w->gefunden.count(), 4);
+            w->gefunden.setCurrent(row);
+            w->fundliste_OnLButtonDblClk();
+            break;
+        default:
+            playlistCursorToNr(row);
+            w->eigeneliste_OnLButtonDblClk();
+            break;
+        }
+    }
     long playlistEntries() { return long(playliste().countVisible()); }
     QString focus() { return qvtest::focusName(w); }
 };
@@ -79,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(Copy, NothingPlayedYet,
 // ---------------------------------------------------------------------------------------
 // The end of the play source
 
-struct EndCase {
+struct FieldCase {
     const char* name;
     Abspielquelle source;
     bool intoSearch;  // the search field, else the playlist name
 };
 
-class AtTheEnd : public Typing, public ::testing::WithParamInterface<EndCase> {
+class AtTheEnd : public Typing, public ::testing::WithParamInterface<FieldCase> {
 protected:
     DataGrid* grid(Abspielquelle source) {
         switch (source) {
@@ -97,22 +116,8 @@ protected:
     // Starts the list's third title and lets it play to its end: the end tick gives the
     // list's grid the focus, as at any end.
     void playToTheEnd(Abspielquelle source) {
-        switch (source) {
-        case Abspielquelle::Liste:
-            libraryCursor(3);
-            w->mp3liste_OnLButtonDblClk();
-            break;
-        case Abspielquelle::Fundliste:
-            qvtest::searchFor(w, "mp3");
-            ASSERT_EQ(w->gefunden.count(), 4);
-            w->gefunden.setCurrent(3);
-            w->fundliste_OnLButtonDblClk();
-            break;
-        default:
-            playlistCursorToNr(3);
-            w->eigeneliste_OnLButtonDblClk();
-            break;
-        }
+        startTitle(source, 3);
+        if (HasFatalFailure()) return;
         const int before = int(played().size());
         if (source != Abspielquelle::Playliste) {
             finish();
@@ -128,7 +133,7 @@ protected:
 };
 
 TEST_P(AtTheEnd, TypingStaysInTheField) {
-    const EndCase c = GetParam();
+    const FieldCase c = GetParam();
     playToTheEnd(c.source);
     const int playedAtEnd = int(played().size());
     const int rowAtEnd = grid(c.source)->currentRowIndex();
@@ -146,10 +151,10 @@ TEST_P(AtTheEnd, TypingStaysInTheField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, AtTheEnd,
-                         ::testing::Values(EndCase{"playlistSearch", Abspielquelle::Playliste, true},
-                                           EndCase{"playlistName", Abspielquelle::Playliste, false},
-                                           EndCase{"librarySearch", Abspielquelle::Liste, true},
-                                           EndCase{"foundListName", Abspielquelle::Fundliste, false}),
+                         ::testing::Values(FieldCase{"playlistSearch", Abspielquelle::Playliste, true},
+                                           FieldCase{"playlistName", Abspielquelle::Playliste, false},
+                                           FieldCase{"librarySearch", Abspielquelle::Liste, true},
+                                           FieldCase{"foundListName", Abspielquelle::Fundliste, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Random play in the library has ended with every title played; the user types meanwhile.
@@ -203,39 +208,14 @@ TEST_F(Typing, PlaylistLoadedAfterTheEndPlaysOn) {
 // ---------------------------------------------------------------------------------------
 // A title ends while the user types
 
-struct MidCase {
-    const char* name;
-    Abspielquelle source;
-    bool intoSearch;  // the search field, else the playlist name
-};
-
-class WhilePlaying : public Typing, public ::testing::WithParamInterface<MidCase> {
-protected:
-    void startFirst(Abspielquelle source) {
-        switch (source) {
-        case Abspielquelle::Liste:
-            libraryCursor(1);
-            w->mp3liste_OnLButtonDblClk();
-            break;
-        case Abspielquelle::Fundliste:
-            qvtest::searchFor(w, "mp3");
-            ASSERT_EQ(w->gefunden.count(), 4);
-            w->fundliste_OnLButtonDblClk();
-            break;
-        default:
-            playlistCursorToNr(1);
-            w->eigeneliste_OnLButtonDblClk();
-            break;
-        }
-    }
-};
+class WhilePlaying : public Typing, public ::testing::WithParamInterface<FieldCase> {};
 
 // The next title starts between two letters: the letters stay in the field, none of them
 // becomes a list command (a, i, n, s, q), and play goes on. An empty field gives the focus
 // to the grid, as it always did.
 TEST_P(WhilePlaying, TheNextTitleLeavesTheLettersInTheField) {
-    const MidCase c = GetParam();
-    startFirst(c.source);
+    const FieldCase c = GetParam();
+    startTitle(c.source, 1);
     ASSERT_EQ(played().size(), 1);
     QLineEdit* into = field(c.intoSearch);
     QTest::mouseClick(into, Qt::LeftButton);
@@ -252,10 +232,10 @@ TEST_P(WhilePlaying, TheNextTitleLeavesTheLettersInTheField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, WhilePlaying,
-                         ::testing::Values(MidCase{"librarySearch", Abspielquelle::Liste, true},
-                                           MidCase{"libraryName", Abspielquelle::Liste, false},
-                                           MidCase{"playlistSearch", Abspielquelle::Playliste, true},
-                                           MidCase{"foundListName", Abspielquelle::Fundliste, false}),
+                         ::testing::Values(FieldCase{"librarySearch", Abspielquelle::Liste, true},
+                                           FieldCase{"libraryName", Abspielquelle::Liste, false},
+                                           FieldCase{"playlistSearch", Abspielquelle::Playliste, true},
+                                           FieldCase{"foundListName", Abspielquelle::Fundliste, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
