@@ -180,8 +180,9 @@ Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(pa
     file_->writeThroughMap();
     uint64_t size = file_->size();
     if (size < 32) damaged(path, "zu kurz");
-    // The header is read with pread: an open touches no page of the mapping.
-    std::vector<uint8_t> head(32);
+    // The header is read with pread, in one call where it is of the usual size: an open
+    // touches no page of the mapping.
+    std::vector<uint8_t> head(size_t(std::min<uint64_t>(size, 4096)));
     file_->readAt(0, head.data(), head.size());
     uint8_t ver = head[0];
     if (ver != 0x03 && ver != 0x83) damaged(path, "unbekannte Kennung");
@@ -189,8 +190,11 @@ Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(pa
     recLen_ = rd16(head.data() + 10);
     if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) damaged(path, "ungültige Kopflänge");
     if (recLen_ < 2) damaged(path, "ungültige Satzlänge");
-    head.resize(hdrLen_);
-    file_->readAt(32, head.data() + 32, hdrLen_ - 32);
+    if (hdrLen_ > head.size()) {
+        const size_t had = head.size();
+        head.resize(hdrLen_);
+        file_->readAt(had, head.data() + had, hdrLen_ - had);
+    }
     const uint8_t* d = head.data();
     // Descriptors run until a 0D at a 32-byte boundary; the data starts where the header
     // length says.
@@ -266,13 +270,14 @@ Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(pa
 // after the counted records (stray bytes, the old tail of a pack another tool broke off after
 // it wrote the count and the end mark, a record without its end mark) is no part of the table.
 uint32_t Dbf::recordsAtOpen(uint32_t headerCount, uint64_t holds) const {
-    const uint8_t* d = file_->data();
     const uint64_t size = file_->size();
     for (uint64_t n = headerCount; n < holds && n < UINT32_MAX - 1; ++n) {
-        const uint8_t flag = d[hdrLen_ + n * recLen_];
+        uint8_t flag = 0, next = 0;
+        file_->readAt(hdrLen_ + n * recLen_, &flag, 1);
         if (flag != ' ' && flag != '*') break;  // the end mark, or no record
         const uint64_t after = hdrLen_ + (n + 1) * recLen_;
-        if (after < size && d[after] == kEof) return uint32_t(n + 1);
+        if (after < size) file_->readAt(after, &next, 1);
+        if (after < size && next == kEof) return uint32_t(n + 1);
     }
     return std::min<uint32_t>(headerCount, UINT32_MAX - 1);
 }
@@ -331,7 +336,10 @@ void Dbf::prepareWrite() {
     if (prepared_) return;
     file_->requireWritable();
     uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
-    if (file_->size() != end + 1 || file_->data()[end] != kEof || rd32(file_->data() + 4) != count_) {
+    uint8_t last = 0, headerCount[4] = {};
+    if (file_->size() == end + 1) file_->readAt(end, &last, 1);
+    file_->readAt(4, headerCount, 4);
+    if (file_->size() != end + 1 || last != kEof || rd32(headerCount) != count_) {
         file_->truncate(end);
         uint8_t eof = kEof;
         file_->write(end, &eof, 1);

@@ -33,7 +33,7 @@ public:
     uint32_t headerLength() const { return hdrLen_; }
 
     // Record r (1 ... count): the flag byte followed by the fields.
-    const uint8_t* record(uint32_t r) const { return file_->data() + hdrLen_ + uint64_t(r - 1) * recLen_; }
+    const uint8_t* record(uint32_t r) const { return file_->view(hdrLen_ + uint64_t(r - 1) * recLen_, recLen_); }
     bool deleted(uint32_t r) const { return record(r)[0] == '*'; }
     uint32_t deletedCount();
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 #include <csignal>
 #include <fcntl.h>
@@ -73,6 +74,11 @@ void killAfterBytes(uint64_t bytes) { killBudget = bytes; }
 namespace {
 
 constexpr uint64_t kMinReserve = 1u << 20;
+// What view reads with the system call after an open: the pages an open, the first screen and
+// a first search need, not a walk through the file.
+constexpr size_t kColdBudget = 512u << 10;
+constexpr uint64_t kColdBlock = 8192;
+constexpr size_t kColdChunk = 64u << 10;
 
 uint64_t reserveFor(uint64_t size) {
     uint64_t extra = size < kMinReserve ? kMinReserve : size;
@@ -127,12 +133,57 @@ File::File(const std::string& path, Mode mode) : path_(path) {
         throw Error(path, "Die Datei \"" + path + "\" kann nicht angelegt werden: " + errnoText(err) + ".");
     }
     size_ = mode == Mode::CreateTruncate ? 0 : uint64_t(st.st_size);
-    try {
-        remap(size_);
-    } catch (...) {
-        ::close(fd_);
-        throw;
+    if (mode == Mode::OpenExisting) coldBudget_ = kColdBudget;
+}
+
+// The copies view made, in aligned blocks (neighbouring records, and the pages of a tree's two
+// edges, which lie side by side, come with one read), and pieces across a block's end. The
+// memory is never moved or freed before the file is closed: the pointers given out stay valid
+// as long as the mapping's would.
+struct File::ColdReads {
+    std::unordered_map<uint64_t, const uint8_t*> blocks;
+    std::unordered_map<uint64_t, std::pair<const uint8_t*, size_t>> pieces;
+    std::vector<std::unique_ptr<uint8_t[]>> chunks;
+    size_t used = 0, chunkLen = 0;
+
+    uint8_t* room(size_t n) {
+        if (chunks.empty() || used + n > chunkLen) {
+            chunkLen = std::max(n, kColdChunk);
+            chunks.push_back(std::make_unique<uint8_t[]>(chunkLen));
+            used = 0;
+        }
+        uint8_t* at = chunks.back().get() + used;
+        used += n;
+        return at;
     }
+};
+
+const uint8_t* File::coldView(uint64_t offset, size_t n) const {
+    if (!cold_) cold_ = std::make_unique<ColdReads>();
+    const uint64_t block = offset / kColdBlock;
+    const bool inBlock = (offset + n - 1) / kColdBlock == block;
+    if (inBlock) {
+        if (const auto known = cold_->blocks.find(block); known != cold_->blocks.end())
+            return known->second + (offset - block * kColdBlock);
+    } else if (const auto known = cold_->pieces.find(offset);
+               known != cold_->pieces.end() && known->second.second >= n) {
+        return known->second.first;
+    }
+    const uint64_t from = inBlock ? block * kColdBlock : offset;
+    const size_t len = inBlock ? size_t(std::min<uint64_t>(kColdBlock, size_ - from)) : n;
+    if (len > coldBudget_ || offset + n > size_) {
+        coldBudget_ = 0;
+        return data() + offset;
+    }
+    coldBudget_ -= len;
+    uint8_t* copy = cold_->room(len);
+    readAt(from, copy, len);
+    if (!inBlock) {
+        cold_->pieces[offset] = {copy, n};
+        return copy;
+    }
+    cold_->blocks[block] = copy;
+    return copy + (offset - from);
 }
 
 namespace {
@@ -187,12 +238,6 @@ std::unique_ptr<File> File::createBeside(const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) ::fchmod(f->fd_, st.st_mode & 07777);
     lockWhole(f->fd_, true);  // a new name: nobody else holds it
-    try {
-        f->remap(0);
-    } catch (...) {
-        f->discard();
-        throw;
-    }
     return f;
 }
 
@@ -209,9 +254,12 @@ void File::sync() {
 }
 
 FileStamp File::stamp() const {
+    if (stampKnown_) return stamp_;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return {};
-    return {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
+    stamp_ = {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
+    stampKnown_ = true;
+    return stamp_;
 }
 
 void File::replace(const std::string& target) {
@@ -236,10 +284,14 @@ File::~File() {
     if (fd_ >= 0) ::close(fd_);  // releases the lock
 }
 
+// A mapping made already grows with the file; none is made here.
+void File::remap(uint64_t atLeast) const {
+    if (map_ && atLeast > mapLen_) mapFor(atLeast);
+}
+
 // The mapping reaches beyond the end of the file so that appends seldom need a new one;
 // only the bytes below size_ are ever read.
-void File::remap(uint64_t atLeast) {
-    if (map_ && atLeast <= mapLen_) return;
+void File::mapFor(uint64_t atLeast) const {
     uint64_t len = reserveFor(atLeast);
     void* p = ::mmap(nullptr, len, protection(), MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
@@ -280,7 +332,8 @@ void File::write(uint64_t offset, const void* bytes, size_t n) {
         // system's cache of the file at once (a killed process loses nothing of them) and
         // cost no system call. Growth goes through pwrite, which reports a full disk.
         const bool die = killDue(n);
-        std::memmove(map_ + offset, bytes, n);
+        changing();
+        std::memmove(const_cast<uint8_t*>(data()) + offset, bytes, n);
         dirty_ = true;
         if (die) killNow();
         return;
@@ -305,6 +358,7 @@ void File::readAt(uint64_t offset, void* bytes, size_t n) const {
 
 void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
     requireWritable();
+    changing();
     const char* p = static_cast<const char*>(bytes);
     dirty_ = true;
     const bool die = killDue(n);
@@ -334,6 +388,7 @@ void File::writeLarge(uint64_t offset, const void* bytes, size_t n) {
 
 void File::storeMapped(uint64_t offset, const char* bytes, size_t n) {
     const uint64_t pg = uint64_t(sysconf(_SC_PAGESIZE));
+    data();
     uint8_t* from = map_ + offset / pg * pg;
     const size_t len = size_t(map_ + offset + n - from);
     if (::mprotect(from, len, PROT_READ | PROT_WRITE) != 0) {
@@ -357,6 +412,7 @@ void File::writeRun(uint64_t offset, const iovec* pieces, int count) {
         return;
     }
     dirty_ = true;
+    changing();
     const ssize_t w = ::pwritev(fd_, pieces, count, off_t(offset));
     // Refused or cut short: the rest as single writes, which report why.
     uint64_t done = w > 0 ? uint64_t(w) : 0;
@@ -383,6 +439,7 @@ void File::writeRun(uint64_t offset, const iovec* pieces, int count) {
 void File::ensureRoom(uint64_t extra) {
     requireWritable();
     if (extra == 0) return;
+    changing();  // the trial changes the file's time
     std::vector<char> zeros(size_t(extra), '\0');
     size_t done = 0;
     int err = 0;
@@ -403,6 +460,7 @@ void File::ensureRoom(uint64_t extra) {
 void File::truncate(uint64_t newSize) {
     requireWritable();
     dirty_ = true;
+    changing();
     if (::ftruncate(fd_, off_t(newSize)) != 0) {
         int err = errno;
         throw Error(shownName(), "Schreibfehler in Datei \"" + shownName() + "\": " + errnoText(err) + ".");

@@ -1,7 +1,8 @@
 // An exclusively locked file, read through a shared mapping and written with pwrite (or, after
 // writeThroughMap, small changes inside the file stored into the mapping). Every change
 // reaches the system's cache of the file at once (a killed process loses nothing of it), and
-// the mapping sees it there.
+// the mapping sees it there. The mapping is made at its first use: an open that reads only a
+// few pieces (see view) maps nothing.
 #pragma once
 
 #include <cstddef>
@@ -60,7 +61,19 @@ public:
     uint64_t size() const { return size_; }
 
     // Bytes [0, size()). Valid until the next write that grows the file, or a truncate.
-    const uint8_t* data() const { return map_; }
+    const uint8_t* data() const {
+        if (!map_) mapWhole();
+        return map_;
+    }
+    // Bytes [offset, offset + n) inside the file, valid as data() is. The first pieces read
+    // after the open (up to a budget, and only until the first write) are read with the system
+    // call into buffers of the file: on this kind of machine the first touch of a mapped page
+    // costs as much as ten reads, and an open, a start or a first search reads only a few
+    // pieces of a large file. A piece read so keeps what the file held when it was read.
+    const uint8_t* view(uint64_t offset, size_t n) const {
+        if (coldBudget_ == 0) return data() + offset;
+        return coldView(offset, n);
+    }
 
     // Reads n bytes at offset with the system call, not through the mapping: a pass over a
     // large file then maps in none of its pages. Throws Error when they cannot be read.
@@ -85,6 +98,8 @@ public:
 
     // Writes what changed since the last sync to the disk (and, for a new file, its name).
     void sync();
+    // Asked of the system once until the next change here (none can come from elsewhere while
+    // the lock holds).
     FileStamp stamp() const;
     // Syncs this file and renames it over target (whose holder, if any, must be this
     // process); the folder is synced after. On failure the file stays under its own name.
@@ -94,7 +109,17 @@ public:
 
 private:
     File() = default;
-    void remap(uint64_t atLeast);
+    void remap(uint64_t atLeast) const;
+    void mapFor(uint64_t atLeast) const;
+    void mapWhole() const { mapFor(size_); }
+    const uint8_t* coldView(uint64_t offset, size_t n) const;
+    // The pieces of view are read no more: a write may change what they hold.
+    void endColdReads() { coldBudget_ = 0; }
+    // Called by every change: the pieces of view and the stamp are out of date.
+    void changing() {
+        endColdReads();
+        stampKnown_ = false;
+    }
     void storeMapped(uint64_t offset, const char* bytes, size_t n);
     int protection() const;
     void markDirty() { dirty_ = true; }
@@ -106,8 +131,14 @@ private:
     int fd_ = -1;
     bool readOnly_ = false;
     uint64_t size_ = 0;
-    uint8_t* map_ = nullptr;
-    uint64_t mapLen_ = 0;
+    mutable uint8_t* map_ = nullptr;
+    mutable uint64_t mapLen_ = 0;
+    // view's pieces: where each offset's copy is, and the bytes still to be read so.
+    struct ColdReads;
+    mutable std::unique_ptr<ColdReads> cold_;
+    mutable size_t coldBudget_ = 0;
+    mutable FileStamp stamp_;
+    mutable bool stampKnown_ = false;
     bool mapWrites_ = false;  // see writeThroughMap
     bool dirty_ = false;      // written since the last sync
     bool newName_ = false;    // created here: its folder needs a sync too

@@ -268,9 +268,9 @@ void Ntx::damaged(const std::string& why) const {
 
 void Ntx::load() {
     if (file_->size() < 2 * kPage) damaged("zu kurz");
-    // Header and root page are read with pread: an open touches no page of the mapping.
-    uint8_t h[kPage];
-    file_->readAt(0, h, kPage);
+    // Header and root page come through view: an open touches no page of the mapping, and the
+    // first uses of both find them at hand.
+    const uint8_t* h = file_->view(0, kPage);
     uint16_t type = rd16(h);
     bool known = type == 0x0003 || ((type & 0x0006) == 0x0006 && (type & ~0x87FF) == 0);
     if (!known || (type & 0x8000)) damaged("unbekannte Kennung");
@@ -300,15 +300,13 @@ void Ntx::load() {
     if (type & 0x0001) params_.forExpression = text(282, 256);
     if (root_ < kPage || root_ % kPage != 0 || uint64_t(root_) + kPage > file_->size())
         damaged("ungültige Wurzelseite");
-    uint8_t root[kPage];
-    file_->readAt(root_, root, kPage);
-    if (rd16(root) > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
+    if (rd16(file_->view(root_, kPage)) > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
 }
 
-// The header's bytes from the table's marks on (992-1023), read without the mapping.
+// The header's bytes from the table's marks on (992-1023), as the file holds them.
 std::array<uint8_t, kPage - 992> Ntx::marksNow() const {
     std::array<uint8_t, kPage - 992> m;
-    file_->readAt(992, m.data(), m.size());
+    std::memcpy(m.data(), file_->view(0, kPage) + 992, m.size());
     return m;
 }
 
@@ -528,7 +526,7 @@ void Ntx::writePage(uint32_t off, int n, const uint32_t* children, const uint32_
 const uint8_t* Ntx::pageAt(uint32_t off) const {
     for (size_t i = 0; i < stagedCount_; ++i)
         if (staged_[i].off == off) return staged_[i].bytes.get();
-    return file_->data() + off;
+    return file_->view(off, kPage);
 }
 
 uint8_t* Ntx::stagePage(uint32_t off, bool keep) { return stage(off, keep, 0, kPage).bytes.get(); }
@@ -547,7 +545,7 @@ Ntx::Staged& Ntx::stage(uint32_t off, bool keep, uint32_t lo, uint32_t hi) {
     s.off = off;
     s.lo = lo;
     s.hi = hi;
-    if (keep) std::memcpy(s.bytes.get(), file_->data() + off, kPage);
+    if (keep) std::memcpy(s.bytes.get(), file_->view(off, kPage), kPage);
     return s;
 }
 
