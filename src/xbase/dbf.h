@@ -60,6 +60,7 @@ public:
 
     // Writes every change so far to the disk.
     void sync() { file_->sync(); }
+    File& file() { return *file_; }
     // Size and time of the last change of the file, for the marks of its index files.
     FileStamp stamp() const { return file_->stamp(); }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 #include <csignal>
@@ -145,6 +147,9 @@ struct File::ColdReads {
     std::unordered_map<uint64_t, std::pair<const uint8_t*, size_t>> pieces;
     std::vector<std::unique_ptr<uint8_t[]>> chunks;
     size_t used = 0, chunkLen = 0;
+    const uint8_t* last = nullptr;  // freshView's piece read last
+    uint64_t lastOffset = 0;
+    size_t lastLength = 0;
 
     uint8_t* room(size_t n) {
         if (chunks.empty() || used + n > chunkLen) {
@@ -158,8 +163,18 @@ struct File::ColdReads {
     }
 };
 
+void File::forgetReads() noexcept {
+    keepReads_ = false;
+    // The copies stay where they are: pointers to them may still be held.
+    if (cold_) {
+        cold_->blocks.clear();
+        cold_->pieces.clear();
+    }
+}
+
 const uint8_t* File::coldView(uint64_t offset, size_t n) const {
     if (!cold_) cold_ = std::make_unique<ColdReads>();
+    if (!keepReads_) return freshView(offset, n);
     const uint64_t block = offset / kColdBlock;
     const bool inBlock = (offset + n - 1) / kColdBlock == block;
     if (inBlock) {
@@ -184,6 +199,24 @@ const uint8_t* File::coldView(uint64_t offset, size_t n) const {
     }
     cold_->blocks[block] = copy;
     return copy + (offset - from);
+}
+
+// After the open: the piece read anew, into memory of its own, as long as the budget lasts;
+// the same piece asked for again right after (the fields of one record, one after another)
+// is the one read last, as a record buffer of xBase holds it.
+const uint8_t* File::freshView(uint64_t offset, size_t n) const {
+    if (cold_->last && cold_->lastOffset == offset && cold_->lastLength >= n) return cold_->last;
+    if (n > coldBudget_ || offset + n > size_) {
+        coldBudget_ = 0;
+        return data() + offset;
+    }
+    coldBudget_ -= n;
+    uint8_t* copy = cold_->room(n);
+    readAt(offset, copy, n);
+    cold_->last = copy;
+    cold_->lastOffset = offset;
+    cold_->lastLength = n;
+    return copy;
 }
 
 namespace {
@@ -251,6 +284,35 @@ void File::sync() {
     dirty_ = false;
     if (newName_) syncFolderOf(path_);
     newName_ = false;
+}
+
+void syncTogether(const std::vector<File*>& files) {
+    std::vector<File*> due;
+    for (File* f : files)
+        if (f && f->unsynced()) due.push_back(f);
+    if (due.size() < 2) {
+        for (File* f : due) f->sync();
+        return;
+    }
+    std::vector<std::exception_ptr> failed(due.size());
+    auto syncOne = [&](size_t i) {
+        try {
+            due[i]->sync();
+        } catch (...) {
+            failed[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < due.size(); ++i) helpers.emplace_back(syncOne, i);
+    } catch (const std::system_error&) {
+        // No thread to be had: the rest one after another below.
+    }
+    syncOne(0);
+    for (size_t i = helpers.size() + 1; i < due.size(); ++i) syncOne(i);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
 }
 
 FileStamp File::stamp() const {

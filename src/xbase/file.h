@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct iovec;
 
@@ -36,6 +37,11 @@ void syncFolderOf(const std::string& path);
 // Locks the whole file for this descriptor alone, as File does (see there). 0 when it holds,
 // else the errno (EWOULDBLOCK or EACCES: another holder has it).
 int lockWhole(int fd, bool writable);
+
+class File;
+// Syncs the files side by side (the disk's journal then takes their changes together, not one
+// file after another) and throws the first error in their order, once all have ended.
+void syncTogether(const std::vector<File*>& files);
 
 class File {
 public:
@@ -65,15 +71,20 @@ public:
         if (!map_) mapWhole();
         return map_;
     }
-    // Bytes [offset, offset + n) inside the file, valid as data() is. The first pieces read
-    // after the open (up to a budget, and only until the first write) are read with the system
-    // call into buffers of the file: on this kind of machine the first touch of a mapped page
-    // costs as much as ten reads, and an open, a start or a first search reads only a few
-    // pieces of a large file. A piece read so keeps what the file held when it was read.
+    // Bytes [offset, offset + n) inside the file, valid as data() is. After the open, up to a
+    // budget and only until the first write, the pieces are read with the system call: on this
+    // kind of machine the first touch of a mapped page costs as much as ten reads, and an open,
+    // a start's first screen or a first search read only a few pieces of a large file. While
+    // the file is being opened, they are read in blocks kept for the rest of the open (its
+    // checks read neighbouring pages and records); a piece read so keeps what the file held
+    // when it was read.
     const uint8_t* view(uint64_t offset, size_t n) const {
         if (coldBudget_ == 0) return data() + offset;
         return coldView(offset, n);
     }
+    // The open is over: each later view reads the file as it is then (damage done to it
+    // meanwhile is seen, as through the mapping).
+    void forgetReads() noexcept;
 
     // Reads n bytes at offset with the system call, not through the mapping: a pass over a
     // large file then maps in none of its pages. Throws Error when they cannot be read.
@@ -98,6 +109,7 @@ public:
 
     // Writes what changed since the last sync to the disk (and, for a new file, its name).
     void sync();
+    bool unsynced() const { return dirty_ || newName_; }
     // Asked of the system once until the next change here (none can come from elsewhere while
     // the lock holds).
     FileStamp stamp() const;
@@ -113,6 +125,7 @@ private:
     void mapFor(uint64_t atLeast) const;
     void mapWhole() const { mapFor(size_); }
     const uint8_t* coldView(uint64_t offset, size_t n) const;
+    const uint8_t* freshView(uint64_t offset, size_t n) const;
     // The pieces of view are read no more: a write may change what they hold.
     void endColdReads() { coldBudget_ = 0; }
     // Called by every change: the pieces of view and the stamp are out of date.
@@ -137,6 +150,7 @@ private:
     struct ColdReads;
     mutable std::unique_ptr<ColdReads> cold_;
     mutable size_t coldBudget_ = 0;
+    bool keepReads_ = true;
     mutable FileStamp stamp_;
     mutable bool stampKnown_ = false;
     bool mapWrites_ = false;  // see writeThroughMap

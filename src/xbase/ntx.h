@@ -172,6 +172,7 @@ public:
     static constexpr uint8_t kDamageMet = 2;
     // Writes every change so far to the disk.
     void sync() { file_->sync(); }
+    File& file() { return *file_; }
     bool readOnly() const { return file_->readOnly(); }
 
     [[noreturn]] void damaged(const std::string& why) const;

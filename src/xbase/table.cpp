@@ -116,6 +116,32 @@ struct Table::Impl {
         curRec = rec;
     }
     const uint8_t* record() const { return atEnd ? nullptr : dbf->record(rec); }
+    // From the open of the table through the attaches of its orders, the files keep what
+    // they read (an order's check and the next order's read the same records and pages);
+    // the first other use of the table ends that, and its files are read as they are then.
+    bool opening = true;
+    int openSteps = 0;  // open steps at work, which do not end the open
+    struct OpenStep {
+        Impl& t;
+        explicit OpenStep(Impl& table) : t(table) { ++t.openSteps; }
+        ~OpenStep() { --t.openSteps; }
+        OpenStep(const OpenStep&) = delete;
+        OpenStep& operator=(const OpenStep&) = delete;
+    };
+    void endOpening() noexcept {
+        opening = false;
+        dbf->file().forgetReads();
+        for (auto& o : orders) o->ntx->file().forgetReads();
+    }
+
+    // The table's file and its orders' files, with every change written there, for a sync.
+    std::vector<detail::File*> filesToSync() {
+        flush();
+        scratch = KeyList{};
+        std::vector<detail::File*> out{&dbf->file()};
+        for (auto& o : orders) out.push_back(&o->ntx->file());
+        return out;
+    }
 
     int field(const std::string& name) const {
         for (size_t i = 0; i < defs.size(); ++i) {
@@ -839,6 +865,15 @@ uint64_t tablesOpened = 0;  // the tables are used from one thread
 
 Table::Table(std::unique_ptr<Impl> impl) : d(std::move(impl)), serial_(++tablesOpened) {}
 
+Table::ImplPtr::ImplPtr(std::unique_ptr<Impl> p) : p_(std::move(p)) {}
+Table::ImplPtr::~ImplPtr() = default;
+
+Table::Impl* Table::ImplPtr::operator->() const {
+    Impl* t = p_.get();
+    if (t->opening && t->openSteps == 0) t->endOpening();
+    return t;
+}
+
 Table::~Table() {
     // Closing brings the orders up to date; a write error now has nobody left to tell.
     try {
@@ -1096,12 +1131,7 @@ void Table::copyTo(const std::string& path) const {
     detail::writeTableFile(target, d->dbf->headerBytes(), data, uint32_t(recs.size()));
 }
 
-void Table::sync() {
-    d->flush();
-    d->scratch = KeyList{};
-    d->dbf->sync();
-    for (auto& o : d->orders) o->ntx->sync();
-}
+void Table::sync() { detail::syncTogether(d->filesToSync()); }
 
 void Table::createIndex(const std::string& path, const std::string& keyExpression) {
     std::string target = detail::resolveName(path, ".ntx");
@@ -1133,8 +1163,10 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
 
 void Table::attachIndex(const std::string& path) {
     std::string target = detail::resolveName(path, ".ntx");
-    d->flush();
-    d->attach(std::make_unique<Ntx>(target));
+    Impl& t = d.opening();
+    const Impl::OpenStep step{t};
+    t.flush();
+    t.attach(std::make_unique<Ntx>(target));
 }
 
 void Table::detachIndexes() {
@@ -1363,6 +1395,7 @@ Table& Engine::use(const std::string& path, const std::string& alias, int area) 
     d->areas[size_t(area - 1)] = std::move(t);
     d->selected = area;
     Table& table = *d->areas[size_t(area - 1)];
+    const Table::Impl::OpenStep step{table.d.opening()};
     table.goTop();
     return table;
 }
@@ -1412,8 +1445,11 @@ void Engine::close(int area) {
 void Engine::closeAll() { d->areas.clear(); }
 
 void Engine::sync() {
+    std::vector<detail::File*> files;
     for (auto& t : d->areas)
-        if (t) t->sync();
+        if (t)
+            for (detail::File* f : t->d->filesToSync()) files.push_back(f);
+    detail::syncTogether(files);
 }
 
 std::string upperAscii(std::string s) {

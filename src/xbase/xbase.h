@@ -220,7 +220,22 @@ private:
     bool wildSeekOn(const std::string& pattern);
     bool locateOn(const std::function<bool(const Table&)>& condition);
     explicit Table(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> d;
+    // The table's state. Reaching it through d ends the open (Impl::endOpening), unless the
+    // open itself is at work.
+    class ImplPtr {
+    public:
+        explicit ImplPtr(std::unique_ptr<Impl> p);
+        ~ImplPtr();
+        ImplPtr(const ImplPtr&) = delete;
+        ImplPtr& operator=(const ImplPtr&) = delete;
+        Impl* operator->() const;
+        Impl& operator*() const { return *operator->(); }
+        Impl& opening() const { return *p_; }
+
+    private:
+        std::unique_ptr<Impl> p_;
+    };
+    ImplPtr d;
     uint64_t serial_ = 0;
 };
 
