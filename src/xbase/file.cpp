@@ -201,11 +201,10 @@ const uint8_t* File::coldView(uint64_t offset, size_t n) const {
     return copy + (offset - from);
 }
 
-// After the open: the piece read anew, into memory of its own, as long as the budget lasts;
-// the same piece asked for again right after (the fields of one record, one after another)
-// is the one read last, as a record buffer of xBase holds it.
+// After the open: the piece read anew, into memory of its own, as long as the budget lasts.
+// See reuseLastRead.
 const uint8_t* File::freshView(uint64_t offset, size_t n) const {
-    if (cold_->last && cold_->lastOffset == offset && cold_->lastLength >= n) return cold_->last;
+    if (reuseLast_ && cold_->last && cold_->lastOffset == offset && cold_->lastLength >= n) return cold_->last;
     if (n > coldBudget_ || offset + n > size_) {
         coldBudget_ = 0;
         return data() + offset;

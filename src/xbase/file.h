@@ -85,6 +85,10 @@ public:
     // The open is over: each later view reads the file as it is then (damage done to it
     // meanwhile is seen, as through the mapping).
     void forgetReads() noexcept;
+    // After the open, the same piece asked for again right after (the fields of one record,
+    // one after another) is the one read last, as the record buffer of an xBase runtime holds
+    // the current record.
+    void reuseLastRead() { reuseLast_ = true; }
 
     // Reads n bytes at offset with the system call, not through the mapping: a pass over a
     // large file then maps in none of its pages. Throws Error when they cannot be read.
@@ -151,6 +155,7 @@ private:
     mutable std::unique_ptr<ColdReads> cold_;
     mutable size_t coldBudget_ = 0;
     bool keepReads_ = true;
+    bool reuseLast_ = false;
     mutable FileStamp stamp_;
     mutable bool stampKnown_ = false;
     bool mapWrites_ = false;  // see writeThroughMap

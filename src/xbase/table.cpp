@@ -124,7 +124,10 @@ struct Table::Impl {
     struct OpenStep {
         Impl& t;
         explicit OpenStep(Impl& table) : t(table) { ++t.openSteps; }
-        ~OpenStep() { --t.openSteps; }
+        // An order attached after the open ended reads its file as the others do.
+        ~OpenStep() {
+            if (--t.openSteps == 0 && !t.opening) t.endOpening();
+        }
         OpenStep(const OpenStep&) = delete;
         OpenStep& operator=(const OpenStep&) = delete;
     };
