@@ -80,6 +80,9 @@ constexpr uint64_t kMinReserve = 1u << 20;
 // a first search need, not a walk through the file.
 constexpr size_t kColdBudget = 512u << 10;
 constexpr uint64_t kColdBlock = 8192;
+// After the open, what a first screen reads (each piece read anew costs a system call; a
+// walk or a run of searches soon does better through the mapping).
+constexpr size_t kFreshBudget = 128u << 10;
 constexpr size_t kColdChunk = 64u << 10;
 
 uint64_t reserveFor(uint64_t size) {
@@ -165,6 +168,7 @@ struct File::ColdReads {
 
 void File::forgetReads() noexcept {
     keepReads_ = false;
+    coldBudget_ = std::min(coldBudget_, kFreshBudget);
     // The copies stay where they are: pointers to them may still be held.
     if (cold_) {
         cold_->blocks.clear();
