@@ -6,9 +6,6 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 #include <cerrno>
 #include <fcntl.h>
@@ -318,39 +315,11 @@ uint32_t Dbf::deletedCount() {
     return uint32_t(deletedCount_);
 }
 
-// The deletion marks read in large pieces with the system call (through the mapping the count
-// would map in every page of the table), by a few threads side by side on a large table: the
-// count is taken at every start, and the copy out of the system's cache is its whole cost.
+// The deletion marks read in large pieces with the system call: through the mapping the count
+// would map in every page of the table (a large library at start).
 int64_t Dbf::countDeleted() const {
     if (count_ == 0 || recLen_ == 0) return 0;
-    constexpr uint32_t kPerThread = 1u << 15;  // records below which a thread does not pay
-    const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const uint32_t parts = std::min({4u, cores, count_ / kPerThread + 1});
-    std::vector<int64_t> counted(parts, 0);
-    std::vector<std::exception_ptr> failed(parts);
-    auto countPart = [&](uint32_t part) {
-        const uint32_t first = uint32_t(uint64_t(count_) * part / parts) + 1;
-        const uint32_t last = uint32_t(uint64_t(count_) * (part + 1) / parts);
-        try {
-            counted[part] = countDeletedIn(first, last);
-        } catch (...) {
-            failed[part] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (uint32_t part = 1; part < parts; ++part) helpers.emplace_back(countPart, part);
-    } catch (const std::system_error&) {
-        // No thread to be had: the rest here.
-    }
-    countPart(0);
-    for (uint32_t part = uint32_t(helpers.size()) + 1; part < parts; ++part) countPart(part);
-    for (std::thread& t : helpers) t.join();
-    for (const std::exception_ptr& e : failed)
-        if (e) std::rethrow_exception(e);
-    int64_t n = 0;
-    for (int64_t c : counted) n += c;
-    return n;
+    return countDeletedIn(1, count_);
 }
 
 // The deleted records among first ... last.

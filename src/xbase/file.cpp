@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 #include <csignal>
@@ -287,35 +285,6 @@ void File::sync() {
     dirty_ = false;
     if (newName_) syncFolderOf(path_);
     newName_ = false;
-}
-
-void syncTogether(const std::vector<File*>& files) {
-    std::vector<File*> due;
-    for (File* f : files)
-        if (f && f->unsynced()) due.push_back(f);
-    if (due.size() < 2) {
-        for (File* f : due) f->sync();
-        return;
-    }
-    std::vector<std::exception_ptr> failed(due.size());
-    auto syncOne = [&](size_t i) {
-        try {
-            due[i]->sync();
-        } catch (...) {
-            failed[i] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < due.size(); ++i) helpers.emplace_back(syncOne, i);
-    } catch (const std::system_error&) {
-        // No thread to be had: the rest one after another below.
-    }
-    syncOne(0);
-    for (size_t i = helpers.size() + 1; i < due.size(); ++i) syncOne(i);
-    for (std::thread& t : helpers) t.join();
-    for (const std::exception_ptr& e : failed)
-        if (e) std::rethrow_exception(e);
 }
 
 FileStamp File::stamp() const {

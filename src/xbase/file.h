@@ -38,11 +38,6 @@ void syncFolderOf(const std::string& path);
 // else the errno (EWOULDBLOCK or EACCES: another holder has it).
 int lockWhole(int fd, bool writable);
 
-class File;
-// Syncs the files side by side (the disk's journal then takes their changes together, not one
-// file after another) and throws the first error in their order, once all have ended.
-void syncTogether(const std::vector<File*>& files);
-
 class File {
 public:
     enum class Mode { OpenExisting, CreateTruncate };
@@ -113,7 +108,6 @@ public:
 
     // Writes what changed since the last sync to the disk (and, for a new file, its name).
     void sync();
-    bool unsynced() const { return dirty_ || newName_; }
     // Asked of the system once until the next change here (none can come from elsewhere while
     // the lock holds).
     FileStamp stamp() const;

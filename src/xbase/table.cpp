@@ -137,15 +137,6 @@ struct Table::Impl {
         for (auto& o : orders) o->ntx->file().forgetReads();
     }
 
-    // The table's file and its orders' files, with every change written there, for a sync.
-    std::vector<detail::File*> filesToSync() {
-        flush();
-        scratch = KeyList{};
-        std::vector<detail::File*> out{&dbf->file()};
-        for (auto& o : orders) out.push_back(&o->ntx->file());
-        return out;
-    }
-
     int field(const std::string& name) const {
         for (size_t i = 0; i < defs.size(); ++i) {
             const std::string& n = defs[i].name;
@@ -1134,7 +1125,12 @@ void Table::copyTo(const std::string& path) const {
     detail::writeTableFile(target, d->dbf->headerBytes(), data, uint32_t(recs.size()));
 }
 
-void Table::sync() { detail::syncTogether(d->filesToSync()); }
+void Table::sync() {
+    d->flush();
+    d->scratch = KeyList{};
+    d->dbf->sync();
+    for (auto& o : d->orders) o->ntx->sync();
+}
 
 void Table::createIndex(const std::string& path, const std::string& keyExpression) {
     std::string target = detail::resolveName(path, ".ntx");
@@ -1448,11 +1444,8 @@ void Engine::close(int area) {
 void Engine::closeAll() { d->areas.clear(); }
 
 void Engine::sync() {
-    std::vector<detail::File*> files;
     for (auto& t : d->areas)
-        if (t)
-            for (detail::File* f : t->d->filesToSync()) files.push_back(f);
-    detail::syncTogether(files);
+        if (t) t->sync();
 }
 
 std::string upperAscii(std::string s) {
