@@ -63,9 +63,10 @@ struct Table::Impl {
     uint64_t curGen = 0;
     uint32_t curRec = 0;
 
-    // Field writes store the record at once; the orders follow once per record, when it is
-    // left or looked at through an order (flush), so a record written field by field costs
-    // one delete and one insert per changed order, not one per field.
+    // Field writes store the record at once (an appended one's in the table's buffer, written
+    // when it is left, see Dbf); the orders follow once per record, when it is left or looked
+    // at through an order (flush), so a record written field by field costs one delete and one
+    // insert per changed order, not one per field.
     bool pending = false;     // some order saved the record's old key
     bool pendingNew = false;  // appended: its keys are in no order yet
     uint32_t pendingRec = 0;
