@@ -267,6 +267,14 @@ Dbf::Dbf(const std::string& path) : path_(path), file_(std::make_unique<File>(pa
     if (!cutShort_ && !file_->readOnly()) settleEnd(headerCount);
 }
 
+Dbf::~Dbf() {
+    try {
+        writeAppended();
+    } catch (const Error&) {
+        // No room for the record: the file stays as it was before its append.
+    }
+}
+
 // The header's count, grown only by whole records written after the counted ones with the end
 // mark right after them: what a break between a record and its count leaves. Anything else
 // after the counted records (stray bytes, the old tail of a pack another tool broke off after
@@ -329,7 +337,7 @@ int64_t Dbf::countDeletedIn(uint32_t first, uint32_t last) const {
     int64_t n = 0;
     while (first <= last) {
         const uint32_t records = std::min(perPiece, last - first + 1);
-        file_->readAt(hdrLen_ + uint64_t(first - 1) * recLen_, piece.data(), size_t(records) * recLen_);
+        readRecords(first, records, piece.data());
         for (uint32_t i = 0; i < records; ++i)
             if (piece[size_t(i) * recLen_] == '*') ++n;
         first += records;
@@ -362,21 +370,29 @@ void Dbf::writeHeaderCount() {
     file_->write(1, b, sizeof b);
 }
 
-void Dbf::writeRecord(uint32_t r, const uint8_t* bytes) {
-    prepareWrite();
-    file_->write(hdrLen_ + uint64_t(r - 1) * recLen_, bytes, recLen_);
-}
+void Dbf::writeRecord(uint32_t r, const uint8_t* bytes) { writeBytes(r, 0, bytes, recLen_); }
 
+// The held record comes from its buffer: the file may not have its latest changes.
 void Dbf::readRecords(uint32_t first, uint32_t n, uint8_t* out) const {
-    file_->readAt(hdrLen_ + uint64_t(first - 1) * recLen_, out, size_t(n) * recLen_);
+    const bool withHeld = heldRec_ != 0 && first + n - 1 >= heldRec_;
+    const uint32_t fromFile = withHeld ? heldRec_ - first : n;
+    if (fromFile > 0) file_->readAt(hdrLen_ + uint64_t(first - 1) * recLen_, out, size_t(fromFile) * recLen_);
+    if (withHeld) std::memcpy(out + size_t(fromFile) * recLen_, held_.data(), recLen_);
 }
 
 void Dbf::writeRecords(uint32_t first, uint32_t n, const uint8_t* bytes) {
+    writeAppended();
     prepareWrite();
     file_->writeLarge(hdrLen_ + uint64_t(first - 1) * recLen_, bytes, size_t(n) * recLen_);
 }
 
 void Dbf::writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n) {
+    if (r == heldRec_ && r != 0) {
+        std::memcpy(held_.data() + offset, bytes, n);
+        heldChanged_ = true;
+        return;
+    }
+    writeAppended();
     prepareWrite();
     file_->write(hdrLen_ + uint64_t(r - 1) * recLen_ + offset, bytes, n);
 }
@@ -389,29 +405,54 @@ void Dbf::setDeleted(uint32_t r, bool del) {
 }
 
 uint32_t Dbf::appendBlank() {
-    std::string rec(recLen_, ' ');
-    return appendRecord(reinterpret_cast<const uint8_t*>(rec.data()));
+    if (blank_.size() != recLen_) blank_.assign(recLen_, ' ');
+    return appendRecord(blank_.data());
 }
 
+// The record goes to the file as it comes, then its end mark, then the count, in this order: a
+// break in between leaves a readable file, and a record that is there is there complete. A
+// record held before goes in the same write, from its place.
 uint32_t Dbf::appendRecord(const uint8_t* bytes) {
     prepareWrite();
     if (count_ == UINT32_MAX - 1) throw Error(path(), "Die Tabelle \"" + path() + "\" ist voll.");
-    // The whole record, then the end mark, then the count, in this order: a break in between
-    // leaves a readable file, and a record that is there is there complete.
-    std::string rec(reinterpret_cast<const char*>(bytes), recLen_);
-    rec += char(kEof);
     const uint64_t end = hdrLen_ + uint64_t(count_) * recLen_;
+    const uint64_t from = heldRec_ != 0 && heldChanged_ ? end - recLen_ : end;
+    run_.clear();
+    if (heldRec_ != 0 && heldChanged_) run_.insert(run_.end(), held_.begin(), held_.end());
+    run_.insert(run_.end(), bytes, bytes + recLen_);
+    run_.push_back(kEof);
     try {
-        file_->write(end, rec.data(), rec.size());
+        file_->writeLarge(from, run_.data(), run_.size());
     } catch (const Error&) {
+        // No room for the new record (a full disk): the one held before is written alone.
         undoGrowth(end);
+        try {
+            writeAppended();
+        } catch (const Error&) {}
         throw;
     }
-    ++count_;
+    heldRec_ = ++count_;
+    heldChanged_ = false;
+    held_.assign(bytes, bytes + recLen_);
     uint8_t c[4];
     wr32(c, count_);
     file_->write(4, c, 4);
     return count_;
+}
+
+void Dbf::writeAppended() {
+    if (heldRec_ != 0 && !heldChanged_) heldRec_ = 0;  // the file has it as it is
+    if (heldRec_ == 0) return;
+    try {
+        file_->writeLarge(hdrLen_ + uint64_t(heldRec_ - 1) * recLen_, held_.data(), recLen_);
+    } catch (const Error&) {
+        // A record that may be cut in its place goes again, the table back to before its append.
+        try {
+            dropLast();
+        } catch (const Error&) {}
+        throw;
+    }
+    heldRec_ = 0;
 }
 
 // A write at the end that failed part way (a full disk): the file goes back to its length
@@ -426,8 +467,9 @@ void Dbf::undoGrowth(uint64_t end) {
 
 void Dbf::dropLast() {
     if (count_ == 0) return;
-    prepareWrite();
     const bool wasDeleted = deleted(count_);
+    heldRec_ = 0;  // its place in the file goes
+    prepareWrite();
     --count_;
     endAfterRecords();
     writeHeaderCount();
@@ -469,6 +511,7 @@ void Dbf::replaceRecords(const std::vector<uint32_t>& kept) {
     file_ = writeBeside(File::replaceTarget(path_), headerBytes(), uint32_t(kept.size()), recLen_,
                         [&](uint32_t i) { return record(kept[i]); });
     file_->writeThroughMap();
+    heldRec_ = 0;  // the new file has it
     count_ = uint32_t(kept.size());
     prepared_ = true;
     cutShort_ = false;

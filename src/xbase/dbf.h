@@ -24,6 +24,9 @@ public:
     static std::vector<FieldDef> normalised(const std::string& path, const std::vector<FieldDef>& fields);
 
     explicit Dbf(const std::string& path);  // opens exclusively; throws Error when not a table
+    ~Dbf();                                 // writes the appended record held
+    Dbf(const Dbf&) = delete;
+    Dbf& operator=(const Dbf&) = delete;
 
     const std::string& path() const { return path_; }
     const std::vector<Field>& fields() const { return fields_; }
@@ -32,8 +35,13 @@ public:
     uint32_t recordLength() const { return recLen_; }
     uint32_t headerLength() const { return hdrLen_; }
 
-    // Record r (1 ... count): the flag byte followed by the fields.
-    const uint8_t* record(uint32_t r) const { return file_->view(hdrLen_ + uint64_t(r - 1) * recLen_, recLen_); }
+    // Record r (1 ... count): the flag byte followed by the fields. The held record (see
+    // appendRecord) is read from its buffer, whose bytes stay as they are after it is written,
+    // until the next append.
+    const uint8_t* record(uint32_t r) const {
+        if (r == heldRec_ && r != 0) return held_.data();
+        return file_->view(hdrLen_ + uint64_t(r - 1) * recLen_, recLen_);
+    }
     bool deleted(uint32_t r) const { return record(r)[0] == '*'; }
     uint32_t deletedCount();
 
@@ -44,9 +52,15 @@ public:
     void writeRecords(uint32_t first, uint32_t n, const uint8_t* bytes);
     void writeBytes(uint32_t r, uint32_t offset, const void* bytes, size_t n);
     void setDeleted(uint32_t r, bool del);
+    // Appends a record of recordLength() bytes (its flag byte first), or a blank one, as it is
+    // and counted. Until it is left its later changes are held in a buffer, where record() reads
+    // them, and written in its place with one call (the next append's write takes it along):
+    // by writeAppended, or before anything else writes the file.
     uint32_t appendBlank();
-    // Appends a record of recordLength() bytes (its flag byte first).
     uint32_t appendRecord(const uint8_t* bytes);
+    // Writes the held record, if any. Should that fail, the record goes again, the table as it
+    // was before its append, and the error is thrown.
+    void writeAppended();
     // Takes the last record off again (an append whose index keys could not be written).
     void dropLast();
     // The header counted more records than the file holds when it was opened: the file was
@@ -59,10 +73,16 @@ public:
     void zap();
 
     // Writes every change so far to the disk.
-    void sync() { file_->sync(); }
+    void sync() {
+        writeAppended();
+        file_->sync();
+    }
     File& file() { return *file_; }
     // Size and time of the last change of the file, for the marks of its index files.
-    FileStamp stamp() const { return file_->stamp(); }
+    FileStamp stamp() {
+        writeAppended();
+        return file_->stamp();
+    }
 
     // A copy of every stored byte of the header (for a new table of equal structure).
     std::string headerBytes() const { return std::string(reinterpret_cast<const char*>(file_->data()), hdrLen_); }
@@ -88,6 +108,12 @@ private:
     int64_t deletedCount_ = -1;  // counted on first need, then kept in step with every change
     bool prepared_ = false;
     bool cutShort_ = false;
+    // The last record, appended, whose changes since are not yet written (0: none); its bytes.
+    uint32_t heldRec_ = 0;
+    std::vector<uint8_t> held_;
+    bool heldChanged_ = false;
+    std::vector<uint8_t> run_;    // what an append writes
+    std::vector<uint8_t> blank_;  // a blank record
 };
 
 template <class Keep>

@@ -63,9 +63,10 @@ struct Table::Impl {
     uint64_t curGen = 0;
     uint32_t curRec = 0;
 
-    // Field writes store the record at once; the orders follow once per record, when it is
-    // left or looked at through an order (flush), so a record written field by field costs
-    // one delete and one insert per changed order, not one per field.
+    // Field writes store the record at once (an appended one's in the table's buffer, written
+    // when it is left, see Dbf); the orders follow once per record, when it is left or looked
+    // at through an order (flush), so a record written field by field costs one delete and one
+    // insert per changed order, not one per field.
     bool pending = false;     // some order saved the record's old key
     bool pendingNew = false;  // appended: its keys are in no order yet
     uint32_t pendingRec = 0;
@@ -361,7 +362,9 @@ struct Table::Impl {
     // it. The new keys go in first: should one not fit (a full disk), those put in come out
     // again and the record is what it was before (an appended one goes again), so that table
     // and orders still agree when the error is reported.
-    void flush(const uint8_t* bytes = nullptr) {
+    // An appended record whose keys go into no order's file is written with the next append,
+    // when that follows (appendFollows).
+    void flush(const uint8_t* bytes = nullptr, bool appendFollows = false) {
         if (!pending && !pendingNew) return;
         const bool fresh = pendingNew;
         const uint32_t r = pendingRec;
@@ -375,8 +378,11 @@ struct Table::Impl {
         }
         if (r == 0 || r > dbf->count()) return;
         // The record as just written, when the caller has it at hand: its page of the table
-        // need not be read in.
+        // need not be read in. An appended one is still in the table's buffer, where its bytes
+        // stay after it is written.
         const uint8_t* p = bytes ? bytes : dbf->record(r);
+        // The table before its orders: a break in between shows at the next open.
+        if (fresh && (!todo.empty() || !appendFollows)) writeAppended();
         size_t n = 0;
         for (Change& ch : todo) {
             Order& o = *ch.o;
@@ -404,6 +410,17 @@ struct Table::Impl {
             if (ch.wasIn) ch.o->ntx->remove(ch.o->oldKey.data(), r);
     }
 
+    // The appended record goes to the file; should it find no room, it goes again, as does
+    // an append whose keys do not fit.
+    void writeAppended() {
+        try {
+            dbf->writeAppended();
+        } catch (...) {
+            settleAfterUndo();
+            throw;
+        }
+    }
+
     struct Change {
         Order* o;
         bool wasIn;
@@ -423,6 +440,9 @@ struct Table::Impl {
             // Damage met on the way back: the orders' files stay marked as changed and are
             // compared with the table at the next open.
         }
+        settleAfterUndo();
+    }
+    void settleAfterUndo() {
         curValid = false;
         touch();
         if (!atEnd && rec > dbf->count()) setEnd(false);
@@ -1057,7 +1077,7 @@ void Table::recall() {
 
 void Table::append() {
     d->requireWritableOrders();
-    d->flush();
+    d->flush(nullptr, true);
     d->beginChange();
     // Its keys go into the orders when the record is left, with the fields written by then.
     d->appended(d->dbf->appendBlank());
@@ -1065,7 +1085,7 @@ void Table::append() {
 
 void Table::appendRecord(const std::vector<std::pair<std::string, std::string>>& values) {
     d->requireWritableOrders();
-    d->flush();
+    d->flush(nullptr, true);
     // The whole record is made first and written in one piece.
     std::vector<uint8_t> rec(d->dbf->recordLength(), ' ');
     for (const auto& [name, text] : values) {

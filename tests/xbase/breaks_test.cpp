@@ -166,6 +166,36 @@ TEST(Breaks, AppendsKilledAtAnyMomentLeaveHeaderAndOrderAgreeing) {
     EXPECT_EQ(counts, (std::set<size_t>{5, 6, 7, 8}));
 }
 
+// Appends written field by field (the record held in the table's buffer until it is left),
+// killed after any number of written bytes: every record before the kill is whole, the one
+// being entered is there blank or whole, and header and order agree.
+TEST(Breaks, AppendsFieldByFieldKilledAtAnyMomentLeaveASoundTable) {
+    TempDir dir;
+    makeTable(dir, 5);
+    const Saved files = saved(dir);
+    std::set<size_t> counts;
+    for (uint64_t bytes = 0, round = 0;; bytes += 13, ++round) {
+        SCOPED_TRACE("killed after " + std::to_string(bytes) + " bytes");
+        const bool ended = killedDuring(dir, files, bytes, [](Table& t) {
+            for (int i = 6; i <= 8; ++i) {
+                t.append();
+                t.putString("NAME", "neu");
+                t.putNumber("NR", i);
+            }
+        });
+        std::vector<std::pair<int, bool>> recs;
+        expectSound(dir, &recs, round % 5 == 0 || ended);
+        for (size_t i = 0; i < recs.size(); ++i) {
+            const bool entering = i + 1 == recs.size() && i >= 5;
+            const bool whole = recs[i].first == int(i + 1), blank = recs[i].first == 0;
+            EXPECT_TRUE(whole || (entering && blank)) << "record " << i + 1;
+        }
+        counts.insert(recs.size());
+        if (HasFailure() || ended) break;
+    }
+    EXPECT_EQ(counts, (std::set<size_t>{5, 6, 7, 8}));
+}
+
 // A full disk in the middle of an append: the file goes back to what it was, its end mark
 // included, whether the record was cut or only its end mark found no room.
 TEST(Breaks, FullDiskDuringAnAppendLeavesTheFileAsItWas) {

@@ -50,6 +50,7 @@ TEST(Table, CreateWritesClipperHeaderAndEofMark) {
     t.append();
     t.putString("TIMER", "80");
     t.putString("MITJPG", "1");
+    t.sync();  // an appended record is written when it is left
     b = xbt::readAll(dir.file("param.DBF"));
     ASSERT_EQ(b.size(), 130u + 6 + 1);
     EXPECT_EQ(uint8_t(b[4]), 1);
