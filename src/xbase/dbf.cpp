@@ -327,16 +327,11 @@ uint32_t Dbf::deletedCount() {
 // would map in every page of the table (a large library at start).
 int64_t Dbf::countDeleted() const {
     if (count_ == 0 || recLen_ == 0) return 0;
-    return countDeletedIn(1, count_);
-}
-
-// The deleted records among first ... last.
-int64_t Dbf::countDeletedIn(uint32_t first, uint32_t last) const {
     const uint32_t perPiece = std::max<uint32_t>(1, (uint32_t(1) << 20) / recLen_);
     std::vector<uint8_t> piece(size_t(perPiece) * recLen_);
     int64_t n = 0;
-    while (first <= last) {
-        const uint32_t records = std::min(perPiece, last - first + 1);
+    for (uint32_t first = 1; first <= count_;) {
+        const uint32_t records = std::min(perPiece, count_ - first + 1);
         readRecords(first, records, piece.data());
         for (uint32_t i = 0; i < records; ++i)
             if (piece[size_t(i) * recLen_] == '*') ++n;

@@ -90,7 +90,6 @@ public:
 private:
     void prepareWrite();
     int64_t countDeleted() const;
-    int64_t countDeletedIn(uint32_t first, uint32_t last) const;
     uint32_t recordsAtOpen(uint32_t headerCount, uint64_t holds) const;
     void settleEnd(uint32_t headerCount);
     void writeHeaderCount();

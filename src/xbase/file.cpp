@@ -186,15 +186,10 @@ const uint8_t* File::coldView(uint64_t offset, size_t n) const {
                known != cold_->pieces.end() && known->second.second >= n) {
         return known->second.first;
     }
+    if (offset + n > size_) return data() + offset;
     const uint64_t from = inBlock ? block * kColdBlock : offset;
-    const size_t len = inBlock ? size_t(std::min<uint64_t>(kColdBlock, size_ - from)) : n;
-    if (len > coldBudget_ || offset + n > size_) {
-        coldBudget_ = 0;
-        return data() + offset;
-    }
-    coldBudget_ -= len;
-    uint8_t* copy = cold_->room(len);
-    readAt(from, copy, len);
+    uint8_t* copy = readCopy(from, inBlock ? size_t(std::min<uint64_t>(kColdBlock, size_ - from)) : n);
+    if (!copy) return data() + offset;
     if (!inBlock) {
         cold_->pieces[offset] = {copy, n};
         return copy;
@@ -203,17 +198,25 @@ const uint8_t* File::coldView(uint64_t offset, size_t n) const {
     return copy + (offset - from);
 }
 
+// [from, from + len) read with the system call into memory of its own, or nullptr once the
+// budget does not reach that far: from then on the mapping serves.
+uint8_t* File::readCopy(uint64_t from, size_t len) const {
+    if (len > coldBudget_) {
+        coldBudget_ = 0;
+        return nullptr;
+    }
+    coldBudget_ -= len;
+    uint8_t* copy = cold_->room(len);
+    readAt(from, copy, len);
+    return copy;
+}
+
 // After the open: the piece read anew, into memory of its own, as long as the budget lasts.
 // See reuseLastRead.
 const uint8_t* File::freshView(uint64_t offset, size_t n) const {
     if (reuseLast_ && cold_->last && cold_->lastOffset == offset && cold_->lastLength >= n) return cold_->last;
-    if (n > coldBudget_ || offset + n > size_) {
-        coldBudget_ = 0;
-        return data() + offset;
-    }
-    coldBudget_ -= n;
-    uint8_t* copy = cold_->room(n);
-    readAt(offset, copy, n);
+    uint8_t* copy = offset + n <= size_ ? readCopy(offset, n) : nullptr;
+    if (!copy) return data() + offset;
     cold_->last = copy;
     cold_->lastOffset = offset;
     cold_->lastLength = n;

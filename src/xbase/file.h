@@ -124,6 +124,7 @@ private:
     void mapWhole() const { mapFor(size_); }
     const uint8_t* coldView(uint64_t offset, size_t n) const;
     const uint8_t* freshView(uint64_t offset, size_t n) const;
+    uint8_t* readCopy(uint64_t from, size_t len) const;
     // The pieces of view are read no more: a write may change what they hold.
     void endColdReads() { coldBudget_ = 0; }
     // Called by every change: the pieces of view and the stamp are out of date.

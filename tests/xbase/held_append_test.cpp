@@ -29,6 +29,13 @@ std::string makeTable(const TempDir& dir) {
     return path;
 }
 
+// Record 3, "neu", 3, appended and written field by field through the table; it stays held.
+void appendNew(Table& t) {
+    t.append();
+    t.putString("NAME", "neu");
+    t.putNumber("NR", 3);
+}
+
 // Record 3 as the fields below write it: deleted, "neu", 3.
 const std::string kNew = std::string("*neu       ") + "    3";
 
@@ -125,9 +132,7 @@ TEST(HeldAppend, LeavingSyncingOrClosingWritesTheRecord) {
         const std::string before = xbt::readAll(path);
         Engine e;
         Table& t = e.use(path, "T", 1);
-        t.append();
-        t.putString("NAME", "neu");
-        t.putNumber("NR", 3);
+        appendNew(t);
         c.leave(e, t);
         const std::string b = xbt::readAll(path);
         ASSERT_EQ(b.size(), before.size() + 16);
@@ -156,9 +161,7 @@ TEST(HeldAppend, AFullDiskAtTheNextAppendKeepsTheRecordBefore) {
         {
             Engine e;
             Table& t = e.use(path, "T", 1);
-            t.append();
-            t.putString("NAME", "neu");
-            t.putNumber("NR", 3);
+            appendNew(t);
             const std::string three = xbt::readAll(path);  // with the record's blank place
             qvtest::FileSizeLimit limit(three.size() - 1 + c.room);
             try {
