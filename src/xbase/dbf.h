@@ -44,6 +44,12 @@ public:
     }
     bool deleted(uint32_t r) const { return record(r)[0] == '*'; }
     uint32_t deletedCount();
+    // The count of deleted records where it is known without reading them, else -1.
+    int64_t knownDeletedCount() const { return deletedCount_; }
+    // The count as kept elsewhere for the table as it is (the marks of its orders).
+    void adoptDeletedCount(uint32_t n) {
+        if (deletedCount_ < 0 && n <= count_) deletedCount_ = n;
+    }
 
     void writeRecord(uint32_t r, const uint8_t* bytes);
     // Records first ... first + n - 1, read or written whole with one system call: a pass over

@@ -164,6 +164,11 @@ struct File::ColdReads {
     }
 };
 
+uint64_t File::nextState() {
+    static std::atomic<uint64_t> states{0};
+    return ++states;
+}
+
 void File::forgetReads() noexcept {
     keepReads_ = false;
     coldBudget_ = std::min(coldBudget_, kFreshBudget);

@@ -111,6 +111,10 @@ public:
     // Asked of the system once until the next change here (none can come from elsewhere while
     // the lock holds).
     FileStamp stamp() const;
+    // Tells one state of the file's contents from another in this process: a new number at the
+    // open and at every change, never the same for two files. What was read from the file
+    // holds while it is unchanged.
+    uint64_t state() const { return state_; }
     // Syncs this file and renames it over target (whose holder, if any, must be this
     // process); the folder is synced after. On failure the file stays under its own name.
     void replace(const std::string& target);
@@ -131,7 +135,9 @@ private:
     void changing() {
         endColdReads();
         stampKnown_ = false;
+        state_ = nextState();
     }
+    static uint64_t nextState();
     void storeMapped(uint64_t offset, const char* bytes, size_t n);
     int protection() const;
     void markDirty() { dirty_ = true; }
@@ -151,6 +157,7 @@ private:
     mutable size_t coldBudget_ = 0;
     bool keepReads_ = true;
     bool reuseLast_ = false;
+    uint64_t state_ = nextState();
     mutable FileStamp stamp_;
     mutable bool stampKnown_ = false;
     bool mapWrites_ = false;  // see writeThroughMap

@@ -21,6 +21,9 @@ constexpr uint32_t kTableMarks = 992;
 constexpr uint32_t kMarks = 1008;
 constexpr size_t kMarksSize = 16;
 constexpr uint8_t kMarksForm = 1;
+// The last two bytes of the marks: the count of deleted records plus one, 0 where none is kept
+// (unknown, or more than two bytes hold).
+constexpr size_t kDeletedAt = kPage - 2 - kTableMarks;
 
 void setOpenMark(uint8_t* header) {
     std::memset(header + kTableMarks, 0, kPage - kTableMarks);
@@ -303,11 +306,12 @@ void Ntx::load() {
     if (rd16(file_->view(root_, kPage)) > params_.maxItems) damaged("zu viele Schlüssel auf einer Seite");
 }
 
-// The header's bytes from the table's marks on (992-1023), as the file holds them.
-std::array<uint8_t, kPage - 992> Ntx::marksNow() const {
-    std::array<uint8_t, kPage - 992> m;
-    std::memcpy(m.data(), file_->view(0, kPage) + 992, m.size());
-    return m;
+const Ntx::Marks& Ntx::marksNow() const {
+    if (marksState_ != file_->state()) {
+        std::memcpy(marks_.data(), file_->view(0, kPage) + 992, marks_.size());
+        marksState_ = file_->state();
+    }
+    return marks_;
 }
 
 uint64_t Ntx::entryBound() const { return (file_->size() / kPage) * uint64_t(params_.maxItems) + 1; }
@@ -647,8 +651,14 @@ std::vector<uint8_t> marksFor(bool open, const TableState& t, uint32_t pages, ui
         wr32(q + 4, t.count);
         wr32(q + 8, pages);
         wr16(q + 12, version);
+        if (t.deleted >= 0 && t.deleted < 0xFFFF) wr16(m.data() + kDeletedAt, uint16_t(t.deleted + 1));
     }
     return m;
+}
+
+bool ownCleanMarks(const uint8_t* m) {
+    const uint8_t* q = m + (kMarks - kTableMarks);
+    return q[0] == 'Q' && q[1] == 'V' && q[2] == 0 && q[3] == kMarksForm;
 }
 }  // namespace
 
@@ -663,7 +673,7 @@ void Ntx::seal(const TableState& table) {
     if (!touched_) {
         // Unchanged here, but its table may have changed in ways that left its keys alone
         // (a deletion mark): clean marks are brought up to the table's state.
-        const auto now = marksNow();
+        const Marks& now = marksNow();
         const uint8_t* m = now.data() + (kMarks - kTableMarks);
         if (m[0] != 'Q' || m[1] != 'V' || m[2] != 0) return;
         const std::vector<uint8_t> want = marksFor(false, table, uint32_t(file_->size() / kPage), version_);
@@ -690,18 +700,31 @@ void Ntx::markBroken() {
 }
 
 bool Ntx::damageMarked() const {
-    const auto now = marksNow();
+    const Marks& now = marksNow();
     const uint8_t* m = now.data() + (kMarks - kTableMarks);
     return m[0] == 'Q' && m[1] == 'V' && m[2] == kDamageMet;
 }
 
 bool Ntx::needsCheck(const TableState& table) const {
-    const auto now = marksNow();
+    const Marks& now = marksNow();
     const uint8_t* m = now.data() + (kMarks - kTableMarks);
     if (m[0] != 'Q' || m[1] != 'V') return true;  // written by another tool, or never checked here
     if (m[2] != 0 || m[3] != kMarksForm || file_->size() % kPage != 0) return true;
     const std::vector<uint8_t> want = marksFor(false, table, uint32_t(file_->size() / kPage), version_);
-    return std::memcmp(now.data(), want.data(), want.size()) != 0;
+    return std::memcmp(now.data(), want.data(), kDeletedAt) != 0;
+}
+
+int64_t Ntx::keptDeleted() const {
+    const Marks& m = marksNow();
+    if (!ownCleanMarks(m.data())) return -1;
+    return int64_t(rd16(m.data() + kDeletedAt)) - 1;
+}
+
+void Ntx::forgetDeleted() {
+    if (broken_ || file_->readOnly() || keptDeleted() < 0) return;
+    const uint8_t none[2] = {0, 0};
+    put(kTableMarks + kDeletedAt, none, sizeof none);
+    commit();
 }
 
 // Every page reachable from the root has an offset table that is a permutation of its slots:

@@ -44,10 +44,12 @@ struct KeyList {
 };
 
 // What the marks of a clean close remember of the table: its record count and its file's
-// size and time of last change.
+// size and time of last change; beside them, its count of deleted records where it is known
+// (-1: not), which the next open takes from there instead of reading every record.
 struct TableState {
     uint32_t count = 0;
     FileStamp file;
+    int64_t deleted = -1;
 };
 
 class Ntx {
@@ -164,6 +166,13 @@ public:
     void seal(const TableState& table);
     // Writes the marks of a clean close now (after a check that found the file sound).
     void stamp(const TableState& table);
+    // The table's count of deleted records as the marks of the last clean close keep it, or -1
+    // where they keep none. It is the table's while needsCheck is false.
+    int64_t keptDeleted() const;
+    // Before a deletion mark of the table changes: the marks keep no count of deleted records
+    // from now on (until the next clean close), so a break after the change cannot leave one
+    // that is out of date.
+    void forgetDeleted();
     // Damage was met: the file keeps the mark of changes under way, so that its next attach
     // compares it with the table.
     void markBroken();
@@ -187,7 +196,10 @@ private:
 
     explicit Ntx(std::unique_ptr<File> file);
     void load();
-    std::array<uint8_t, kPage - 992> marksNow() const;
+    using Marks = std::array<uint8_t, kPage - 992>;
+    // The header's bytes from the table's marks on (992-1023), as the file holds them; read
+    // again only after the file changed.
+    const Marks& marksNow() const;
     PageView view(uint32_t off) const;
     // The item of entry i (slots are checked as they are used, not all at every visit).
     const uint8_t* itemAt(const PageView& v, int i) const {
@@ -253,7 +265,9 @@ private:
     bool touched_ = false;
     bool broken_ = false;  // a change stopped halfway: the tree may not agree with the table
     uint64_t generation_ = 0;
-    std::unique_ptr<Node> work_;  // buffers reused by insert
+    mutable Marks marks_{};
+    mutable uint64_t marksState_ = 0;  // the file's state when marks_ was read; 0: never
+    std::unique_ptr<Node> work_;       // buffers reused by insert
     struct Staged {
         uint32_t off = 0;
         uint32_t lo = 0, hi = 0;  // the changed bytes of the page

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -96,7 +97,7 @@ struct Table::Impl {
         if (r == 0 || r > dbf->count()) n.damaged("Eintrag für einen Datensatz, den die Tabelle nicht hat");
         return hidden(r);
     }
-    detail::TableState state() const { return {count(), dbf->stamp()}; }
+    detail::TableState state() const { return {count(), dbf->stamp(), dbf->knownDeletedCount()}; }
     void setRec(uint32_t r) {
         rec = r;
         atEnd = false;
@@ -256,6 +257,11 @@ struct Table::Impl {
     }
 
     void touch() { ++changes; }
+
+    // The orders' marks keep the count of deleted records no longer once a mark changes.
+    void forgetDeletedCount() {
+        for (auto& o : orders) o->ntx->forgetDeleted();
+    }
 
     // Before the table itself changes, every order's file is marked as in a session of
     // changes: a break before the orders are brought up to date shows at the next open.
@@ -489,8 +495,11 @@ struct Table::Impl {
     // record changed they agree already.
     void releaseHeld() {
         flush();
-        Keys keys(*this);
+        // The buffer of the keys only where an order is to be built: at each close and detach
+        // it would cost a large allocation for nothing.
+        std::optional<Keys> keys;
         held.release(orders, [&](Order& o) {
+            if (held.behind(o) && !keys) keys.emplace(*this);
             if (held.behind(o)) o.ntx->rebuild(keysOf(o));
             o.saved = false;
             curValid = false;
@@ -808,21 +817,15 @@ struct Table::Impl {
         o->ntx = std::move(ntx);
         // A file whose last session of changes did not end cleanly, whose table changed since,
         // that another tool wrote, or whose first or last key is not its record's, is compared
-        // with the table first and built anew when it does not agree.
-        if (o->writable && !built && (o->ntx->needsCheck(state()) || !endsAgree(*o))) {
-            Keys guard(*this);
-            const KeyList& keys = keysOf(*o);
-            bool agrees = true;
-            if (!o->ntx->holdsExactly(keys)) {
-                if (o->ntx->readOnly()) o->ntx->damaged("passt nicht zu ihrer Tabelle und ist schreibgeschützt");
-                const bool damageMet = o->ntx->damageMarked();
-                agrees = rebuildOrKeepStale(*o, keys);
-                if (agrees) {
-                    rebuilt.push_back(o->ntx->path());
-                    if (!damageMet) outdated.push_back(o->ntx->path());
-                }
+        // with the table first and built anew when it does not agree. One that agrees by its
+        // marks gives the table the count of deleted records they keep.
+        if (o->writable && !built) {
+            if (!o->ntx->needsCheck(state()) && endsAgree(*o)) {
+                const int64_t kept = o->ntx->keptDeleted();
+                if (kept >= 0) dbf->adoptDeletedCount(uint32_t(kept));
+            } else {
+                compareWithTable(*o);
             }
-            if (agrees) o->ntx->stamp(state());
         }
         orders.push_back(std::move(o));
         touch();
@@ -839,6 +842,24 @@ struct Table::Impl {
                 throw;
             }
         }
+    }
+
+    // The order's keys compared with the table's records; a file that does not hold them
+    // is built anew (or kept stale, see rebuildOrKeepStale).
+    void compareWithTable(Order& o) {
+        Keys guard(*this);
+        const KeyList& keys = keysOf(o);
+        bool agrees = true;
+        if (!o.ntx->holdsExactly(keys)) {
+            if (o.ntx->readOnly()) o.ntx->damaged("passt nicht zu ihrer Tabelle und ist schreibgeschützt");
+            const bool damageMet = o.ntx->damageMarked();
+            agrees = rebuildOrKeepStale(o, keys);
+            if (agrees) {
+                rebuilt.push_back(o.ntx->path());
+                if (!damageMet) outdated.push_back(o.ntx->path());
+            }
+        }
+        if (agrees) o.ntx->stamp(state());
     }
 
     // Builds the file anew; where that fails for want of room (not for damage) and the
@@ -1065,12 +1086,14 @@ bool Table::deleted() const { return !d->atEnd && d->dbf->deleted(d->rec); }
 
 void Table::deleteRecord() {
     if (d->atEnd || d->dbf->deleted(d->rec)) return;
+    d->forgetDeletedCount();
     d->dbf->setDeleted(d->rec, true);
     d->touch();
 }
 
 void Table::recall() {
     if (d->atEnd || !d->dbf->deleted(d->rec)) return;
+    d->forgetDeletedCount();
     d->dbf->setDeleted(d->rec, false);
     d->touch();
 }

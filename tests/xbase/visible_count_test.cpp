@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,15 +42,14 @@ Table& makeTable(Engine& e, const TempDir& dir, int n) {
 
 }  // namespace
 
-TEST(VisibleCount, KeptThroughEveryChange) {
-    TempDir dir;
-    Engine e;
-    Table& t = makeTable(e, dir, 40);
-    struct Step {
-        const char* what;
-        std::function<void(Table&)> apply;
-    };
-    const Step steps[] = {
+struct Step {
+    const char* what;
+    std::function<void(Table&)> apply;
+};
+
+// Every kind of change of the deletion marks and of the records.
+std::vector<Step> changes() {
+    return {
         {"delete three",
          [](Table& x) {
              for (uint32_t r : {3u, 7u, 11u}) x.go(r), x.deleteRecord();
@@ -67,12 +69,113 @@ TEST(VisibleCount, KeptThroughEveryChange) {
              x.appendRecord({{"K", "a"}});
          }},
     };
-    for (const Step& s : steps) {
+}
+
+TEST(VisibleCount, KeptThroughEveryChange) {
+    TempDir dir;
+    Engine e;
+    Table& t = makeTable(e, dir, 40);
+    for (const Step& s : changes()) {
         s.apply(t);
         EXPECT_EQ(t.countVisible(), walked(t)) << s.what;
     }
     e.settings().deletedHidden = false;
     EXPECT_EQ(t.countVisible(), t.recCount());
+}
+
+// The count the orders' marks keep from a clean close is the table's at the next open, after
+// every kind of change, with and without the count known at the close.
+TEST(VisibleCount, RightAtTheNextOpenAfterEveryChange) {
+    TempDir dir;
+    {
+        Engine e;
+        makeTable(e, dir, 40);
+    }
+    for (bool countedBeforeClose : {true, false})
+        for (const Step& s : changes()) {
+            {
+                Engine e;
+                Table& t = e.use(dir.file("t.dbf"));
+                t.attachIndex(dir.file("k.ntx"));
+                s.apply(t);
+                if (countedBeforeClose) (void)t.countVisible();
+            }
+            Engine e;
+            Table& t = e.use(dir.file("t.dbf"));
+            t.attachIndex(dir.file("k.ntx"));
+            const uint32_t counted = t.countVisible();
+            EXPECT_EQ(counted, walked(t)) << s.what << (countedBeforeClose ? ", counted" : "");
+            t.setOrder(0);
+            EXPECT_EQ(counted, walked(t)) << s.what << ", natural order";
+        }
+}
+
+// A clock too coarse to tell two changes apart (a drive with a FAT file system keeps times to
+// two seconds) gives the table the time of the last clean close after a later change. A
+// process killed after deletions that followed a sync leaves no count that the next open
+// could take for the table's.
+TEST(VisibleCount, NoKeptCountOutlivesAKillWhenTheTimeStaysTheSame) {
+    TempDir dir;
+    {
+        Engine e;
+        makeTable(e, dir, 30);
+    }
+    for (const bool recall : {false, true}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Engine e;
+            Table& t = e.use(dir.file("t.dbf"));
+            t.attachIndex(dir.file("k.ntx"));
+            if (!recall) t.go(2), t.deleteRecord();
+            (void)t.countVisible();
+            t.sync();
+            if (recall)
+                t.go(2), t.recall();
+            else
+                t.go(4), t.deleteRecord();
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // The table's time and size set back to those its orders' marks remember.
+        const std::string header = xbt::readAll(dir.file("k.ntx")).substr(992, 16);
+        auto word = [&](size_t at, size_t n) {
+            uint64_t v = 0;
+            for (size_t i = 0; i < n; ++i) v |= uint64_t(uint8_t(header[at + i])) << (8 * i);
+            return v;
+        };
+        const struct timespec times[2] = {{time_t(word(0, 8)), long(word(8, 4))},
+                                          {time_t(word(0, 8)), long(word(8, 4))}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("t.dbf").c_str(), times, 0), 0);
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"));
+        t.attachIndex(dir.file("k.ntx"));
+        EXPECT_EQ(t.countVisible(), recall ? 29u : 28u) << (recall ? "recalled" : "deleted");
+        EXPECT_EQ(walked(t), recall ? 29u : 28u);
+    }
+}
+
+// More deleted records than the marks can keep: the count is taken from the records.
+TEST(VisibleCount, ManyDeletedRecordsAreCountedAtTheNextOpen) {
+    TempDir dir;
+    constexpr uint32_t kRecords = 70000;
+    {
+        Engine::create(dir.file("t.dbf"), {{"K", 'C', 1, 0}});
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"));
+        for (uint32_t i = 0; i < kRecords; ++i) t.append();
+        t.createIndex(dir.file("k.ntx"), "K");
+        for (uint32_t r = 2; r <= kRecords; ++r) t.go(r), t.deleteRecord();
+        EXPECT_EQ(t.countVisible(), 1u);
+    }
+    Engine e;
+    Table& t = e.use(dir.file("t.dbf"));
+    t.attachIndex(dir.file("k.ntx"));
+    EXPECT_EQ(t.countVisible(), 1u);
+    t.go(kRecords);
+    t.recall();
+    EXPECT_EQ(t.countVisible(), 2u);
 }
 
 // A table changed by a killed process, and one changed by another tool between two opens:
