@@ -823,19 +823,19 @@ bool Ntx::holdsExactly(const KeyList& keys) const {
     }
     // The keys of the records, by key and then record number (equal keys may lie in any
     // record order in a file that other tools changed).
-    auto sorted = [kl](const std::vector<uint8_t>& ks, const std::vector<uint32_t>& rs) {
+    auto sorted = [kl](const uint8_t* ks, const std::vector<uint32_t>& rs) {
         std::vector<uint32_t> idx(rs.size());
         std::iota(idx.begin(), idx.end(), 0u);
         std::sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) {
-            int c = std::memcmp(ks.data() + a * kl, ks.data() + b * kl, kl);
+            int c = std::memcmp(ks + a * kl, ks + b * kl, kl);
             return c != 0 ? c < 0 : rs[a] < rs[b];
         });
         return idx;
     };
-    const std::vector<uint32_t> want = sorted(keys.keys, keys.recnos);
+    const std::vector<uint32_t> want = sorted(keys.keys.data(), keys.recnos);
     if (!unique()) {
         if (recs.size() != keys.size()) return false;
-        const std::vector<uint32_t> have = sorted(got, recs);
+        const std::vector<uint32_t> have = sorted(got.data(), recs);
         for (size_t i = 0; i < want.size(); ++i) {
             if (recs[have[i]] != keys.recnos[want[i]]) return false;
             if (std::memcmp(got.data() + have[i] * kl, keys.keys.data() + size_t(want[i]) * kl, kl) != 0) return false;
