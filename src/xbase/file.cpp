@@ -107,7 +107,7 @@ int lockWhole(int fd, bool writable) {
 
 File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;
-    if (mode == Mode::CreateTruncate) flags |= O_CREAT;
+    if (mode != Mode::OpenExisting) flags |= O_CREAT;
     fd_ = ::open(path.c_str(), flags, 0644);
     if (fd_ < 0 && mode == Mode::OpenExisting && (errno == EACCES || errno == EROFS)) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -129,7 +129,7 @@ File::File(const std::string& path, Mode mode) : path_(path) {
             throw Error(path, "Die Datei \"" + path + "\" wird bereits von einem anderen Programm benutzt.");
         throw Error(path, "Die Datei \"" + path + "\" kann nicht gesperrt werden: " + errnoText(err) + ".");
     }
-    newName_ = mode == Mode::CreateTruncate;
+    newName_ = mode != Mode::OpenExisting;
     if (mode == Mode::CreateTruncate && ::ftruncate(fd_, 0) != 0) {
         int err = errno;
         ::close(fd_);
@@ -288,6 +288,11 @@ void File::sync() {
     dirty_ = false;
     if (newName_) syncFolderOf(path_);
     newName_ = false;
+}
+
+void File::startWriteback(uint64_t offset, uint64_t n) {
+    if (readOnly_ || fd_ < 0 || n == 0) return;
+    (void)::sync_file_range(fd_, off_t(offset), off_t(n), SYNC_FILE_RANGE_WRITE);
 }
 
 FileStamp File::stamp() const {

@@ -31,10 +31,18 @@ struct NtxParams {
 // The maximum keys per page for a key length, as Clipper-family tools compute it.
 int ntxMaxItems(int keyLength);
 
-// Bytes whose room is taken without filling it: the keys of a bulk build are written over at
-// once, and zeros written first would cost a pass over fresh memory.
+// Room of at least kLargeRoom bytes for a bulk build, in whole huge pages where the system
+// gives them: the keys are read in their order's sequence, scattered over the room, and with
+// small pages nearly every read would first look up its page. Throws std::bad_alloc.
+constexpr size_t kLargeRoom = size_t(1) << 20;
+void* takeLargeRoom(size_t bytes);
+void giveLargeRoom(void* p, size_t bytes) noexcept;
+
+// Room taken without filling it: the keys of a bulk build are written over at once, and zeros
+// written first would cost a pass over fresh memory.
 template <class T>
 struct UnfilledAllocator : std::allocator<T> {
+    using value_type = T;
     template <class U>
     struct rebind {
         using other = UnfilledAllocator<U>;
@@ -49,6 +57,14 @@ struct UnfilledAllocator : std::allocator<T> {
     template <class U, class... Args>
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    T* allocate(size_t n) {
+        if (n * sizeof(T) >= kLargeRoom) return static_cast<T*>(takeLargeRoom(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (n * sizeof(T) >= kLargeRoom) return giveLargeRoom(p, n * sizeof(T));
+        std::allocator<T>::deallocate(p, n);
     }
 };
 using KeyBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;

@@ -24,19 +24,11 @@ using detail::NtxParams;
 
 namespace {
 
-// Room for n bytes in v, whose bytes are not needed, in huge pages where the system gives
-// them on request: the first touch of fresh memory costs a fault for every small page, which
-// for the keys of a large table costs more than making them.
+// Room for n bytes in v, whose bytes are not needed (the room is taken as kLargeRoom says).
 void reserveLarge(detail::KeyBytes& v, size_t n) {
     if (v.capacity() >= n) return;
     v = detail::KeyBytes();
     v.reserve(n);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(v.data()) + n) & ~(kHuge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
 }
 
 }  // namespace
