@@ -28,9 +28,6 @@ uint64_t chunkAt(const uint8_t* key, size_t kl, size_t off, bool descending) {
     return descending ? ~v : v;
 }
 
-// How many entries ahead a key is asked for before its bytes are needed.
-constexpr ptrdiff_t kAhead = 16;
-
 // Below this many entries a comparison sort beats the passes of a radix sort.
 constexpr ptrdiff_t kRadixFrom = 256;
 
@@ -40,7 +37,9 @@ constexpr ptrdiff_t kRadixFrom = 256;
 void sortByChunk(Item* b, Item* e, Item* room) {
     const size_t n = size_t(e - b);
     if (e - b < kRadixFrom) {
-        std::stable_sort(b, e, [](const Item& x, const Item& y) { return x.chunk < y.chunk; });
+        // Equal chunks by place, as the radix sort leaves them.
+        std::sort(b, e,
+                  [](const Item& x, const Item& y) { return x.chunk != y.chunk ? x.chunk < y.chunk : x.idx < y.idx; });
         return;
     }
     std::array<std::array<uint32_t, 256>, 8> counts{};
@@ -93,13 +92,8 @@ void sortedEntries(const NtxParams& p, const KeyList& keys, std::vector<uint32_t
         runs.pop_back();
         Item* const b = items.data() + run.from;
         Item* const e = items.data() + run.to;
-        if (run.off > 0) {
-            // The keys lie scattered in memory: each is asked for well before it is read.
-            for (Item* it = b; it != e; ++it) {
-                if (e - it > kAhead) __builtin_prefetch(base + size_t(it[kAhead].idx) * kl + run.off);
-                it->chunk = chunkAt(base + size_t(it->idx) * kl, kl, run.off, desc);
-            }
-        }
+        if (run.off > 0)
+            for (Item* it = b; it != e; ++it) it->chunk = chunkAt(base + size_t(it->idx) * kl, kl, run.off, desc);
         const uint64_t first = b->chunk;
         const bool allEqual = std::all_of(b, e, [&](const Item& it) { return it.chunk == first; });
         if (!allEqual) sortByChunk(b, e, room.data());
