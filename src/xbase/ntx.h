@@ -32,8 +32,8 @@ struct NtxParams {
 int ntxMaxItems(int keyLength);
 
 // Room of at least kLargeRoom bytes for a bulk build, in whole huge pages where the system
-// gives them: the keys are read in their order's sequence, scattered over the room, and with
-// small pages nearly every read would first look up its page. Throws std::bad_alloc.
+// gives them: the first touch of fresh memory costs a fault for every small page, which for
+// the keys of a large table costs more than making them. Throws std::bad_alloc.
 constexpr size_t kLargeRoom = size_t(1) << 20;
 void* takeLargeRoom(size_t bytes);
 void giveLargeRoom(void* p, size_t bytes) noexcept;
