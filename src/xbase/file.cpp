@@ -109,6 +109,12 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;
     if (mode == Mode::CreateTruncate) flags |= O_CREAT;
     fd_ = ::open(path.c_str(), flags, 0644);
+    // A file written over keeps its name, which then needs no sync of its folder.
+    bool created = mode == Mode::CreateTruncate;
+    if (fd_ < 0 && mode == Mode::CreateOver && errno == ENOENT) {
+        fd_ = ::open(path.c_str(), flags | O_CREAT, 0644);
+        created = true;
+    }
     if (fd_ < 0 && mode == Mode::OpenExisting && (errno == EACCES || errno == EROFS)) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         readOnly_ = fd_ >= 0;
@@ -129,7 +135,7 @@ File::File(const std::string& path, Mode mode) : path_(path) {
             throw Error(path, "Die Datei \"" + path + "\" wird bereits von einem anderen Programm benutzt.");
         throw Error(path, "Die Datei \"" + path + "\" kann nicht gesperrt werden: " + errnoText(err) + ".");
     }
-    newName_ = mode == Mode::CreateTruncate;
+    newName_ = created;
     if (mode == Mode::CreateTruncate && ::ftruncate(fd_, 0) != 0) {
         int err = errno;
         ::close(fd_);
@@ -293,6 +299,11 @@ void File::sync() {
     dirty_ = false;
     if (newName_) syncFolderOf(path_);
     newName_ = false;
+}
+
+void File::startWriteback(uint64_t offset, uint64_t n) {
+    if (readOnly_ || fd_ < 0 || n == 0) return;
+    (void)::sync_file_range(fd_, off_t(offset), off_t(n), SYNC_FILE_RANGE_WRITE);
 }
 
 FileStamp File::stamp() const {

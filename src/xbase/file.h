@@ -40,7 +40,9 @@ int lockWhole(int fd, bool writable);
 
 class File {
 public:
-    enum class Mode { OpenExisting, CreateTruncate };
+    // CreateOver: created, or an existing file kept as it is, to be written over and cut to
+    // its new size by the caller (its room is used again: no new blocks, no emptied cache).
+    enum class Mode { OpenExisting, CreateTruncate, CreateOver };
 
     // A new, empty file beside target under a hidden temporary name (".qvneu-..."), locked,
     // with the rights target has (or the usual ones), to be put in its place by replace().
@@ -108,6 +110,9 @@ public:
 
     // Writes what changed since the last sync to the disk (and, for a new file, its name).
     void sync();
+    // Starts writing the bytes [offset, offset + n) to the disk and returns at once: a sync
+    // after a large write then finds most of it written. Errors are left to the sync.
+    void startWriteback(uint64_t offset, uint64_t n);
     // Asked of the system once until the next change here (none can come from elsewhere while
     // the lock holds).
     FileStamp stamp() const;

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <new>
+#include <sys/mman.h>
 #include <sys/uio.h>
 
 namespace xbase::detail {
@@ -37,6 +39,30 @@ void setOpenMark(uint8_t* header) {
 uint16_t firstSlot(int maxItems) { return uint16_t(2 * (maxItems + 2)); }
 
 }  // namespace
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+size_t wholeHugePages(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* takeLargeRoom(size_t bytes) {
+    const size_t len = wholeHugePages(bytes);
+    // Taken a huge page larger, then cut to a huge page's boundary on both sides.
+    void* got = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (got == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t from = reinterpret_cast<uintptr_t>(got);
+    const uintptr_t at = (from + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (at > from) ::munmap(got, at - from);
+    if (from + kHugePage > at) ::munmap(reinterpret_cast<void*>(at + len), from + kHugePage - at);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(at), len, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(at);
+}
+
+void giveLargeRoom(void* p, size_t bytes) noexcept { ::munmap(p, wholeHugePages(bytes)); }
 
 int ntxMaxItems(int keyLength) {
     int m = 1022 / (keyLength + 10) - 1;
@@ -127,6 +153,36 @@ uint64_t bulkSize(size_t n, int maxItems, int half) {
         m = count - 1;
     }
 }
+
+// Starts the disk's writing of a bulk build's pieces as they come, a few megabytes at a time:
+// the sync at the end of the command then finds most of the file written, and the disk has
+// worked while the next pieces were made.
+class WritebackAhead {
+public:
+    explicit WritebackAhead(File& file) : file_(file) {}
+    void wrote(uint64_t off, size_t n) {
+        if (off != to_) {
+            start();
+            from_ = off;
+        }
+        to_ = off + n;
+        if (to_ - from_ >= kRun) start();
+    }
+    // The rest, the header (written last) with it.
+    void finish() {
+        start();
+        file_.startWriteback(0, kPage);
+    }
+
+private:
+    static constexpr uint64_t kRun = uint64_t(4) << 20;
+    void start() {
+        if (to_ > from_) file_.startWriteback(from_, to_ - from_);
+        from_ = to_;
+    }
+    File& file_;
+    uint64_t from_ = 0, to_ = 0;
+};
 
 // Builds the file of the keys page by page. start(size) learns the file's size first; then
 // sink(offset, bytes, n) gets it in pieces of whole pages, in file order from page 1 on, the
@@ -237,12 +293,22 @@ std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& param
         p.maxItems = ntxMaxItems(p.keyLength);
         p.halfPage = p.maxItems / 2;
     }
-    auto file = std::make_unique<File>(path, File::Mode::CreateTruncate);
+    // An existing file is written over and cut to size at the end rather than emptied first:
+    // its blocks and cached pages are used again. Its header goes first, so that a build
+    // broken off leaves no header of the old tree over the new pages.
+    auto file = std::make_unique<File>(path, File::Mode::CreateOver);
+    if (file->size() > 0) {
+        const uint8_t blank[kPage] = {};
+        file->write(0, blank, kPage);
+    }
+    WritebackAhead ahead(*file);
+    uint64_t size = 0;
     buildPages(
-        path, p, keys, [](uint64_t) {},
+        path, p, keys, [&](uint64_t total) { size = total; },
         [&](uint64_t off, const uint8_t* bytes, size_t n) {
             if (off > 0) {
                 file->writeLarge(off, bytes, n);
+                ahead.wrote(off, n);
                 return;
             }
             // Open until the clean close: a write broken off shows at the next open.
@@ -251,6 +317,8 @@ std::unique_ptr<Ntx> Ntx::create(const std::string& path, const NtxParams& param
             setOpenMark(h);
             file->write(0, h, kPage);
         });
+    if (file->size() > size) file->truncate(size);
+    ahead.finish();
     std::unique_ptr<Ntx> ntx(new Ntx(std::move(file)));
     ntx->touched_ = true;
     return ntx;
@@ -846,19 +914,19 @@ bool Ntx::holdsExactly(const KeyList& keys) const {
     }
     // The keys of the records, by key and then record number (equal keys may lie in any
     // record order in a file that other tools changed).
-    auto sorted = [kl](const std::vector<uint8_t>& ks, const std::vector<uint32_t>& rs) {
+    auto sorted = [kl](const uint8_t* ks, const std::vector<uint32_t>& rs) {
         std::vector<uint32_t> idx(rs.size());
         std::iota(idx.begin(), idx.end(), 0u);
         std::sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) {
-            int c = std::memcmp(ks.data() + a * kl, ks.data() + b * kl, kl);
+            int c = std::memcmp(ks + a * kl, ks + b * kl, kl);
             return c != 0 ? c < 0 : rs[a] < rs[b];
         });
         return idx;
     };
-    const std::vector<uint32_t> want = sorted(keys.keys, keys.recnos);
+    const std::vector<uint32_t> want = sorted(keys.keys.data(), keys.recnos);
     if (!unique()) {
         if (recs.size() != keys.size()) return false;
-        const std::vector<uint32_t> have = sorted(got, recs);
+        const std::vector<uint32_t> have = sorted(got.data(), recs);
         for (size_t i = 0; i < want.size(); ++i) {
             if (recs[have[i]] != keys.recnos[want[i]]) return false;
             if (std::memcmp(got.data() + have[i] * kl, keys.keys.data() + size_t(want[i]) * kl, kl) != 0) return false;
@@ -1168,6 +1236,7 @@ void Ntx::rebuild(const KeyList& keys) {
     // then. A file that need not grow is written over at once.
     std::unique_ptr<uint8_t[]> low;
     bool direct = false;
+    WritebackAhead ahead(*file_);
     auto header = [&](uint8_t* h) {
         // The stored header text and flags stay as they were, with the version counted up.
         std::memcpy(h + 22, file_->data() + 22, kPage - 22);
@@ -1197,6 +1266,7 @@ void Ntx::rebuild(const KeyList& keys) {
                         file_->write(0, h, kPage);
                     } else {
                         file_->writeLarge(off, bytes, n);
+                        ahead.wrote(off, n);
                     }
                     return;
                 }
@@ -1207,7 +1277,10 @@ void Ntx::rebuild(const KeyList& keys) {
                     n -= below;
                     off += below;
                 }
-                if (n > 0) file_->writeLarge(off, bytes, n);
+                if (n > 0) {
+                    file_->writeLarge(off, bytes, n);
+                    ahead.wrote(off, n);
+                }
             });
     } catch (...) {
         if (!direct) {
@@ -1223,9 +1296,11 @@ void Ntx::rebuild(const KeyList& keys) {
         header(low.get());
         broken_ = true;  // until the whole file is in place
         file_->writeLarge(0, low.get(), size_t(old));
+        ahead.wrote(0, size_t(old));
     } else if (size < old) {
         file_->truncate(size);
     }
+    ahead.finish();
     broken_ = false;
     root_ = fromPointer(rd32(file_->data() + 4));
     nextFree_ = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <string>
 #include <sys/uio.h>
 #include <vector>
@@ -30,11 +31,49 @@ struct NtxParams {
 // The maximum keys per page for a key length, as Clipper-family tools compute it.
 int ntxMaxItems(int keyLength);
 
+// Room of at least kLargeRoom bytes for a bulk build, in whole huge pages where the system
+// gives them: the first touch of fresh memory costs a fault for every small page, which for
+// the keys of a large table costs more than making them. Throws std::bad_alloc.
+constexpr size_t kLargeRoom = size_t(1) << 20;
+void* takeLargeRoom(size_t bytes);
+void giveLargeRoom(void* p, size_t bytes) noexcept;
+
+// Room taken without filling it: the keys of a bulk build are written over at once, and zeros
+// written first would cost a pass over fresh memory.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    T* allocate(size_t n) {
+        if (n * sizeof(T) >= kLargeRoom) return static_cast<T*>(takeLargeRoom(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (n * sizeof(T) >= kLargeRoom) return giveLargeRoom(p, n * sizeof(T));
+        std::allocator<T>::deallocate(p, n);
+    }
+};
+using KeyBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
+
 // Keys to be written by a bulk build: keyLength bytes each, with their record numbers, in
 // record order. They are sorted here (stably, so equal keys keep record order).
 struct KeyList {
     int keyLength = 0;
-    std::vector<uint8_t> keys;
+    KeyBytes keys;
     std::vector<uint32_t> recnos;
     void add(const uint8_t* key, uint32_t recno) {
         keys.insert(keys.end(), key, key + keyLength);

@@ -25,19 +25,11 @@ using detail::NtxParams;
 
 namespace {
 
-// Room for n bytes in v, whose bytes are not needed, in huge pages where the system gives
-// them on request: the first touch of fresh memory costs a fault for every small page, which
-// for the keys of a large table costs more than making them.
-void reserveLarge(std::vector<uint8_t>& v, size_t n) {
+// Room for n bytes in v, whose bytes are not needed (the room is taken as kLargeRoom says).
+void reserveLarge(detail::KeyBytes& v, size_t n) {
     if (v.capacity() >= n) return;
-    v = std::vector<uint8_t>();
+    v = detail::KeyBytes();
     v.reserve(n);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(v.data()) + n) & ~(kHuge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
 }
 
 }  // namespace
@@ -287,7 +279,7 @@ struct Table::Impl {
         const size_t kl = size_t(o.ntx->keyLength());
         requireKeyRoom(kl);
         keys.keyLength = int(kl);
-        reserveLarge(keys.keys, size_t(count()) * kl);
+        roomForKeys(kl);
         keys.keys.resize(size_t(count()) * kl);
         keys.recnos.resize(count());
         size_t n = 0;
@@ -305,10 +297,13 @@ struct Table::Impl {
     // The keys of every record are built in memory: a count that no memory holds (a table
     // whose size claims billions of records, mostly holes) is refused before any of it is
     // taken, with the table named.
-    void requireKeyRoom(size_t keyLength) const {
+    bool keyRoomFits(size_t keyLength) const {
         const uint64_t need = uint64_t(count()) * (keyLength + 2 * sizeof(uint32_t));
         const uint64_t memory = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
-        if (need <= memory / 2) return;
+        return need <= memory / 2;
+    }
+    void requireKeyRoom(size_t keyLength) const {
+        if (keyRoomFits(keyLength)) return;
         throw Error(path(),
                     "Die Tabelle \"" + path() + "\" ist beschädigt: nach ihrer Größe hätte sie " +
                         std::to_string(count()) + " Datensätze, mehr als der Arbeitsspeicher fasst.",
@@ -318,14 +313,21 @@ struct Table::Impl {
     // Keeps the buffer of keysOf for a run of builds, room for the longest key made at once,
     // and lets it go at the end of the run.
     KeyList scratch;
+    // Room in scratch for keys of kl bytes of every record; where memory allows, for the
+    // longest key there is, so that no later order of the run moves the keys to fresh memory.
+    // Room not written to costs nothing.
+    void roomForKeys(size_t kl) {
+        const size_t room = keyRoomFits(size_t(detail::kMaxKey)) ? std::max(kl, size_t(detail::kMaxKey)) : kl;
+        reserveLarge(scratch.keys, room * count());
+        scratch.recnos.reserve(count());
+    }
     struct Keys {
         Impl& t;
         explicit Keys(Impl& table) : t(table) {
             size_t kl = 0;
             for (auto& o : t.orders) kl = std::max(kl, size_t(o->ntx->keyLength()));
             t.requireKeyRoom(kl);
-            reserveLarge(t.scratch.keys, kl * t.count());
-            t.scratch.recnos.reserve(t.count());
+            t.roomForKeys(kl);
         }
         ~Keys() { t.scratch = KeyList{}; }
     };
@@ -1194,6 +1196,7 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
     KeyList& keys = d->scratch;
     const size_t kl = size_t(k.length());
     keys.keyLength = k.length();
+    d->roomForKeys(kl);
     keys.keys.resize(size_t(d->count()) * kl);
     keys.recnos.resize(d->count());
     for (uint32_t r = 1; r <= d->count(); ++r) {

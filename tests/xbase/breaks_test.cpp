@@ -145,6 +145,50 @@ TEST(Breaks, PackKilledAtAnyMomentLeavesTheOldTableOrTheNew) {
     EXPECT_GT(packed, 0);
 }
 
+// An order built anew over its old file (on another key of the same length, so that both
+// files have as many pages) and killed after any number of written bytes: the next attach
+// finds the old order whole, the new one whole, or a damaged file; never the old header over
+// the new pages.
+TEST(Breaks, OrderBuiltOverItsOldFileAndKilledIsOldNewOrDamaged) {
+    TempDir dir;
+    constexpr uint32_t kRecords = 300;
+    std::vector<uint32_t> byA, byB;
+    {
+        Engine::create(dir.file("t.dbf"), {{"A", 'C', 12, 0}, {"B", 'C', 12, 0}});
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"), "T", 1);
+        for (uint32_t i = 1; i <= kRecords; ++i) {
+            const std::string n = std::to_string(10000 + i);
+            t.appendRecord({{"A", "a" + n}, {"B", "b" + std::to_string(10000 + kRecords - i)}});
+            byA.push_back(i);
+            byB.insert(byB.begin(), i);
+        }
+        t.createIndex(dir.file("nr.ntx"), "a");
+    }
+    const Saved files = saved(dir);
+    int olds = 0, news = 0, damaged = 0;
+    for (uint64_t bytes = 0;; bytes += 997) {
+        SCOPED_TRACE("killed after " + std::to_string(bytes) + " bytes");
+        const bool ended = killedDuring(dir, files, bytes, [&](Table& t) { t.createIndex(dir.file("nr.ntx"), "b"); });
+        Engine e;
+        Table& t = e.use(dir.file("t.dbf"), "T", 1);
+        try {
+            t.attachIndex(dir.file("nr.ntx"));
+            t.setOrder(1);
+            const std::string expr = t.orderKeyExpression(1);
+            EXPECT_EQ(t.visibleRecnos(), expr == "b" ? byB : byA) << expr;
+            ++(expr == "b" ? news : olds);
+        } catch (const Error& err) {
+            EXPECT_FALSE(ended) << err.what();
+            EXPECT_EQ(err.kind(), Error::Kind::Damaged) << err.what();
+            ++damaged;
+        }
+        if (HasFailure() || ended) break;
+    }
+    EXPECT_GT(olds + damaged, 0);
+    EXPECT_GT(news, 0);
+}
+
 // Appends killed after any number of written bytes: the records whole in the file are all
 // taken at the next open, and the header then counts them too.
 TEST(Breaks, AppendsKilledAtAnyMomentLeaveHeaderAndOrderAgreeing) {

@@ -60,4 +60,29 @@ TEST(BulkLayout, BuildAndRebuildWriteTheSameBytesAsBefore) {
     }
 }
 
+// A file already under the name is written over and cut to size: what was there, longer or
+// shorter, an index or not, leaves nothing in the new file.
+TEST(BulkLayout, BuildOverAnOldFileWritesTheSameBytesAsOverNone) {
+    const std::string longer = readAll(kData + "bulk_lang.ntx");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } olds[] = {{"a longer index", longer},
+                {"a shorter index", longer.substr(0, 2048)},
+                {"a few bytes", "kein Index"},
+                {"text longer than the index", std::string(300000, 'x')}};
+    for (const auto& old : olds) {
+        SCOPED_TRACE(old.what);
+        TempDir dir;
+        writeAll(dir.file("bulk_k.ntx"), old.bytes);
+        Engine::create(dir.file("bulk.dbf"), {{"K", 'C', 10, 0}, {"N", 'N', 5, 0}, {"LANG", 'C', 200, 0}});
+        Engine e;
+        Table& t = e.use(dir.file("bulk.dbf"));
+        fill(t, 150);
+        t.createIndex(dir.file("bulk_k.ntx"), "upper(k)");
+        e.closeAll();
+        EXPECT_EQ(layout(readAll(dir.file("bulk_k.ntx"))), layout(readAll(kData + "bulk_k.ntx")));
+    }
+}
+
 }  // namespace bulk_layout_test
