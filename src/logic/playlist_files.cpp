@@ -23,6 +23,17 @@ namespace {
 
 QString fromBytes(const std::string& bytes) { return QString::fromStdString(cp1252::toUtf8(bytes)); }
 
+// A stored folder without the blanks around it, as xbase::trimBlanks() gives it; the blanks
+// that fill the field are passed sixteen at a time, since a library has a million of them.
+std::string_view withoutBlanks(std::string_view s) {
+    constexpr std::string_view kSixteen = "                ";
+    while (s.size() >= kSixteen.size() && s.substr(s.size() - kSixteen.size()) == kSixteen)
+        s.remove_suffix(kSixteen.size());
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+
 // The drive change of stored folders, worked on their bytes: a library holds a million of
 // them, and making text of each to find its drive would cost more than the rest of the change.
 // Windows-1252 gives each byte one character and back, so a place in the bytes is the same
@@ -45,7 +56,7 @@ public:
     // The folder's new bytes, or nullopt when it stays: not on the old drive, or (then *kept)
     // its new folder would not be storable or not fit `width` bytes.
     std::optional<std::string> operator()(std::string_view stored, size_t width, bool* kept) {
-        const std::string_view folder = xbase::trimBlanks(stored);
+        const std::string_view folder = withoutBlanks(stored);
         if (!oldStorable_ || folder.empty() || folder[0] != '/' || folder.substr(0, old_.size()) != old_ ||
             !onOldDrive(folder))
             return std::nullopt;
