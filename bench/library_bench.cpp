@@ -53,6 +53,11 @@ void copyKeptLibrary(const QString& kept, const std::string& dir, int records) {
         }
         const timespec times[2] = {st.st_atim, st.st_mtim};
         ::utimensat(AT_FDCWD, copy.c_str(), times, 0);
+        // On the disk before the runs: else the first sync of a run writes the copy's pages
+        // too, which takes hundreds of milliseconds while other programs write.
+        const int fd = ::open(copy.c_str(), O_RDONLY);
+        if (fd >= 0) ::fdatasync(fd);
+        if (fd >= 0) ::close(fd);
     }
 }
 

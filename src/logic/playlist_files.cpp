@@ -4,8 +4,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +23,82 @@ namespace {
 
 QString fromBytes(const std::string& bytes) { return QString::fromStdString(cp1252::toUtf8(bytes)); }
 
-std::optional<std::string> toBytes(const QString& text) {
-    bool lossless = true;
-    std::string b = cp1252::fromUtf8(text.toStdString(), &lossless);
-    if (!lossless) return std::nullopt;
-    return b;
+// A stored folder without the blanks around it, as xbase::trimBlanks() gives it; the blanks
+// that fill the field are passed sixteen at a time, since a library has a million of them.
+std::string_view withoutBlanks(std::string_view s) {
+    constexpr std::string_view kSixteen = "                ";
+    while (s.size() >= kSixteen.size() && s.substr(s.size() - kSixteen.size()) == kSixteen)
+        s.remove_suffix(kSixteen.size());
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
 }
+
+// The drive change of stored folders, worked on their bytes: a library holds a million of
+// them, and making text of each to find its drive would cost more than the rest of the change.
+// Windows-1252 gives each byte one character and back, so a place in the bytes is the same
+// place in the text; a folder moves exactly as replaceDrive() moves its text.
+class FolderMove {
+public:
+    FolderMove(const QString& oldRoot, const QString& newRoot, const QVector<qv::Drive>& drives)
+        : oldText_(oldRoot), drives_(drives) {
+        bool lossless = false;
+        old_ = cp1252::fromUtf8(oldRoot.toStdString(), &lossless);
+        oldStorable_ = lossless && !oldRoot.isEmpty();
+        new_ = cp1252::fromUtf8(newRoot.toStdString(), &lossless);
+        newStorable_ = lossless;
+        separator_ = newRoot.endsWith(QLatin1Char('/')) ? "" : "/";
+        // The drive of a folder is decided by its first components: those of the deepest drive
+        // and the one after, and the four of the removable-media forms (/run/media/USER/NAME).
+        for (const qv::Drive& d : drives) components_ = std::max(components_, int(d.root.count(QLatin1Char('/'))) + 1);
+    }
+
+    // The folder's new bytes, or nullopt when it stays: not on the old drive, or (then *kept)
+    // its new folder would not be storable or not fit `width` bytes.
+    std::optional<std::string> operator()(std::string_view stored, size_t width, bool* kept) {
+        const std::string_view folder = withoutBlanks(stored);
+        if (!oldStorable_ || folder.empty() || folder[0] != '/' || folder.substr(0, old_.size()) != old_ ||
+            !onOldDrive(folder))
+            return std::nullopt;
+        std::string_view rest = folder.substr(old_.size());
+        while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+        std::string moved = new_;
+        if (!rest.empty()) moved.append(separator_).append(rest);
+        if (!newStorable_ || moved.size() > width) {
+            *kept = true;
+            return std::nullopt;
+        }
+        return moved;
+    }
+
+private:
+    // Whether the folder's drive is the old one, decided once for each run of first components.
+    bool onOldDrive(std::string_view folder) {
+        size_t end = 0;
+        for (int slashes = 0; end < folder.size(); ++end)
+            if (folder[end] == '/' && ++slashes > components_) break;
+        const std::string_view head = folder.substr(0, end);
+        if (const auto known = heads_.find(head); known != heads_.end()) return known->second;
+        if (heads_.size() >= kMostHeads) heads_.clear();
+        const bool on = qv::driveOf(fromBytes(std::string(head)), drives_) == oldText_;
+        heads_.emplace(std::string(head), on);
+        return on;
+    }
+
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static constexpr size_t kMostHeads = 1 << 16;
+
+    QString oldText_;
+    const QVector<qv::Drive>& drives_;
+    std::string old_, new_;
+    const char* separator_ = "/";
+    bool oldStorable_ = false, newStorable_ = false;
+    int components_ = 4;
+    std::unordered_map<std::string, bool, Hash, std::equal_to<>> heads_;
+};
 
 }  // namespace
 
@@ -130,21 +203,17 @@ DriveChange changeDrive(xbase::Table& t, const QString& oldRoot, const QString& 
                         const QVector<qv::Drive>& drives) {
     DriveChange result;
     if (oldRoot.isEmpty()) return result;
-    const int width = t.fields()[std::size_t(t.fieldIndex(qv::field::kPfad))].length;
+    const size_t width = size_t(t.fields()[std::size_t(t.fieldIndex(qv::field::kPfad))].length);
 
     // One pass over the records in runs; the orders on the folder are built anew once at the
     // end (a rebuild costs less than moving each key), the others are not touched.
+    FolderMove move(oldRoot, newRoot, drives);
     t.rewriteField(qv::field::kPfad, [&](bool deleted, std::string_view stored) -> std::optional<std::string> {
         if (deleted) return std::nullopt;
-        const std::optional<QString> moved = replaceDrive(fromBytes(std::string(xbase::trimBlanks(stored))), oldRoot,
-                                                          newRoot, drives);
-        if (!moved) return std::nullopt;
-        std::optional<std::string> bytes = toBytes(*moved);
-        if (!bytes || int(bytes->size()) > width) {
-            ++result.kept;
-            return std::nullopt;
-        }
-        ++result.changed;
+        bool kept = false;
+        std::optional<std::string> bytes = move(stored, width, &kept);
+        result.kept += kept;
+        result.changed += bytes.has_value();
         return bytes;
     });
     return result;
