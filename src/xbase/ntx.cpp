@@ -775,9 +775,8 @@ bool Ntx::damageMarked() const {
 
 bool Ntx::needsCheck(const TableState& table) const {
     const Marks& now = marksNow();
-    const uint8_t* m = now.data() + (kMarks - kTableMarks);
-    if (m[0] != 'Q' || m[1] != 'V') return true;  // written by another tool, or never checked here
-    if (m[2] != 0 || m[3] != kMarksForm || file_->size() % kPage != 0) return true;
+    // Written by another tool, never checked here, or in a session of changes.
+    if (!ownCleanMarks(now.data()) || file_->size() % kPage != 0) return true;
     const std::vector<uint8_t> want = marksFor(false, table, uint32_t(file_->size() / kPage), version_);
     return std::memcmp(now.data(), want.data(), kDeletedAt) != 0;
 }

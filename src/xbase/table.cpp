@@ -275,8 +275,13 @@ struct Table::Impl {
     // The keys of every record for a bulk build of o. They are built in one buffer that the
     // next order's build uses again (see Keys), since fresh memory costs more than the keys.
     const KeyList& keysOf(Order& o) {
+        return keysBy(o.expr, size_t(o.ntx->keyLength()),
+                      [&](const uint8_t* p) { return o.included(p, dbf->fields()); });
+    }
+    // The keys of kl bytes that expr makes of every record that include admits.
+    template <class Include>
+    const KeyList& keysBy(const KeyExpr& expr, size_t kl, Include&& include) {
         KeyList& keys = scratch;
-        const size_t kl = size_t(o.ntx->keyLength());
         requireKeyRoom(kl);
         keys.keyLength = int(kl);
         roomForKeys(kl);
@@ -285,8 +290,8 @@ struct Table::Impl {
         size_t n = 0;
         for (uint32_t r = 1; r <= count(); ++r) {
             const uint8_t* p = dbf->record(r);
-            if (!o.included(p, dbf->fields())) continue;
-            o.expr.eval(p, dbf->fields(), keys.keys.data() + n * kl);
+            if (!include(p)) continue;
+            expr.eval(p, dbf->fields(), keys.keys.data() + n * kl);
             keys.recnos[n++] = r;
         }
         keys.keys.resize(n * kl);
@@ -501,8 +506,10 @@ struct Table::Impl {
         // it would cost a large allocation for nothing.
         std::optional<Keys> keys;
         held.release(orders, [&](Order& o) {
-            if (held.behind(o) && !keys) keys.emplace(*this);
-            if (held.behind(o)) o.ntx->rebuild(keysOf(o));
+            if (held.behind(o)) {
+                if (!keys) keys.emplace(*this);
+                o.ntx->rebuild(keysOf(o));
+            }
             o.saved = false;
             curValid = false;
         });
@@ -1193,16 +1200,7 @@ void Table::createIndex(const std::string& path, const std::string& keyExpressio
     // The buffer of the keys stays for the next build (orders are built in runs) and goes at
     // the end of the command (sync) or with the next rebuild: fresh memory of that size costs
     // more to touch than the keys cost to make.
-    KeyList& keys = d->scratch;
-    const size_t kl = size_t(k.length());
-    keys.keyLength = k.length();
-    d->roomForKeys(kl);
-    keys.keys.resize(size_t(d->count()) * kl);
-    keys.recnos.resize(d->count());
-    for (uint32_t r = 1; r <= d->count(); ++r) {
-        k.eval(d->dbf->record(r), d->dbf->fields(), keys.keys.data() + size_t(r - 1) * kl);
-        keys.recnos[r - 1] = r;
-    }
+    const KeyList& keys = d->keysBy(k, size_t(k.length()), [](const uint8_t*) { return true; });
     d->attach(Ntx::create(target, p, keys), true);
 }
 

@@ -40,6 +40,13 @@ Table& makeTable(Engine& e, const TempDir& dir, int n) {
     return t;
 }
 
+// The table made by makeTable, opened again with its order.
+Table& openWithOrder(Engine& e, const TempDir& dir) {
+    Table& t = e.use(dir.file("t.dbf"));
+    t.attachIndex(dir.file("k.ntx"));
+    return t;
+}
+
 }  // namespace
 
 struct Step {
@@ -95,14 +102,12 @@ TEST(VisibleCount, RightAtTheNextOpenAfterEveryChange) {
         for (const Step& s : changes()) {
             {
                 Engine e;
-                Table& t = e.use(dir.file("t.dbf"));
-                t.attachIndex(dir.file("k.ntx"));
+                Table& t = openWithOrder(e, dir);
                 s.apply(t);
                 if (countedBeforeClose) (void)t.countVisible();
             }
             Engine e;
-            Table& t = e.use(dir.file("t.dbf"));
-            t.attachIndex(dir.file("k.ntx"));
+            Table& t = openWithOrder(e, dir);
             const uint32_t counted = t.countVisible();
             EXPECT_EQ(counted, walked(t)) << s.what << (countedBeforeClose ? ", counted" : "");
             t.setOrder(0);
@@ -125,8 +130,7 @@ TEST(VisibleCount, NoKeptCountOutlivesAKillWhenTheTimeStaysTheSame) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             Engine e;
-            Table& t = e.use(dir.file("t.dbf"));
-            t.attachIndex(dir.file("k.ntx"));
+            Table& t = openWithOrder(e, dir);
             if (!recall) t.go(2), t.deleteRecord();
             (void)t.countVisible();
             t.sync();
@@ -149,8 +153,7 @@ TEST(VisibleCount, NoKeptCountOutlivesAKillWhenTheTimeStaysTheSame) {
                                           {time_t(word(0, 8)), long(word(8, 4))}};
         ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("t.dbf").c_str(), times, 0), 0);
         Engine e;
-        Table& t = e.use(dir.file("t.dbf"));
-        t.attachIndex(dir.file("k.ntx"));
+        Table& t = openWithOrder(e, dir);
         EXPECT_EQ(t.countVisible(), recall ? 29u : 28u) << (recall ? "recalled" : "deleted");
         EXPECT_EQ(walked(t), recall ? 29u : 28u);
     }
@@ -170,8 +173,7 @@ TEST(VisibleCount, ManyDeletedRecordsAreCountedAtTheNextOpen) {
         EXPECT_EQ(t.countVisible(), 1u);
     }
     Engine e;
-    Table& t = e.use(dir.file("t.dbf"));
-    t.attachIndex(dir.file("k.ntx"));
+    Table& t = openWithOrder(e, dir);
     EXPECT_EQ(t.countVisible(), 1u);
     t.go(kRecords);
     t.recall();
@@ -190,8 +192,7 @@ TEST(VisibleCount, RightAfterAKillAndAfterAnotherTool) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         Engine e;
-        Table& t = e.use(dir.file("t.dbf"));
-        t.attachIndex(dir.file("k.ntx"));
+        Table& t = openWithOrder(e, dir);
         (void)t.countVisible();
         for (uint32_t r : {2u, 4u, 6u, 8u}) t.go(r), t.deleteRecord();
         ::kill(::getpid(), SIGKILL);
@@ -200,8 +201,7 @@ TEST(VisibleCount, RightAfterAKillAndAfterAnotherTool) {
     waitpid(pid, &status, 0);
     {
         Engine e;
-        Table& t = e.use(dir.file("t.dbf"));
-        t.attachIndex(dir.file("k.ntx"));
+        Table& t = openWithOrder(e, dir);
         EXPECT_EQ(t.countVisible(), 26u);
         EXPECT_EQ(walked(t), 26u);
     }
@@ -218,8 +218,7 @@ TEST(VisibleCount, RightAfterAKillAndAfterAnotherTool) {
         f.put(' ');
     }
     Engine e;
-    Table& t = e.use(dir.file("t.dbf"));
-    t.attachIndex(dir.file("k.ntx"));
+    Table& t = openWithOrder(e, dir);
     EXPECT_EQ(t.countVisible(), 26u);
     EXPECT_EQ(walked(t), 26u);
 }
